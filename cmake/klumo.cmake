@@ -1,0 +1,35 @@
+# Shared build rules: warnings, sanitizers, and two helpers that keep each
+# module's CMakeLists.txt a few lines long.
+
+set(KLUMO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(KLUMOCTL_WERROR)
+  list(APPEND KLUMO_WARNINGS -Werror)
+endif()
+
+if(KLUMOCTL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# klumo_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
+# A static library target klumo_NAME whose headers are included as "NAME/x.h".
+function(klumo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(klumo_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(klumo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(klumo_${name} PRIVATE ${KLUMO_WARNINGS})
+  target_link_libraries(klumo_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# klumo_test(NAME SOURCES a_test.cc DEPS klumo_x)
+# A GoogleTest executable whose cases are registered with CTest one by one.
+function(klumo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
