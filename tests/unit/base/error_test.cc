@@ -7,7 +7,7 @@ namespace {
 
 class CodeError : public TextError {
  public:
-  CodeError(int code, std::string text) : TextError(std::move(text)), code(code) {}
+  CodeError(int c, std::string text) : TextError(std::move(text)), code(c) {}
   int code;
 };
 
