@@ -3,6 +3,7 @@
 // anything that makes the rest of the document meaningless (a syntax error,
 // runaway aliasing) stops the read at once.
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <set>
@@ -19,6 +20,11 @@ namespace {
 constexpr std::string_view kEnvListType = "[]api.EnvVariable";
 
 int lineOf(const YAML::Node& n) { return n.Mark().line + 1; }
+
+Error readerError(const YAML::Mark& mark, const std::string& msg) {
+  if (mark.is_null()) return newError("yaml: " + msg);
+  return newError("yaml: line " + std::to_string(mark.line + 1) + ": " + msg);
+}
 
 // Control characters other than tab and line breaks have no place in a
 // spec and would end up verbatim in the request; invalid UTF-8 could not
@@ -195,9 +201,9 @@ Result<buildArgs> readSpec(std::string_view content) {
     // Only the first document of the file is read.
     root = YAML::Load(std::string(content));
   } catch (const YAML::DeepRecursion& e) {
-    return newError("yaml: line " + std::to_string(e.mark.line + 1) + ": the document is nested too deeply");
+    return readerError(e.mark, "the document is nested too deeply");
   } catch (const YAML::Exception& e) {
-    return newError("yaml: line " + std::to_string(e.mark.line + 1) + ": " + e.msg);
+    return readerError(e.mark, e.msg);
   }
 
   buildArgs args;
@@ -205,7 +211,7 @@ Result<buildArgs> readSpec(std::string_view content) {
   try {
     reader.document(root, args);
   } catch (const YAML::Exception& e) {
-    return newError("yaml: line " + std::to_string(e.mark.line + 1) + ": " + e.msg);
+    return readerError(e.mark, e.msg);
   }
   if (reader.exhausted()) return newError("yaml: document contains excessive aliasing");
   if (!reader.mismatches().empty()) {
