@@ -1,0 +1,6 @@
+#include "commands/env.h"
+
+int main(int argc, char** argv) {
+  klumo::commands::Env env = klumo::commands::systemEnv(argc, argv);
+  return klumo::commands::run(env);
+}
