@@ -1,0 +1,97 @@
+#include "docker/progress_display.h"
+
+#include <nlohmann/json.hpp>
+
+namespace klumo::docker {
+
+namespace {
+
+using nlohmann::json;
+
+// One message of the stream; members of the wrong type make it unreadable.
+struct Message {
+  std::string status, id, progress, stream, error;
+  bool hasProgress = false;  // "progressDetail" was sent, or a progress text
+  bool hasError = false;
+  bool auxOnly = false;
+};
+
+bool readText(const json& j, const char* key, std::string& out) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+bool parseMessage(const std::string& text, Message& m) {
+  json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  if (!readText(j, "status", m.status) || !readText(j, "id", m.id) ||
+      !readText(j, "progress", m.progress) || !readText(j, "stream", m.stream) ||
+      !readText(j, "error", m.error)) {
+    return false;
+  }
+  m.hasError = !m.error.empty();
+  if (auto d = j.find("errorDetail"); d != j.end() && d->is_object()) {
+    std::string detail;
+    if (!readText(*d, "message", detail)) return false;
+    if (!detail.empty()) {
+      m.error = detail;
+      m.hasError = true;
+    }
+  }
+  auto pd = j.find("progressDetail");
+  m.hasProgress = (pd != j.end() && pd->is_object()) || !m.progress.empty();
+  m.auxOnly = j.contains("aux") && m.status.empty() && m.id.empty() && m.stream.empty();
+  return true;
+}
+
+}  // namespace
+
+Error ProgressDisplay::feed(std::string_view bytes) {
+  if (ended_) return ended_;
+  bool bad = false;
+  for (const std::string& message : splitter_.feed(bytes, bad)) {
+    if (Error err = show(message)) {
+      ended_ = err;
+      return ended_;
+    }
+  }
+  if (bad) ended_ = newError("invalid progress message from the Docker daemon");
+  return ended_;
+}
+
+Error ProgressDisplay::finish() {
+  if (!ended_ && splitter_.partial()) ended_ = newError("unexpected EOF");
+  return ended_;
+}
+
+Error ProgressDisplay::show(const std::string& text) {
+  Message m;
+  if (!parseMessage(text, m)) return newError("invalid progress message from the Docker daemon");
+  if (m.hasError) return newError(m.error);
+  if (m.auxOnly) return Error();  // results meant for programs, not for people
+
+  if (!m.id.empty() && m.hasProgress) {
+    auto [it, added] = lines_.try_emplace(m.id, lines_.size());
+    if (added) out_ << '\n';  // room for the new layer's line
+    size_t up = lines_.size() - it->second;
+    out_ << "\x1b[" << up << "A\x1b[2K\r" << m.id << ": " << m.status << ' ' << m.progress
+         << "\r\x1b[" << up << 'B';
+  } else {
+    // A plain line ends the block of layer lines: later progress starts a
+    // new block below it instead of moving the cursor over it.
+    lines_.clear();
+    if (!m.id.empty()) out_ << m.id << ": ";
+    if (!m.stream.empty()) {
+      out_ << m.stream;
+    } else {
+      out_ << m.status << '\n';
+    }
+  }
+  out_.flush();
+  return Error();
+}
+
+}  // namespace klumo::docker

@@ -1,0 +1,38 @@
+// Shows the Engine's JSON progress stream of a push or pull the way a
+// terminal shows it: each layer id keeps one line that is redrawn in place
+// (cursor up, erase, rewrite, cursor down), other messages are plain lines.
+// It always writes terminal sequences, whatever the output is connected to.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "docker/json_stream.h"
+
+namespace klumo::docker {
+
+class ProgressDisplay {
+ public:
+  explicit ProgressDisplay(std::ostream& out) : out_(out) {}
+
+  // Shows the messages completed by `bytes`. Returns the error that ends the
+  // display: an error message of the Engine, or a stream that is not JSON
+  // messages. Once ended, later calls return the same error.
+  Error feed(std::string_view bytes);
+  // The stream has ended; an error when it stopped inside a message.
+  Error finish();
+
+ private:
+  Error show(const std::string& message);
+
+  std::ostream& out_;
+  JsonObjectSplitter splitter_;
+  // The line of each layer id, counted from the first progress line.
+  std::map<std::string, size_t> lines_;
+  Error ended_;
+};
+
+}  // namespace klumo::docker

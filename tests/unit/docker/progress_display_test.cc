@@ -1,0 +1,111 @@
+#include "docker/progress_display.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace klumo::docker {
+namespace {
+
+// A push as the Engine streams it: a plain line, two layers updated in place,
+// a plain line that ends the block, an aux record that is not shown.
+const char* kPush =
+    "{\"status\":\"The push refers to repository [r/app]\"}\n"
+    "{\"status\":\"Preparing\",\"progressDetail\":{},\"id\":\"aaa\"}\n"
+    "{\"status\":\"Preparing\",\"progressDetail\":{},\"id\":\"bbb\"}\n"
+    "{\"status\":\"Pushing\",\"progressDetail\":{\"current\":1,\"total\":2},"
+    "\"progress\":\"[=\\u003e ] 1B/2B\",\"id\":\"aaa\"}\n"
+    "{\"status\":\"Pushed\",\"progressDetail\":{},\"id\":\"bbb\"}\n"
+    "{\"status\":\"1.0: digest: sha256:00 size: 527\"}\n"
+    "{\"progressDetail\":{},\"aux\":{\"Tag\":\"1.0\"}}\n";
+
+const char* kPushShown =
+    "The push refers to repository [r/app]\n"
+    "\n\x1b[1A\x1b[2K\raaa: Preparing \r\x1b[1B"
+    "\n\x1b[1A\x1b[2K\rbbb: Preparing \r\x1b[1B"
+    "\x1b[2A\x1b[2K\raaa: Pushing [=> ] 1B/2B\r\x1b[2B"
+    "\x1b[1A\x1b[2K\rbbb: Pushed \r\x1b[1B"
+    "1.0: digest: sha256:00 size: 527\n";
+
+TEST(ProgressDisplay, RedrawsLayerLinesInPlace) {
+  std::ostringstream out;
+  ProgressDisplay d(out);
+  EXPECT_FALSE(d.feed(kPush));
+  EXPECT_FALSE(d.finish());
+  EXPECT_EQ(out.str(), kPushShown);
+}
+
+TEST(ProgressDisplay, ReadsMessagesSplitAnywhere) {
+  // Byte by byte, the display shows the same as from one chunk, and shows
+  // each message as soon as its last byte has arrived.
+  std::ostringstream out;
+  ProgressDisplay d(out);
+  std::string all = kPush;
+  for (char c : all) ASSERT_FALSE(d.feed(std::string_view(&c, 1)));
+  EXPECT_FALSE(d.finish());
+  EXPECT_EQ(out.str(), kPushShown);
+
+  std::ostringstream partial;
+  ProgressDisplay p(partial);
+  EXPECT_FALSE(p.feed("{\"status\":\"a}{\\\"\"}{\"status\":"));
+  EXPECT_EQ(partial.str(), "a}{\"\n");
+}
+
+TEST(ProgressDisplay, PlainLineStartsANewBlock) {
+  std::ostringstream out;
+  ProgressDisplay d(out);
+  EXPECT_FALSE(d.feed(
+      "{\"status\":\"Waiting\",\"progressDetail\":{},\"id\":\"aaa\"}"
+      "{\"status\":\"Digest: x\"}"
+      "{\"status\":\"Done\",\"progressDetail\":{},\"id\":\"aaa\"}"
+      "{\"status\":\"Already exists\",\"id\":\"ccc\"}"
+      "{\"stream\":\"Step 1\\n\"}"));
+  EXPECT_EQ(out.str(),
+            "\n\x1b[1A\x1b[2K\raaa: Waiting \r\x1b[1B"
+            "Digest: x\n"
+            "\n\x1b[1A\x1b[2K\raaa: Done \r\x1b[1B"
+            "ccc: Already exists\n"
+            "Step 1\n");
+}
+
+TEST(ProgressDisplay, EndsWithTheFirstError) {
+  struct Case {
+    const char* stream;
+    const char* error;
+    const char* shown;
+  } cases[] = {
+      {"{\"status\":\"Preparing\"}\n"
+       "{\"errorDetail\":{\"message\":\"unauthorized: authentication required\"},"
+       "\"error\":\"unauthorized: authentication required\"}\n"
+       "{\"status\":\"never shown\"}",
+       "unauthorized: authentication required", "Preparing\n"},
+      {"{\"error\":\"only the short form\"}", "only the short form", ""},
+      {"{\"status\":\"a\"}\nnot json\n", "invalid progress message from the Docker daemon", "a\n"},
+      {"[1,2]", "invalid progress message from the Docker daemon", ""},
+      {"{\"status\":5}", "invalid progress message from the Docker daemon", ""},
+      {"{\"status\":\"a\",}", "invalid progress message from the Docker daemon", ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    ProgressDisplay d(out);
+    Error err = d.feed(c.stream);
+    EXPECT_EQ(err.text(), c.error) << c.stream;
+    EXPECT_EQ(d.feed("{\"status\":\"later\"}").text(), c.error) << c.stream;
+    EXPECT_EQ(d.finish().text(), c.error) << c.stream;
+    EXPECT_EQ(out.str(), c.shown) << c.stream;
+  }
+}
+
+TEST(ProgressDisplay, StreamCutInsideAMessage) {
+  std::ostringstream out;
+  ProgressDisplay d(out);
+  EXPECT_FALSE(d.feed("{\"status\":\"a\"}\n{\"status\":\"Pus"));
+  EXPECT_EQ(d.finish().text(), "unexpected EOF");
+  EXPECT_EQ(out.str(), "a\n");
+
+  ProgressDisplay empty(out);
+  EXPECT_FALSE(empty.finish());
+}
+
+}  // namespace
+}  // namespace klumo::docker
