@@ -7,25 +7,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "commands/release_spec.h"
+#include "store/path_error.h"
 
 namespace klumo::commands {
 
 namespace {
 
-// "<op> <path>: <reason>", the reason as the system words it but starting in
-// lower case, as every other error line of the tool does.
-std::string osErrorText(std::string_view op, std::string_view path, int errnum) {
-  std::string reason = std::strerror(errnum);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  return std::string(op) + " " + std::string(path) + ": " + reason;
-}
-
 Error osError(std::string_view op, std::string_view path, int errnum) {
-  return newError(osErrorText(op, path, errnum));
+  return osl::pathError(std::string(op), std::string(path), errnum);
 }
 
 struct Fd {
@@ -49,6 +41,11 @@ Result<std::string> enterSpecDir(const std::string& dir) {
   return std::string(abs.get());
 }
 
+bool isSpecFileMissing(const Error& err) {
+  const auto* e = err.as<osl::PathError>();
+  return e != nullptr && e->errnum() == ENOENT;
+}
+
 std::string specPath(const std::string& dir) {
   if (!dir.empty() && dir.back() == '/') return dir + kName;
   return dir + "/" + kName;
@@ -58,7 +55,6 @@ Result<std::string> readSpecFile(const std::string& dir, std::size_t limit) {
   // Non-blocking, so that a FIFO in the file's place cannot stall the read.
   Fd f{::open(specPath(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) {
-    if (errno == ENOENT) return makeError<SpecFileMissing>(osErrorText("open", kName, ENOENT));
     return osError("open", kName, errno);
   }
   struct stat st {};

@@ -12,13 +12,6 @@
 
 namespace klumo::commands {
 
-// Raised when the spec file does not exist, so a caller can tell the user
-// how to create one.
-class SpecFileMissing : public TextError {
- public:
-  using TextError::TextError;
-};
-
 // The absolute, symlink-free path of `dir`, or the error of entering it:
 // "chdir <dir>: no such file or directory", "... not a directory",
 // "... permission denied".
@@ -28,8 +21,12 @@ Result<std::string> enterSpecDir(const std::string& dir);
 std::string specPath(const std::string& dir);
 
 // The whole spec file in `dir`, at most `limit` bytes: a longer file fails
-// without being read further. Fails with SpecFileMissing when there is none.
+// without being read further. File-system failures are osl::PathError, so a
+// caller can tell a missing file (errnum ENOENT) from the others.
 Result<std::string> readSpecFile(const std::string& dir, std::size_t limit);
+
+// True when err says that the spec file does not exist.
+bool isSpecFileMissing(const Error& err);
 
 // Writes `content` as the spec file in `dir`: created with mode 0600 when
 // missing, truncated and overwritten when present.

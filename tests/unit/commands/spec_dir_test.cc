@@ -47,11 +47,11 @@ TEST_F(SpecDir, EnteringResolvesOrFailsAsChdirWould) {
 
 TEST_F(SpecDir, ReadsTheWholeFileOrSaysWhyNot) {
   Result<std::string> r = readSpecFile(dir, 100);
-  EXPECT_TRUE(r.err.is<SpecFileMissing>());
+  EXPECT_TRUE(isSpecFileMissing(r.err));
   EXPECT_EQ(r.err.text(), "open lumo.yaml: no such file or directory");
 
   put("lumo.yml", "verstr: v1\n");  // the other spelling is never read
-  EXPECT_TRUE(readSpecFile(dir, 100).err.is<SpecFileMissing>());
+  EXPECT_TRUE(isSpecFileMissing(readSpecFile(dir, 100).err));
 
   put("lumo.yaml", std::string(101, 'x'));
   EXPECT_EQ(readSpecFile(dir, 100).err.text(), "read lumo.yaml: the file has 101 bytes, more than the 100 a spec may have");
@@ -59,10 +59,13 @@ TEST_F(SpecDir, ReadsTheWholeFileOrSaysWhyNot) {
   r = readSpecFile(dir, 100);
   EXPECT_EQ(r.value, "verstr: v1\n");
   EXPECT_FALSE(r.err);
+  EXPECT_FALSE(isSpecFileMissing(r.err));
 
   fs::remove(dir + "/lumo.yaml");
   fs::create_directory(dir + "/lumo.yaml");
-  EXPECT_EQ(readSpecFile(dir, 100).err.text(), "read lumo.yaml: is a directory");
+  r = readSpecFile(dir, 100);
+  EXPECT_EQ(r.err.text(), "read lumo.yaml: is a directory");
+  EXPECT_FALSE(isSpecFileMissing(r.err));
   fs::remove(dir + "/lumo.yaml");
   ASSERT_EQ(::mkfifo((dir + "/lumo.yaml").c_str(), 0600), 0);
   EXPECT_EQ(readSpecFile(dir, 100).err.text(), "read lumo.yaml: not a regular file");
