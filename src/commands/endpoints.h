@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "commands/env.h"
+#include "store/store_key.h"
 
 namespace klumo::xlog {
 class Logger;

@@ -46,17 +46,13 @@ std::string encodeDigestAuth(const digestAuthConf& conf) {
 }
 
 Result<digestAuthConf> decodeDigestAuth(const std::string& text) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception&) {
-    // The reader's own text may quote the decrypted content, secret key included.
-    return newError("the stored credentials are not valid JSON");
-  }
-  if (!doc.is_object()) return newError("the stored credentials are not a JSON object");
+  auto doc = parseJsonDocument(text);
+  if (!doc.ok()) return doc.err;
+  if (!doc.value.is_object()) return newError("the stored credentials are not a JSON object");
   digestAuthConf conf;
-  if (Error err = readTextMember(doc, "access_key", &conf.AccessKey)) return err;
-  if (Error err = readTextMember(doc, "secret_key", &conf.SecretKey)) return err;
+  const char* record = "digestAuthConf";
+  if (Error err = readTextMember(doc.value, record, "access_key", &conf.AccessKey)) return err;
+  if (Error err = readTextMember(doc.value, record, "secret_key", &conf.SecretKey)) return err;
   return conf;
 }
 
