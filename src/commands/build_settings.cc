@@ -11,8 +11,8 @@ std::string version() {
   return v.empty() ? "UNKNOW" : v;
 }
 
-std::string prodURL() { return KLUMO_PROD_URL; }
+std::string prodURL() { return KLUMOCTL_PROD_URL; }
 
-std::string keysURL() { return KLUMO_KEYS_URL; }
+std::string keysURL() { return KLUMOCTL_KEYS_URL; }
 
 }  // namespace klumo::commands::settings

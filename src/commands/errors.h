@@ -59,19 +59,6 @@ Error newRPCErrorWithReqid(const Error& err, std::string reqID);
 // The friendly sentence for a service error word, or the word itself.
 std::string readableErrorMsg(const std::string& text);
 
-// Stops the program at once with `status`: the entry writes the text like
-// any other error but ends with this status.
-class exitError : public ErrorBase {
- public:
-  exitError(int status, std::string text) : status_(status), text_(std::move(text)) {}
-  std::string text() const override { return text_; }
-  int status() const { return status_; }
-
- private:
-  int status_;
-  std::string text_;
-};
-
 // Installs a run function: a usage error prints its message, an empty line
 // and the command's help on standard output and counts as success.
 cli::RunFunc wrapError(Session& s, cli::RunFunc run);

@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "commands/endpoints.h"
 #include "commands/env.h"
-#include "commands/errors.h"
 #include "commands/root.h"
 #include "commands/session.h"
 
@@ -36,8 +36,7 @@ int run(Env& env) {
   Error err = cli::execute(*root, words);
   if (!err) return 0;
   writeErrorLine(env, err.text());
-  const auto* stop = err.as<exitError>();
-  return stop != nullptr ? stop->status() : 1;
+  return err.is<hostsConfigError>() ? hostsConfigError::kExitStatus : 1;
 }
 
 }  // namespace klumo::commands
