@@ -15,6 +15,10 @@ TEST(Url, PathParametersStayInsideOneSegment) {
       {"x\r\ny", "x%0D%0Ay"},
       {"\xe4\xb8\xad", "%E4%B8%AD"},
       {std::string("a\0b", 3), "a%00b"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {"", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(escapeSegment(in), want) << in;
 }
