@@ -4,7 +4,22 @@
 
 namespace klumo::shutil {
 
-Error readTextMember(const nlohmann::json& obj, const std::string& name, std::string* out) {
+Result<nlohmann::json> parseJsonDocument(const std::string& text) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at ...; last read: '...'":
+    // the tag is internal and the echo may quote a secret.
+    std::string msg = e.what();
+    auto tagEnd = msg.find("] ");
+    if (!msg.empty() && msg[0] == '[' && tagEnd != std::string::npos) msg.erase(0, tagEnd + 2);
+    msg = msg.substr(0, msg.find("; last read"));
+    return newError("json: " + msg);
+  }
+}
+
+Error readTextMember(const nlohmann::json& obj, const std::string& record, const std::string& name,
+                     std::string* out) {
   const nlohmann::json* found = nullptr;
   auto exact = obj.find(name);
   if (exact != obj.end()) {
@@ -19,8 +34,10 @@ Error readTextMember(const nlohmann::json& obj, const std::string& name, std::st
   }
   if (found == nullptr || found->is_null()) return Error();
   if (!found->is_string()) {
-    return newError("json: cannot unmarshal " + std::string(found->type_name()) +
-                    " into the text member \"" + name + "\"");
+    std::string got = found->is_number() ? "number " + found->dump() : found->type_name();
+    if (found->is_boolean()) got = "bool";
+    return newError("json: cannot unmarshal " + got + " into field " + record + "." + name +
+                    " of type string");
   }
   *out = found->get<std::string>();
   return Error();

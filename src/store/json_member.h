@@ -11,9 +11,16 @@
 
 namespace klumo::shutil {
 
+// Parses a whole document (a file's content): one JSON value, nothing but
+// white space after it. The error names the position, never the content.
+Result<nlohmann::json> parseJsonDocument(const std::string& text);
+
 // Sets *out to the text member `name` of obj when present (case-insensitive
 // match); leaves *out unchanged when absent. Fails when the member holds
 // something other than a text (JSON null counts as absent).
-Error readTextMember(const nlohmann::json& obj, const std::string& name, std::string* out);
+// `record` names the record in the message:
+// "json: cannot unmarshal number 7 into field <record>.<name> of type string".
+Error readTextMember(const nlohmann::json& obj, const std::string& record, const std::string& name,
+                     std::string* out);
 
 }  // namespace klumo::shutil
