@@ -27,7 +27,7 @@ class Recorder : public Transport {
 class RedirectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.server.set_logger([this](const httplib::Request& r, const httplib::Response&) {
+    server.server.set_post_routing_handler([this](const httplib::Request& r, httplib::Response&) {
       std::lock_guard<std::mutex> g(mu);
       arrived.push_back(r.method + " " + r.target + " [" + r.body + "] " + r.get_header_value("Authorization"));
     });
@@ -61,7 +61,10 @@ class RedirectTest : public ::testing::Test {
 TEST_F(RedirectTest, SeeOtherBecomesGetWithoutBodyAndEveryHopPassesTheTransport) {
   for (int code : {301, 302, 303}) {
     recorder->hops.clear();
-    arrived.clear();
+    {
+      std::lock_guard<std::mutex> g(mu);
+      arrived.clear();
+    }
     auto res = client.Do(Context::Background(), post("/old/" + std::to_string(code)));
     ASSERT_FALSE(res.err) << res.err.text();
     EXPECT_EQ(res.value->statusCode, 200);
@@ -77,7 +80,10 @@ TEST_F(RedirectTest, SeeOtherBecomesGetWithoutBodyAndEveryHopPassesTheTransport)
 
 TEST_F(RedirectTest, TemporaryAndPermanentKeepMethodAndBody) {
   for (int code : {307, 308}) {
-    arrived.clear();
+    {
+      std::lock_guard<std::mutex> g(mu);
+      arrived.clear();
+    }
     auto res = client.Do(Context::Background(), post("/old/" + std::to_string(code)));
     ASSERT_FALSE(res.err) << res.err.text();
     drainAndClose(*res.value->body);

@@ -23,9 +23,11 @@ class TlsTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 
-  void TearDown() override {
+  // Start from no trust settings at all (the machine may have some).
+  void SetUp() override {
     unsetenv("SSL_CERT_FILE");
     unsetenv("CURL_CA_BUNDLE");
+    unsetenv("SSL_CERT_DIR");
   }
 
   // The status of one GET, or the error; the client and its connections are

@@ -27,7 +27,9 @@ struct Seen {
 class TransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.server.set_logger([this](const httplib::Request& r, const httplib::Response&) {
+    // Recorded before the response is written, so the client never sees a
+    // response the record does not hold yet.
+    server.server.set_post_routing_handler([this](const httplib::Request& r, httplib::Response&) {
       std::lock_guard<std::mutex> g(mu);
       seen.push_back({r.method, r.target, r.body, r.headers, r.remote_port});
     });
