@@ -1,0 +1,42 @@
+// One request as lumod's service sees it, and its answer. The HTTP layer
+// fills an Incoming from the wire and writes the Reply back; everything in
+// between (signature, routing, model) works on these plain records, so it can
+// be driven without a socket.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumod {
+
+struct Incoming {
+  std::string method;
+  std::string target;  // the request target as received: raw path and raw query
+  // Header names in canonical form (Content-Type), in arrival order.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The first value of a header, or empty. `name` is canonical.
+  std::string header(const std::string& name) const {
+    for (const auto& [k, v] : headers) {
+      if (k == name) return v;
+    }
+    return {};
+  }
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;  // always a JSON document
+  // What the access log adds after the status (never a secret): the reason a
+  // request was refused when the answer itself stays terse.
+  std::string note;
+};
+
+// Header names as HTTP/1.1 peers canonicalise them: upper case at the start
+// and after each hyphen, lower case elsewhere.
+std::string canonicalHeaderName(std::string name);
+
+}  // namespace lumod
