@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "store/store_key.h"
+
 namespace klumo::commands {
 
 std::string Env::getenv(const std::string& name) const {
@@ -24,6 +26,7 @@ Env systemEnv(int argc, char** argv) {
   env.out = {&std::cout, STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1};
   env.err = {&std::cerr, STDERR_FILENO, ::isatty(STDERR_FILENO) == 1};
   env.now = [] { return std::chrono::system_clock::now(); };
+  env.storeKeyFile = shutil::keyFileFor(shutil::executablePath());
   return env;
 }
 

@@ -50,6 +50,11 @@ struct Env {
   // Empty means the real client; tests point it at an in-process fake.
   std::function<std::shared_ptr<api::apiClient>(const api::Config&)> newAPIClient;
 
+  // The installation's credential store key file (used when the environment
+  // does not set KLUMOCTL_STORE_KEY); systemEnv finds it beside the
+  // executable. Empty: the installation has none.
+  std::string storeKeyFile;
+
   // The variable's value, or "" when it is unset.
   std::string getenv(const std::string& name) const;
 };

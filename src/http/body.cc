@@ -1,0 +1,50 @@
+#include "http/body.h"
+
+#include <cstring>
+
+namespace klumo::http {
+
+namespace {
+
+class StringBody : public Body {
+ public:
+  explicit StringBody(std::string bytes) : bytes_(std::move(bytes)) {}
+  Result<size_t> Read(char* buf, size_t n) override {
+    size_t k = std::min(n, bytes_.size() - off_);
+    std::memcpy(buf, bytes_.data() + off_, k);
+    off_ += k;
+    return k;
+  }
+
+ private:
+  std::string bytes_;
+  size_t off_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<Body> stringBody(std::string bytes) {
+  return std::make_shared<StringBody>(std::move(bytes));
+}
+
+Result<std::string> readAll(Body& body) {
+  std::string out;
+  char buf[32 * 1024];
+  for (;;) {
+    auto r = body.Read(buf, sizeof buf);
+    if (r.err) return {std::move(out), r.err};
+    if (r.value == 0) return out;
+    out.append(buf, r.value);
+  }
+}
+
+void drainAndClose(Body& body) {
+  char buf[32 * 1024];
+  for (;;) {
+    auto r = body.Read(buf, sizeof buf);
+    if (r.err || r.value == 0) break;
+  }
+  body.Close();
+}
+
+}  // namespace klumo::http

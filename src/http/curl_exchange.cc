@@ -1,0 +1,324 @@
+#include "http/curl_exchange.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/quote.h"
+
+namespace klumo::http {
+
+namespace {
+
+// How long one wait for the sockets lasts before the context is looked at
+// again: the bound on how late a cancellation is noticed.
+constexpr long kPollMs = 10;
+// Unread response bytes beyond which the transfer pauses until the reader
+// catches up.
+constexpr size_t kMaxBuffered = 1 << 20;
+
+void setCertificates(CURL* easy) {
+  // libcurl's built-in bundle path hides OpenSSL's own variables, so the
+  // usual ones are applied here.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+  } else if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
+    curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
+  }
+}
+
+bool validHeaderValue(const std::string& v) {
+  return std::none_of(v.begin(), v.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && c != '\t') || c == 0x7f;
+  });
+}
+
+bool validHeaderName(const std::string& name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c > 0x20 && c < 0x7f && c != ':' && !std::strchr("\"(),/;<=>?@[\\]{}", c);
+  });
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// strerror's text with a lower-case first letter ("connection refused").
+std::string errnoText(long err) {
+  std::string s = std::strerror(static_cast<int>(err));
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+int64_t parseLength(const std::string& v) {
+  int64_t n = -1;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0) return -1;
+  return n;
+}
+
+}  // namespace
+
+CurlExchange::CurlExchange(std::shared_ptr<CurlPool> pool, Ctx ctx)
+    : pool_(std::move(pool)), ctx_(ctx ? std::move(ctx) : Context::Background()) {}
+
+CurlExchange::~CurlExchange() { close(); }
+
+Error CurlExchange::start(Request& req, const std::string& unixSocket) {
+  // Refused before anything is sent: a CR or LF would let a value start a
+  // header (or a request) of its own.
+  for (const auto& [name, values] : req.header) {
+    if (!validHeaderName(name)) return newError("net/http: invalid header field name " + text::quote(name));
+    for (const auto& v : values) {
+      if (!validHeaderValue(v)) return newError("net/http: invalid header field value for " + text::quote(name));
+    }
+  }
+
+  h_ = pool_->take();
+  CURL* e = h_.easy;
+  std::string url = req.url.scheme + "://" + req.url.host + req.url.RequestURI();
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlExchange::onWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  setCertificates(e);
+  if (!unixSocket.empty()) {
+    unix_ = true;
+    target_ = unixSocket;
+    curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, unixSocket.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  } else {
+    std::string host = req.url.host;
+    bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
+    target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
+  }
+
+  const std::string& m = req.method;
+  bool sendsBody = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
+  if (m == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (sendsBody) {
+    reqBody_ = req.body;
+    reqLength_ = reqBody_ ? req.contentLength : 0;
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(reqLength_));
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlExchange::onRead);
+    curl_easy_setopt(e, CURLOPT_READDATA, this);
+    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (m != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  }
+
+  for (const auto& [name, values] : req.header) {
+    for (const auto& v : values) {
+      // "Name;" is how libcurl sends a header with an empty value.
+      std::string line = v.empty() ? name + ";" : name + ": " + v;
+      headers_ = curl_slist_append(headers_, line.c_str());
+    }
+  }
+  // Only what the request holds goes out: no default Accept, no Expect
+  // round trip, no invented Content-Type.
+  headers_ = curl_slist_append(headers_, "Accept:");
+  headers_ = curl_slist_append(headers_, "Expect:");
+  if (sendsBody && !req.header.Has("Content-Type")) headers_ = curl_slist_append(headers_, "Content-Type:");
+  if (sendsBody && reqLength_ < 0) headers_ = curl_slist_append(headers_, "Transfer-Encoding: chunked");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+
+  resp_ = std::make_unique<Response>();
+  if (curl_multi_add_handle(h_.multi, e) != CURLM_OK) {
+    finish(CURLE_FAILED_INIT);
+    return failure();
+  }
+  attached_ = true;
+  return Error();
+}
+
+size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
+  auto* x = static_cast<CurlExchange*>(self);
+  std::string_view line(data, size * n);
+  Response& r = *x->resp_;
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new status line (after a 1xx answer) starts the head over.
+    r.header = Header();
+    auto sp = line.find(' ');
+    std::string rest = sp == std::string_view::npos ? std::string() : trim(line.substr(sp + 1));
+    int code = 0;
+    std::from_chars(rest.data(), rest.data() + rest.size(), code);
+    r.statusCode = code;
+    r.status = rest;
+  } else if (line == "\r\n" || line == "\n") {
+    if (r.statusCode >= 200 || r.statusCode == 101) x->headDone_ = true;
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    r.header.Add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return size * n;
+}
+
+size_t CurlExchange::onWrite(char* data, size_t size, size_t n, void* self) {
+  auto* x = static_cast<CurlExchange*>(self);
+  x->headDone_ = true;
+  if (x->buf_.size() - x->bufOff_ > kMaxBuffered) {
+    x->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  x->buf_.append(data, size * n);
+  return size * n;
+}
+
+size_t CurlExchange::onRead(char* data, size_t size, size_t n, void* self) {
+  auto* x = static_cast<CurlExchange*>(self);
+  if (!x->reqBody_) return 0;
+  size_t want = size * n;
+  if (x->reqLength_ >= 0) want = std::min<size_t>(want, static_cast<size_t>(x->reqLength_ - x->sent_));
+  if (want == 0) return 0;
+  auto r = x->reqBody_->Read(data, want);
+  if (r.err) {
+    x->reqBodyErr_ = r.err;
+    return CURL_READFUNC_ABORT;
+  }
+  if (r.value == 0 && x->reqLength_ > 0) {
+    x->reqBodyErr_ = newError("http: ContentLength=" + std::to_string(x->reqLength_) +
+                              " with Body length " + std::to_string(x->sent_));
+    return CURL_READFUNC_ABORT;
+  }
+  x->sent_ += static_cast<int64_t>(r.value);
+  return r.value;
+}
+
+template <class Ready>
+void CurlExchange::pump(Ready ready) {
+  while (!done_ && !ready()) {
+    if (Error e = ctx_->err()) {
+      abortErr_ = e;
+      finish(CURLE_ABORTED_BY_CALLBACK);
+      return;
+    }
+    int running = 0;
+    if (curl_multi_perform(h_.multi, &running) != CURLM_OK) {
+      finish(CURLE_FAILED_INIT);
+      return;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(h_.multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE) finish(msg->data.result);
+    }
+    if (done_ || ready()) return;
+    curl_multi_poll(h_.multi, nullptr, 0, kPollMs, nullptr);
+  }
+}
+
+void CurlExchange::finish(CURLcode code) {
+  if (done_) return;
+  done_ = true;
+  result_ = code;
+  if (attached_) {
+    curl_multi_remove_handle(h_.multi, h_.easy);
+    attached_ = false;
+  }
+}
+
+Error CurlExchange::failure() const {
+  if (abortErr_) return abortErr_;
+  if (reqBodyErr_) return reqBodyErr_;
+  std::string detail = errbuf_[0] ? std::string(errbuf_) : curl_easy_strerror(result_);
+  std::string net = unix_ ? "unix " : "tcp ";
+  long osErr = 0;
+  if (h_.easy != nullptr) curl_easy_getinfo(h_.easy, CURLINFO_OS_ERRNO, &osErr);
+  switch (result_) {
+    case CURLE_OK:
+      return Error();
+    case CURLE_COULDNT_CONNECT:
+      if (osErr != 0) return newError("dial " + net + target_ + ": connect: " + errnoText(osErr));
+      return newError("dial " + net + target_ + ": " + detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return newError("dial tcp: lookup " + target_.substr(0, target_.rfind(':')) + ": no such host");
+    case CURLE_GOT_NOTHING:
+      return newError("EOF");
+    case CURLE_PARTIAL_FILE:
+      return newError("unexpected EOF");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      return newError("tls: failed to verify certificate: " + detail);
+    default:
+      return newError(detail);
+  }
+}
+
+Result<std::unique_ptr<Response>> CurlExchange::awaitHead() {
+  pump([this] { return headDone_; });
+  if (!headDone_) {
+    Error e = failure();
+    return e ? e : newError("EOF");
+  }
+  auto r = std::move(resp_);
+  resp_ = std::make_unique<Response>();  // callbacks may still write into it
+  std::string te = r->header.Get("Transfer-Encoding");
+  if (r->statusCode == 204 || r->statusCode == 304 || r->statusCode / 100 == 1) {
+    r->contentLength = 0;
+  } else if (!te.empty() && te != "identity") {
+    r->contentLength = -1;
+  } else {
+    r->contentLength = r->header.Has("Content-Length") ? parseLength(r->header.Get("Content-Length")) : -1;
+  }
+  return r;
+}
+
+Result<size_t> CurlExchange::read(char* buf, size_t n) {
+  if (closed_) return newError("http: read on closed response body");
+  if (n == 0) return size_t{0};
+  if (bufOff_ >= buf_.size()) {
+    buf_.clear();
+    bufOff_ = 0;
+    if (paused_ && !done_) {
+      paused_ = false;
+      curl_easy_pause(h_.easy, CURLPAUSE_CONT);
+    }
+    pump([this] { return bufOff_ < buf_.size(); });
+  }
+  if (bufOff_ < buf_.size()) {
+    size_t k = std::min(n, buf_.size() - bufOff_);
+    std::memcpy(buf, buf_.data() + bufOff_, k);
+    bufOff_ += k;
+    return k;
+  }
+  if (Error e = failure()) return e;
+  return size_t{0};
+}
+
+void CurlExchange::close() {
+  closed_ = true;
+  if (h_.easy == nullptr) return;
+  if (attached_) {
+    curl_multi_remove_handle(h_.multi, h_.easy);
+    attached_ = false;
+  }
+  done_ = true;
+  pool_->give(h_);
+  h_ = CurlHandles{};
+  curl_slist_free_all(headers_);
+  headers_ = nullptr;
+  buf_.clear();
+  bufOff_ = 0;
+}
+
+}  // namespace klumo::http

@@ -1,0 +1,44 @@
+// The seam where requests leave the program: a Transport sends one request
+// and returns the response (status and headers read, the body streaming).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "http/request.h"
+
+namespace klumo::http {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // Sends `req` once (no redirects followed) and returns the response as
+  // soon as its head has arrived. A done `ctx` aborts the exchange, the
+  // reading of the body included, and the failure is the context's error.
+  // The transport may change `req` (a signer sets a header, buffers the
+  // body), so a request belongs to one call at a time.
+  virtual Result<std::unique_ptr<Response>> RoundTrip(const Ctx& ctx, Request& req) = 0;
+
+  // The transport this one wraps, or nullptr.
+  virtual std::shared_ptr<Transport> NestedObject() const { return nullptr; }
+};
+
+struct CurlOptions {
+  // When set, every connection goes to this unix socket; the URL's host
+  // still names the Host header.
+  std::string unixSocket;
+};
+
+// A libcurl transport with its own connection pool. Proxies come from
+// http_proxy / https_proxy / no_proxy, certificates are always verified
+// (SSL_CERT_FILE or CURL_CA_BUNDLE name the trusted roots when set).
+std::shared_ptr<Transport> NewCurlTransport(CurlOptions options = {});
+
+// The process-wide default transport, shared so that connections are reused
+// across clients.
+std::shared_ptr<Transport> DefaultTransport();
+
+}  // namespace klumo::http

@@ -1,0 +1,34 @@
+// Where the store finds its world: the environment (for the folder and the
+// key) and the installation's key file. The key is a setting of each
+// installation and never part of the program.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "store/app_data_dir.h"
+
+namespace klumo::shutil {
+
+struct StoreConfig {
+  osl::Getenv getenv;
+  // The installation's key file; empty when the installation has none.
+  std::string keyFile;
+};
+
+// The environment variable that, when not empty, holds the store key.
+inline constexpr const char* kStoreKeyVariable = "KLUMOCTL_STORE_KEY";
+
+// The key: KLUMOCTL_STORE_KEY when set, else the content of the key file
+// (a final line break, as an editor leaves it, is not part of the key).
+Result<std::string> storeKey(const StoreConfig& cfg);
+
+// The installation's key file for an executable at exePath:
+// <folder of the executable>/../etc/klumoctl/store.key. The build and the
+// install step create it beside bin/ in the build tree and the prefix alike.
+std::string keyFileFor(const std::string& exePath);
+
+// The path of the running executable, or empty when it cannot be found.
+std::string executablePath();
+
+}  // namespace klumo::shutil

@@ -1,0 +1,26 @@
+// The last step of every table, detail view and JSON listing: the text a
+// view's template produced is aligned into columns and ends in exactly one
+// line break.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace klumo::text {
+
+// Aligns `expanded` (alignColumns) and appends a line break unless the result
+// already ends with one; an empty result becomes "\n".
+//
+// `expanded` is the expansion of a template whose own leading and trailing
+// white space was dropped before it was expanded. Only the template is
+// trimmed: white space that its values put at either end (a last cell padded
+// out, an empty last value) is kept. Callers that build the text in code
+// simply leave no blank lines or tabs around their fixed parts; trimSpace
+// helps with a template kept as one literal.
+std::string renderIdent(std::string_view expanded);
+
+// `s` without leading and trailing spaces, tabs, line breaks, vertical tabs,
+// form feeds and carriage returns.
+std::string_view trimSpace(std::string_view s);
+
+}  // namespace klumo::text

@@ -1,0 +1,206 @@
+#include "store/property.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "store/cipher.h"
+#include "store/digest_auth.h"
+#include "store/files.h"
+#include "store/step_error.h"
+#include "temp_home.h"
+
+namespace klumo {
+namespace {
+
+constexpr const char* kKey = "0123456789abcdef";
+constexpr const char* kKeyHex = "30313233343536373839616263646566";
+
+class Store : public testing::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    vars["HOME"] = root;
+    vars["KLUMOCTL_STORE_KEY"] = kKey;
+  }
+  std::string credFile() const { return root + "/.klumoctl/.digestauth"; }
+  std::vector<std::string> folderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/.klumoctl")) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// The file that the openssl tool writes for plain under the test key: the
+// same format as the store's, made by an independent implementation.
+std::string opensslEncrypt(const std::string& dir, const std::string& plain) {
+  spit(dir + "/plain", plain);
+  std::string cmd = std::string("openssl enc -aes-128-ecb -K ") + kKeyHex + " -in '" + dir +
+                    "/plain' -out '" + dir + "/openssl.out'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return slurp(dir + "/openssl.out");
+}
+
+std::string noteOf(const Error& err) {
+  auto* step = err.as<shutil::StepError>();
+  return step ? step->note() : "";
+}
+
+TEST_F(Store, WritesTheExactFileOfTheFormat) {
+  struct Case {
+    std::string ak, sk;
+    size_t jsonLen, fileLen;
+  };
+  // {"access_key":"","secret_key":""} is 33 bytes; 44 bytes pad to 48, 48 to 64.
+  for (const Case& c : {Case{"AKAKAK", "SKSKS", 44, 48}, Case{"AKAKAKAK", "SKSKSKS", 48, 64}}) {
+    ASSERT_FALSE(shutil::SaveDigestAuth(config(), c.ak, c.sk, "klumoctl"));
+    std::string json = "{\"access_key\":\"" + c.ak + "\",\"secret_key\":\"" + c.sk + "\"}";
+    ASSERT_EQ(json.size(), c.jsonLen);
+    std::string file = slurp(credFile());
+    EXPECT_EQ(file.size(), c.fileLen);
+    EXPECT_EQ(file, opensslEncrypt(root, json));
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
+}
+
+TEST_F(Store, LoadsAFileWrittenByOpenssl) {
+  ASSERT_FALSE(osl::mkdirAll(root + "/.klumoctl", 0700));
+  spit(credFile(),
+       opensslEncrypt(root, R"({"secret_key":"S","extra":1,"access_key":"A"})"));
+  auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
+  ASSERT_TRUE(pair.ok()) << pair.err.text();
+  EXPECT_EQ(pair.value.AccessKey, "A");
+  EXPECT_EQ(pair.value.SecretKey, "S");
+}
+
+TEST_F(Store, RoundTripsKeysWithJsonEscapes) {
+  vars.erase("HOME");
+  vars["LOCALAPPDATA"] = root + "/local";
+  const std::string ak = "a<b>&\"c\\", sk = "s\n\t\x01&é";
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), ak, sk, "klumoctl"));
+  std::string file = root + "/local/klumoctl/conf/.digestauth";
+  EXPECT_EQ(shutil::decrypt(kKey, slurp(file)).value,
+            R"({"access_key":"a\u003cb\u003e\u0026\"c\\","secret_key":"s\n\t\u0001\u0026é"})");
+  auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
+  ASSERT_TRUE(pair.ok()) << pair.err.text();
+  EXPECT_EQ(pair.value.AccessKey, ak);
+  EXPECT_EQ(pair.value.SecretKey, sk);
+}
+
+TEST_F(Store, ASecondSaveReplacesTheFirst) {
+  ASSERT_FALSE(shutil::SaveProperty(config(), "klumoctl", "p", "first value"));
+  ASSERT_FALSE(shutil::SaveProperty(config(), "klumoctl", "p", "second"));
+  EXPECT_EQ(shutil::LoadProperty(config(), "klumoctl", "p").value, "second");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".p"});
+}
+
+TEST_F(Store, RemovingTwiceFailsWithTheDeletionError) {
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  EXPECT_FALSE(shutil::RemoveProperty(config(), "klumoctl", "digestauth"));
+  EXPECT_EQ(shutil::RemoveProperty(config(), "klumoctl", "digestauth").text(),
+            "remove " + credFile() + ": no such file or directory");
+  auto gone = shutil::LoadDigestAuth(config(), "klumoctl");
+  EXPECT_EQ(gone.err.text(), "open " + credFile() + ": no such file or directory");
+  EXPECT_EQ(noteOf(gone.err), "Read config data failed");
+}
+
+TEST_F(Store, UnreadableFilesFailToLoad) {
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "AKAKAK", "SKSKS", "klumoctl"));
+  const std::string good = slurp(credFile());
+  auto foreign = shutil::encrypt("fedcba9876543210", R"({"access_key":"A","secret_key":"S"})");
+  struct Case {
+    const char* what;
+    std::string content;
+    std::string note;  // empty: the failure may come from either step
+  };
+  const Case cases[] = {
+      {"empty", "", "decrypt error"},
+      {"truncated", good.substr(0, 47), "decrypt error"},
+      {"one block short", good.substr(0, 32), ""},
+      {"another key", foreign.value, ""},
+      {"not an object", opensslEncrypt(root, "[\"A\",\"S\"]"), "-"},
+      {"a member of the wrong kind", opensslEncrypt(root, R"({"access_key":7})"), "-"},
+  };
+  for (const Case& c : cases) {
+    spit(credFile(), c.content);
+    auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
+    EXPECT_TRUE(pair.err) << c.what;
+    // "-": a decoding failure, which comes without a note.
+    if (c.note == "-") {
+      EXPECT_EQ(noteOf(pair.err), "") << c.what;
+    } else if (!c.note.empty()) {
+      EXPECT_EQ(noteOf(pair.err), c.note) << c.what;
+    }
+    EXPECT_EQ(pair.err.text().find("SKSKS"), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(Store, TheKeyComesFromTheEnvironmentOrTheInstallation) {
+  vars.erase("KLUMOCTL_STORE_KEY");
+  Error none = shutil::SaveDigestAuth(config(), "A", "S", "klumoctl");
+  EXPECT_EQ(none.text(), "no credential store key: set KLUMOCTL_STORE_KEY or install the key file");
+  EXPECT_EQ(noteOf(none), "encrypt error");
+  EXPECT_FALSE(std::filesystem::exists(credFile()));
+
+  keyFile = root + "/store.key";
+  EXPECT_EQ(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl").text(),
+            "no credential store key: set KLUMOCTL_STORE_KEY or install the key file (open " +
+                keyFile + ": no such file or directory)");
+  spit(keyFile, "short\n");
+  EXPECT_EQ(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl").text(),
+            "invalid store key size 5: the key must be 16, 24 or 32 bytes");
+
+  // An editor's final line break is not part of the key.
+  spit(keyFile, std::string(kKey) + "\n");
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  vars["KLUMOCTL_STORE_KEY"] = kKey;
+  keyFile.clear();
+  EXPECT_EQ(shutil::LoadDigestAuth(config(), "klumoctl").value.SecretKey, "S");
+  // The variable wins over the file.
+  vars["KLUMOCTL_STORE_KEY"] = "fedcba9876543210";
+  keyFile = root + "/store.key";
+  EXPECT_TRUE(shutil::LoadDigestAuth(config(), "klumoctl").err);
+}
+
+TEST_F(Store, AFailedSaveKeepsTheStoredPair) {
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  // A folder in the place of the file: the new data cannot be put there.
+  ASSERT_FALSE(shutil::SaveProperty(config(), "klumoctl", "p", "old"));
+  std::filesystem::remove(root + "/.klumoctl/.p");
+  std::filesystem::create_directories(root + "/.klumoctl/.p/inside");
+  Error err = shutil::SaveProperty(config(), "klumoctl", "p", "new");
+  EXPECT_EQ(err.text(), "rename " + root + "/.klumoctl/.p: is a directory");
+  EXPECT_EQ(noteOf(err), "Save config failed");
+  auto entries = folderEntries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{".digestauth", ".p"}));
+  EXPECT_EQ(shutil::LoadDigestAuth(config(), "klumoctl").value.AccessKey, "A");
+
+  // A file in the place of the folder.
+  vars["HOME"] = root + "/.klumoctl/.digestauth";
+  err = shutil::SaveDigestAuth(config(), "B", "T", "klumoctl");
+  EXPECT_EQ(err.text(), "mkdir " + root + "/.klumoctl/.digestauth: not a directory");
+  EXPECT_EQ(noteOf(err), "GetAppDataDir failed");
+}
+
+}  // namespace
+}  // namespace klumo
