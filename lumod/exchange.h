@@ -19,11 +19,12 @@ struct Incoming {
   std::string body;
 
   // The first value of a header, or empty. `name` is canonical.
-  std::string header(const std::string& name) const {
+  const std::string& header(const std::string& name) const {
+    static const std::string kNone;
     for (const auto& [k, v] : headers) {
       if (k == name) return v;
     }
-    return {};
+    return kNone;
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include "auth/keltomac.h"
+#include "auth/string_to_sign.h"
 #include "base/base64.h"
 
 namespace lumod {
@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::string_view kScheme = "Kelto ";
 
-klumo::keltomac::SignPieces piecesOf(const Incoming& in, const Target& target) {
-  klumo::keltomac::SignPieces p;
+klumo::keltomac::SignedParts piecesOf(const Incoming& in, const Target& target) {
+  klumo::keltomac::SignedParts p;
   p.method = in.method;
   p.path = target.path;
   p.rawQuery = target.rawQuery;

@@ -1,6 +1,6 @@
 #include "lumod_fixture.h"
 
-#include "auth/keltomac.h"
+#include "auth/string_to_sign.h"
 #include "base/base64.h"
 #include "lumod/url.h"
 
@@ -37,7 +37,7 @@ Incoming LumodFixture::signedRequest(const User& user, const std::string& method
   // A target lumod cannot parse is signed as it stands; it is refused
   // before the signature matters.
   auto t = parseTarget(target).value_or(Target{target, "", target, {}, {}});
-  klumo::keltomac::SignPieces p;
+  klumo::keltomac::SignedParts p;
   p.method = method;
   p.path = t.path;
   p.rawQuery = t.rawQuery;

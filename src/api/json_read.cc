@@ -1,0 +1,161 @@
+#include "api/json_read.h"
+
+#include <istream>
+#include <limits>
+#include <streambuf>
+
+#include "text/time_parse.h"
+
+namespace klumo::api {
+
+namespace {
+
+// What a JSON value is, as a type-mismatch message names it: numbers with
+// their literal, other kinds by their kind.
+std::string describe(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return "number " + j.dump();
+    case Json::value_t::string:
+      return "string";
+    case Json::value_t::boolean:
+      return "bool";
+    case Json::value_t::array:
+      return "array";
+    case Json::value_t::object:
+      return "object";
+    default:
+      return j.type_name();
+  }
+}
+
+// The JSON library's messages start with an internal tag such as
+// "[json.exception.parse_error.101] " and may end by echoing raw body bytes;
+// neither belongs in a message for the user.
+std::string cleanLibraryMessage(std::string msg) {
+  if (!msg.empty() && msg[0] == '[') {
+    auto close = msg.find("] ");
+    if (close != std::string::npos) msg.erase(0, close + 2);
+  }
+  auto echo = msg.find("; last read:");
+  if (echo != std::string::npos) msg.erase(echo);
+  return "json: " + msg;
+}
+
+// A read-only stream over the body without copying it.
+class ViewBuf : public std::streambuf {
+ public:
+  explicit ViewBuf(std::string_view s) {
+    char* p = const_cast<char*>(s.data());
+    setg(p, p, p + s.size());
+  }
+};
+
+bool onlySpace(std::string_view s) {
+  return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+void Decoder::fail(Error e) {
+  if (!err_) err_ = std::move(e);
+}
+
+void Decoder::typeError(const Json& got, std::string_view type) {
+  std::string where = where_.empty() ? "value" : "field " + where_.back();
+  fail(newError("json: cannot unmarshal " + describe(got) + " into " + where + " of type " +
+                std::string(type)));
+}
+
+void Decoder::enter(std::string_view record, std::string_view member) {
+  where_.push_back(std::string(record) + "." + std::string(member));
+}
+
+void Decoder::leave() { where_.pop_back(); }
+
+void readJson(Decoder& d, const Json& j, std::string& out) {
+  if (j.is_null()) return;
+  if (!j.is_string()) return d.typeError(j, "string");
+  out = j.get_ref<const std::string&>();
+}
+
+void readJson(Decoder& d, const Json& j, bool& out) {
+  if (j.is_null()) return;
+  if (!j.is_boolean()) return d.typeError(j, "bool");
+  out = j.get<bool>();
+}
+
+// A literal with a minus sign is a signed integer to the parser, even -0,
+// so only the unsigned kind is a valid unsigned value.
+void readJson(Decoder& d, const Json& j, uint64_t& out) {
+  if (j.is_null()) return;
+  if (!j.is_number_unsigned()) return d.typeError(j, "uint64");
+  out = j.get<uint64_t>();
+}
+
+void readJson(Decoder& d, const Json& j, uint32_t& out) {
+  if (j.is_null()) return;
+  if (!j.is_number_unsigned() || j.get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
+    return d.typeError(j, "uint32");
+  }
+  out = static_cast<uint32_t>(j.get<uint64_t>());
+}
+
+void readJson(Decoder& d, const Json& j, int64_t& out) {
+  if (j.is_null()) return;
+  if (j.is_number_integer() && !j.is_number_unsigned()) {
+    out = j.get<int64_t>();
+  } else if (j.is_number_unsigned() &&
+             j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+    out = static_cast<int64_t>(j.get<uint64_t>());
+  } else {
+    d.typeError(j, "int64");
+  }
+}
+
+void readJson(Decoder& d, const Json& j, double& out) {
+  if (j.is_null()) return;
+  if (!j.is_number()) return d.typeError(j, "float64");
+  out = j.get<double>();
+}
+
+void readJson(Decoder& d, const Json& j, text::Time& out) {
+  if (j.is_null()) return;
+  if (!j.is_string()) return d.typeError(j, "time");
+  auto parsed = text::parseRFC3339(j.get_ref<const std::string&>());
+  if (parsed.err) return d.fail(parsed.err);
+  out = parsed.value;
+}
+
+void readJson(Decoder&, const Json& j, AnyJson& out) {
+  out.raw = j.is_null() ? std::string() : j.dump();
+}
+
+void readJson(Decoder& d, const Json& j, SamplePair& out) {
+  if (j.is_null()) return;
+  if (!j.is_array()) return d.typeError(j, "[2]any");
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = i < j.size() ? AnyJson{j[i].is_null() ? "" : j[i].dump()} : AnyJson{};
+  }
+}
+
+ObjectReader::ObjectReader(Decoder& d, const Json& j, std::string_view record)
+    : d_(d), j_(j), record_(record), active_(j.is_object()) {
+  if (!j.is_object() && !j.is_null()) d.typeError(j, record);
+}
+
+Error parseJsonValue(std::string_view body, Json& out) {
+  if (onlySpace(body)) return newError("EOF");
+  ViewBuf buf(body);
+  std::istream in(&buf);
+  try {
+    in >> out;
+  } catch (const Json::exception& e) {
+    return newError(cleanLibraryMessage(e.what()));
+  }
+  return {};
+}
+
+}  // namespace klumo::api
