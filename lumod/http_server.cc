@@ -38,8 +38,8 @@ void writeReply(const Reply& reply, httplib::Response& res) {
 
 }  // namespace
 
-HttpServer::HttpServer(Handler handler, std::ostream& log)
-    : handler_(std::move(handler)), log_(log), server_(std::make_unique<httplib::Server>()) {
+HttpServer::HttpServer(Handler handler, LogSink log)
+    : handler_(std::move(handler)), log_(std::move(log)), server_(std::make_unique<httplib::Server>()) {
   auto& s = *server_;
   s.set_payload_max_length(kMaxBodyBytes);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -69,7 +69,7 @@ HttpServer::HttpServer(Handler handler, std::ostream& log)
                                      requestNote);
     static std::mutex mu;
     std::lock_guard<std::mutex> lock(mu);
-    log_ << line << std::flush;
+    log_(line);
   });
 }
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "base/error.h"
@@ -24,9 +23,11 @@ inline constexpr size_t kMaxBodyBytes = 1 << 20;
 class HttpServer {
  public:
   using Handler = std::function<Reply(const Incoming&)>;
+  // Receives each access-log line (with its line break), one call at a time.
+  // httplib calls it just after the answer went out.
+  using LogSink = std::function<void(const std::string&)>;
 
-  // `log` receives the access-log lines; it must outlive the server.
-  HttpServer(Handler handler, std::ostream& log);
+  HttpServer(Handler handler, LogSink log);
   ~HttpServer();
 
   // Binds host:port ("127.0.0.1:3214"; port 0 picks a free one).
@@ -40,7 +41,7 @@ class HttpServer {
 
  private:
   Handler handler_;
-  std::ostream& log_;
+  LogSink log_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::atomic<bool> started_{false}, finished_{false}, stopRequested_{false};

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     std::cerr << "lumod: " << service.err.text() << "\n";
     return 1;
   }
-  HttpServer server([&](const Incoming& in) { return service.value->handle(in); }, std::cerr);
+  HttpServer server([&](const Incoming& in) { return service.value->handle(in); },
+                    [](const std::string& line) { std::cerr << line << std::flush; });
   if (auto err = server.bind(s.listen)) {
     std::cerr << "lumod: " << err.text() << "\n";
     return 1;

@@ -2,7 +2,7 @@
 // the access log.
 #include <httplib.h>
 
-#include <sstream>
+#include <mutex>
 #include <thread>
 
 #include "lumod/http_server.h"
@@ -15,7 +15,12 @@ class Http : public LumodFixture {
  protected:
   void SetUp() override {
     LumodFixture::SetUp();
-    server_ = std::make_unique<HttpServer>([this](const Incoming& in) { return service_->handle(in); }, log_);
+    server_ = std::make_unique<HttpServer>(
+        [this](const Incoming& in) { return service_->handle(in); },
+        [this](const std::string& line) {
+          std::lock_guard<std::mutex> lock(mu_);
+          log_ += line;
+        });
     ASSERT_FALSE(server_->bind("127.0.0.1:0"));
     serving_ = std::thread([this] { server_->serve(); });
   }
@@ -25,7 +30,22 @@ class Http : public LumodFixture {
   }
   httplib::Client client() { return httplib::Client("127.0.0.1", server_->port()); }
 
-  std::ostringstream log_;
+  // The access log so far, once it has `lines` lines (the server writes a
+  // line just after its answer went out) or after a second.
+  std::string log(long lines) {
+    for (int i = 0; i < 100; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (std::count(log_.begin(), log_.end(), '\n') >= lines) return log_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    return log_;
+  }
+
+  std::mutex mu_;
+  std::string log_;
   std::unique_ptr<HttpServer> server_;
   std::thread serving_;
 };
@@ -61,7 +81,7 @@ TEST_F(Http, TheAccessLogHasOneLinePerRequestAndNoSecret) {
   auto ok = cli.Post("/v1/evons", headers, in.body, "application/json");
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200) << ok->body;
-  std::string log = log_.str();
+  std::string log = this->log(2);
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   EXPECT_NE(log.find(" POST /v1/evons 401 "), std::string::npos) << log;
   EXPECT_NE(log.find(" POST /v1/evons 200 "), std::string::npos) << log;
