@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "support/subprocess.h"
+#include "support/temp_dir.h"
 
 namespace klumo::testing {
 

@@ -3,120 +3,106 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace klumo::testing {
-namespace {
 
-std::vector<char*> cStrings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  for (auto& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
+Subprocess::Subprocess(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> envText;
+  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& e : envText) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
 
-}  // namespace
-
-ProcessResult runProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env,
-                         const std::string& stdinText) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-    throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    // Signals the test runner ignores or blocks must reach the child as usual.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    execve(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
   }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  std::vector<std::string> args = argv, envs;
-  for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-  auto cargs = cStrings(args);
-  auto cenv = cStrings(envs);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, cargs.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
   close(out[1]);
   close(err[1]);
-  ProcessResult r;
-  if (rc != 0) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    r.err = "cannot start " + args[0] + ": " + std::string(strerror(rc));
-    return r;
+  outFd_ = out[0];
+  errFd_ = err[0];
+}
+
+Subprocess::~Subprocess() {
+  if (!waited_) {
+    kill(pid_, SIGKILL);
+    wait(std::chrono::seconds(10));
   }
-  // Feed stdin and drain both outputs together, so a child that writes a
-  // lot before reading never blocks on a full pipe.
-  size_t written = 0;
-  if (stdinText.empty()) {
-    close(in[1]);
-    in[1] = -1;
-  }
-  signal(SIGPIPE, SIG_IGN);
-  int open = 2;
-  while (open > 0 || in[1] >= 0) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[65536];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        (i == 0 ? out[0] : err[0]) = -1;
-        --open;
-      }
-    }
-    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = write(in[1], stdinText.data() + written, stdinText.size() - written);
-      if (n > 0) written += static_cast<size_t>(n);
-      if (n <= 0 || written == stdinText.size()) {
-        close(in[1]);
-        in[1] = -1;
-      }
+}
+
+void Subprocess::signal(int sig) const { kill(pid_, sig); }
+
+bool Subprocess::pump(int ms) {
+  pollfd fds[2];
+  int n = 0;
+  if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
+  if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
+  if (n == 0) return false;
+  if (poll(fds, n, ms) <= 0) return true;
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    char buf[8192];
+    ssize_t k = read(fds[i].fd, buf, sizeof buf);
+    bool isOut = fds[i].fd == outFd_;
+    if (k <= 0) {
+      close(fds[i].fd);
+      (isOut ? outFd_ : errFd_) = -1;
+    } else {
+      (isOut ? result_.out : result_.err).append(buf, static_cast<size_t>(k));
     }
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return true;
 }
 
-TempDir::TempDir(const std::string& prefix) {
-  std::string tmpl = std::filesystem::temp_directory_path().string() + "/" + prefix + ".XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void writePrivateFile(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot write " + path);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+bool Subprocess::waitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (result_.out.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= until || !pump(20)) break;
   }
-  close(fd);
+  return result_.out.find(text) != std::string::npos;
+}
+
+ProcessResult Subprocess::wait(std::chrono::milliseconds limit) {
+  if (waited_) return result_;
+  auto until = std::chrono::steady_clock::now() + limit;
+  bool killed = false;
+  while (pump(50)) {
+    if (!killed && std::chrono::steady_clock::now() >= until) {
+      kill(pid_, SIGKILL);
+      killed = true;
+    }
+  }
+  int st = 0;
+  waitpid(pid_, &st, 0);
+  waited_ = true;
+  result_.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return result_;
+}
+
+ProcessResult runProcess(std::vector<std::string> argv, std::map<std::string, std::string> env,
+                         std::chrono::milliseconds limit) {
+  Subprocess p(std::move(argv), std::move(env));
+  return p.wait(limit);
 }
 
 }  // namespace klumo::testing

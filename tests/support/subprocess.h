@@ -1,8 +1,11 @@
-// Runs a built program as a child process, as a user's shell would: given
-// arguments, a whole environment and standard input; returns the exit status
-// and everything it wrote on standard output and standard error.
+// Runs a built program of this project as a separate process, for the tests
+// that need what only a real process has: signals, the real entry, the
+// environment exactly as given.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,31 +13,42 @@
 namespace klumo::testing {
 
 struct ProcessResult {
-  int status = -1;  // the exit status; 128 + N when killed by signal N
+  int status = -1;  // exit status, or 128 + signal when killed by one
   std::string out;
   std::string err;
 };
 
-// argv[0] is the program's path. `env` replaces the environment entirely.
-ProcessResult runProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env,
-                         const std::string& stdinText = {});
-
-// A fresh private folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempDir {
+class Subprocess {
  public:
-  explicit TempDir(const std::string& prefix = "klumo-test");
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
+  // Starts `argv` (argv[0] is the program's path) with exactly `env` as its
+  // environment, standard input from /dev/null, output captured.
+  Subprocess(std::vector<std::string> argv, std::map<std::string, std::string> env);
+  ~Subprocess();
+  Subprocess(const Subprocess&) = delete;
+  Subprocess& operator=(const Subprocess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Sends `sig` to the process.
+  void signal(int sig) const;
+  // Waits until the captured standard output holds `text`, or `limit` has
+  // passed, or the process has ended; true when the text is there.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds limit);
+  // Waits for the end (killing the process after `limit`) and returns what
+  // it wrote.
+  ProcessResult wait(std::chrono::milliseconds limit = std::chrono::seconds(120));
 
  private:
-  std::string path_;
+  // Reads what is available within `ms`; false once both streams are closed.
+  bool pump(int ms);
+
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1;
+  ProcessResult result_;
+  bool waited_ = false;
 };
 
-// Writes `text` to `path`, readable by the owner only.
-void writePrivateFile(const std::string& path, const std::string& text);
+// Runs to the end and returns the result.
+ProcessResult runProcess(std::vector<std::string> argv, std::map<std::string, std::string> env,
+                         std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 }  // namespace klumo::testing

@@ -10,7 +10,7 @@
 #include "lumod/service.h"
 #include "lumod/settings.h"
 #include "lumod/store.h"
-#include "support/subprocess.h"
+#include "support/temp_dir.h"
 
 namespace lumod::testing {
 
