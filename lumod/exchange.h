@@ -36,8 +36,4 @@ struct Reply {
   std::string note;
 };
 
-// Header names as HTTP/1.1 peers canonicalise them: upper case at the start
-// and after each hyphen, lower case elsewhere.
-std::string canonicalHeaderName(std::string name);
-
 }  // namespace lumod

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "http/header.h"
 #include "lumod/access_log.h"
 #include "lumod/refusal.h"
 
@@ -25,7 +26,7 @@ Incoming toIncoming(const httplib::Request& req) {
   Incoming in;
   in.method = req.method;
   in.target = req.target;
-  for (const auto& [k, v] : req.headers) in.headers.emplace_back(canonicalHeaderName(k), v);
+  for (const auto& [k, v] : req.headers) in.headers.emplace_back(klumo::http::CanonicalHeaderKey(k), v);
   in.body = req.body;
   return in;
 }
