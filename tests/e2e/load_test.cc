@@ -51,7 +51,7 @@ TEST_F(Load, ConcurrentRegistrationsAllArrive) {
     EXPECT_EQ(r.status, 0) << r.err;
   }
   auto list = user_.run({"list"});
-  std::string want = "Name           Mode         Desc\n";
+  std::string want = "Name          Mode         Desc\n";
   for (int i = 0; i < kClients; ++i) {
     EXPECT_NE(list.out.find("\nevon-" + std::to_string(100 + i) + "      PRIVATE      \n"),
               std::string::npos)
