@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "commands/env.h"
+#include "commands/session.h"
 #include "store/store_key.h"
 
 namespace klumo::xlog {
@@ -33,21 +34,10 @@ env envProd();
 // The local controller.
 env envLocal();
 
-// A hosts-config file that cannot be read or decoded. It stops the program:
-// the entry writes its text like any error, but ends with exit status 2.
-class hostsConfigError : public ErrorBase {
- public:
-  explicit hostsConfigError(std::string text) : text_(std::move(text)) {}
-  std::string text() const override { return text_; }
-  static constexpr int kExitStatus = 2;
-
- private:
-  std::string text_;
-};
-
 // The endpoint chosen by the root flags --local and --hosts_config. The file
-// is read again on every call.
-Result<env> getEvonEnv(bool local, const std::string& hostsConfigFile);
+// is read again on every call. A file that cannot be read or decoded stops
+// the program with exit status 2 (exitError).
+Result<env> getEvonEnv(const rootArgs& root);
 
 // Decodes the content of a hosts-config file: a JSON object whose members
 // are matched without regard to case; other members are ignored.
@@ -64,11 +54,11 @@ struct ReqClient {
 // credentials and a client signed with them, in that order. Without usable
 // stored credentials: evonCliError -4 "Please login with access key/secret
 // key first.", and no request is sent.
-Result<ReqClient> obtainReqClient(const Env& env, bool local, const std::string& hostsConfigFile);
+Result<ReqClient> obtainReqClient(Session& s);
 
 // None when a positional argument names the evon; otherwise the usage error
 // "Missing evon name, run `<cmdName> list` to find one.".
-Error isEvonAppAvailable(const Env& env, const std::vector<std::string>& args);
+Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args);
 
 // The credential store as this program's world configures it.
 shutil::StoreConfig storeConfig(const Env& env);
