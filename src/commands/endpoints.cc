@@ -48,11 +48,11 @@ Result<env> getEvonEnv(const rootArgs& root) {
   if (root.hostsConfigFile.empty()) return envProd();
   auto content = osl::readFile(root.hostsConfigFile);
   if (!content.ok()) {
-    return makeError<exitError>(2, "Read hostsConfigFile error: " + content.err.text());
+    return makeError<hostsConfigError>("Read hostsConfigFile error: " + content.err.text());
   }
   auto decoded = decodeHostsConfig(content.value);
   if (!decoded.ok()) {
-    return makeError<exitError>(2, "Unmarshal hostsConfigFile error: " + decoded.err.text());
+    return makeError<hostsConfigError>("Unmarshal hostsConfigFile error: " + decoded.err.text());
   }
   return decoded;
 }
@@ -81,6 +81,10 @@ Result<ReqClient> obtainReqClient(Session& s) {
   cfg.Host = endpoint.value.LumoController;
   rc.client = s.env.newAPIClient ? s.env.newAPIClient(cfg) : api::New(cfg);
   return rc;
+}
+
+Error ReqClient::rpcFailure(const Error& err) const {
+  return newRPCErrorWithReqid(err, logger->ReqId());
 }
 
 Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args) {

@@ -34,9 +34,21 @@ env envProd();
 // The local controller.
 env envLocal();
 
+// A hosts-config file that cannot be read or decoded. It stops the program:
+// the entry writes its text like any error, but ends with exit status 2.
+class hostsConfigError : public ErrorBase {
+ public:
+  explicit hostsConfigError(std::string text) : text_(std::move(text)) {}
+  std::string text() const override { return text_; }
+  static constexpr int kExitStatus = 2;
+
+ private:
+  std::string text_;
+};
+
 // The endpoint chosen by the root flags --local and --hosts_config. The file
 // is read again on every call. A file that cannot be read or decoded stops
-// the program with exit status 2 (exitError).
+// the program with exit status 2 (hostsConfigError).
 Result<env> getEvonEnv(const rootArgs& root);
 
 // Decodes the content of a hosts-config file: a JSON object whose members
@@ -48,6 +60,10 @@ struct ReqClient {
   std::shared_ptr<xlog::Logger> logger;  // holds the request id of every request
   Ctx ctx;                               // carries the logger
   std::shared_ptr<api::apiClient> client;
+
+  // A failed controller call as the command returns it: an rpcError with the
+  // request id of this command.
+  Error rpcFailure(const Error& err) const;
 };
 
 // The logger and context with a fresh request id, the endpoint, the stored

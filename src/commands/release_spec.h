@@ -3,29 +3,24 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/records.h"
 #include "base/error.h"
 
 namespace klumo::commands {
 
-struct EnvVariable {
-  std::string Key;
-  std::string Value;
-  bool operator==(const EnvVariable&) const = default;
-};
-
-// Environment variables by scope: "global" or a region name.
-using EnvMap = std::map<std::string, std::vector<EnvVariable>>;
+// Environment variables by scope ("global" or a region name), passed on to
+// the controller as they are.
+using api::EnvMap;
+using api::EnvVariable;
 
 struct healthCheck {
   std::string Path;
   uint64_t Timeout = 0;
-  bool operator==(const healthCheck&) const = default;
 };
 
 struct buildArgs {
@@ -41,7 +36,6 @@ struct buildArgs {
   std::string EvonName;
   // Absent when the file has no "env" or an empty one; "env: {}" is a map.
   std::optional<EnvMap> Env;
-  bool operator==(const buildArgs&) const = default;
 };
 
 // The one file name that --mkconfig writes and --config reads.

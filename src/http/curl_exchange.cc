@@ -314,6 +314,7 @@ void CurlExchange::close() {
   }
   done_ = true;
   pool_->give(h_);
+  pool_.reset();  // a closed body must not keep the transport's connections alive
   h_ = CurlHandles{};
   curl_slist_free_all(headers_);
   headers_ = nullptr;

@@ -7,6 +7,25 @@
 namespace klumo::commands {
 namespace {
 
+// Every field on a line of its own, so that a mismatch shows where it is.
+std::string describe(const buildArgs& b) {
+  std::string out = "verstr=" + b.Verstr + "\ndesc=" + b.Desc + "\nimage=" + b.Image + "\nflavor=" + b.Flavor +
+                    "\nnetwork=" + b.Network + "\nport=" + std::to_string(b.Port) + "\nmount_path=" + b.MountPath +
+                    "\nhealth=" + b.HealthCk.Path + "," + std::to_string(b.HealthCk.Timeout) + "\nlogs=";
+  for (const auto& p : b.LogFilePaths) out += "[" + p + "]";
+  out += "\nevonname=" + b.EvonName + "\nenv=";
+  if (b.Env) {
+    out += "{";
+    for (const auto& [scope, vars] : *b.Env) {
+      out += scope + ":";
+      for (const auto& v : vars) out += "(" + v.Key + "=" + v.Value + ")";
+      out += ";";
+    }
+    out += "}";
+  }
+  return out;
+}
+
 buildArgs mustRead(const std::string& yaml) {
   Result<buildArgs> r = readSpec(yaml);
   EXPECT_FALSE(r.err) << yaml << "\n-> " << r.err.text();
@@ -46,7 +65,7 @@ TEST(ReadSpec, FillsEveryField) {
   want.LogFilePaths = {"/var/log/a", "/var/log/b"};
   want.EvonName = "app1";
   want.Env = EnvMap{{"global", {{"A", "one"}}}, {"z0", {{"B", "2"}}}};
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(describe(got), describe(want));
 }
 
 TEST(ReadSpec, DefaultSpecYieldsItsFourValues) {
@@ -55,7 +74,7 @@ TEST(ReadSpec, DefaultSpecYieldsItsFourValues) {
   want.Verstr = "v1";
   want.Image = "you-app:1.0";
   want.Flavor = "C1M1";
-  EXPECT_EQ(mustRead(std::string(defaultSpec)), want);
+  EXPECT_EQ(describe(mustRead(std::string(defaultSpec))), describe(want));
 }
 
 TEST(ReadSpec, DefaultSpecHasItsFixedLines) {
@@ -140,17 +159,19 @@ TEST(ReadSpec, ReadingRules) {
 
 TEST(ReadSpec, EmptyValuesOfStructuredFields) {
   buildArgs got = mustRead("health_check:\nenv:\nlog_file_paths:\n");
-  EXPECT_EQ(got.HealthCk, healthCheck{});
-  EXPECT_FALSE(got.Env.has_value());
-  EXPECT_TRUE(got.LogFilePaths.empty());
+  EXPECT_EQ(describe(got), describe(buildArgs{}));
 
   got = mustRead("env: {}\nlog_file_paths: [a, 2, ~]\nhealth_check: {timeout: 5}\n");
-  EXPECT_EQ(got.Env, EnvMap{});
-  EXPECT_EQ(got.LogFilePaths, (std::vector<std::string>{"a", "2", ""}));
-  EXPECT_EQ(got.HealthCk, (healthCheck{"", 5}));
+  buildArgs want;
+  want.Env = EnvMap{};
+  want.LogFilePaths = {"a", "2", ""};
+  want.HealthCk.Timeout = 5;
+  EXPECT_EQ(describe(got), describe(want));
 
   got = mustRead("env:\n  global:\n  z0:\n    - key: K\n");
-  EXPECT_EQ(got.Env, (EnvMap{{"global", {}}, {"z0", {{"K", ""}}}}));
+  want = buildArgs{};
+  want.Env = EnvMap{{"global", {}}, {"z0", {{"K", ""}}}};
+  EXPECT_EQ(describe(got), describe(want));
 }
 
 TEST(ReadSpec, MismatchesFailNamingTheLine) {

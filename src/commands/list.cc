@@ -1,0 +1,32 @@
+// list: the evons the controller shows to the user.
+#include "api/api_client.h"
+#include "commands/endpoints.h"
+#include "commands/errors.h"
+#include "commands/session.h"
+#include "commands/subcommands.h"
+#include "text/render.h"
+
+namespace klumo::commands {
+
+namespace {
+
+Error listRun(Session& s, cli::Command&, const Args&) {
+  auto rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  auto evons = rc.value.client->GetEvons(rc.value.ctx);
+  if (!evons.ok()) return rc.value.rpcFailure(evons.err);
+  std::string table = "Name\tMode\tDesc\n";
+  for (const api::EvonInfo& e : evons.value) table += e.Name + "\t" + e.Mode + "\t" + e.Desc + "\n";
+  s.logger.print(text::renderIdent(table));
+  return Error();
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newListCmd(Session& s) {
+  return newCommand(s, "list", "List evons.", [&s](cli::Command& cmd, const Args& args) {
+    return listRun(s, cmd, args);
+  });
+}
+
+}  // namespace klumo::commands

@@ -1,0 +1,57 @@
+#include "commands/log_view.h"
+
+#include "api/json_write.h"
+#include "text/bunyan.h"
+#include "text/json_text.h"
+#include "text/render.h"
+
+namespace klumo::commands {
+
+namespace {
+
+enum class Form { Simple, Detail, Json, Bunyan };
+
+std::optional<Form> formOf(std::string_view show) {
+  if (show == "simple") return Form::Simple;
+  if (show == "detail") return Form::Detail;
+  if (show == "json") return Form::Json;
+  if (show == "bunyan") return Form::Bunyan;
+  return std::nullopt;
+}
+
+void appendLine(std::string& t, Form form, const api::Record& r) {
+  switch (form) {
+    case Form::Simple:
+      t += r.Message;
+      break;
+    case Form::Detail:
+      t += "timestamp=";
+      t += r.Timestamp;
+      t += " type=";
+      t += r.Type;
+      t += " instance_id=";
+      t += r.InstanceID;
+      t += " message=";
+      t += r.Message;
+      break;
+    case Form::Json:
+      t += text::json(r);
+      break;
+    case Form::Bunyan:
+      t += text::json(text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+      break;
+  }
+  t += '\n';
+}
+
+}  // namespace
+
+std::optional<std::string> logLines(const std::vector<api::Record>& records, std::string_view show) {
+  std::optional<Form> form = formOf(show);
+  if (!form) return std::nullopt;
+  std::string t;
+  for (const api::Record& r : records) appendLine(t, *form, r);
+  return text::renderIdent(t);
+}
+
+}  // namespace klumo::commands

@@ -1,0 +1,35 @@
+// unregister: delete an evon.
+#include "api/api_client.h"
+#include "commands/endpoints.h"
+#include "commands/errors.h"
+#include "commands/session.h"
+#include "commands/subcommands.h"
+
+namespace klumo::commands {
+
+namespace {
+
+Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
+  // The name is checked before the login, so a usage error shows either way.
+  if (args.empty()) return newEvonCliError(kErrUsage, "Missing evon name.");
+  auto rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  const std::string& name = args[0];
+  s.logger.print("Unregistering evon " + name + "...
+");
+  if (Error err = rc.value.client->DeleteEvon(rc.value.ctx, name)) return rc.value.rpcFailure(err);
+  s.logger.print("Unregister evon " + name + " succeed.
+");
+  return Error();
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newUnRegisterCmd(Session& s) {
+  auto cmd = newCommand(s, "unregister <evon>", "Unregister an evon.",
+                        [&s](cli::Command& c, const Args& args) { return unRegisterRun(s, c, args); });
+  cmd->suggestFor = {"unreg"};
+  return cmd;
+}
+
+}  // namespace klumo::commands

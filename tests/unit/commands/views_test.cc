@@ -1,0 +1,103 @@
+// The tables and lines that deploy, instance and log print.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/deploy_view.h"
+#include "commands/instance_view.h"
+#include "commands/log_view.h"
+#include "text/time_parse.h"
+
+namespace klumo::commands {
+namespace {
+
+text::Time at(std::string_view rfc3339) {
+  Result<text::Time> t = text::parseRFC3339(rfc3339);
+  EXPECT_TRUE(t.ok()) << t.err.text();
+  return t.value;
+}
+
+// `s` followed by blanks up to `width` bytes.
+std::string pad(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+TEST(DeployView, SortsByInstantAcrossOffsets) {
+  std::vector<api::Deployment> list(4);
+  list[0].Id = "a", list[0].Ctime = at("2016-10-17T08:00:00+08:00");  // 00:00Z
+  list[1].Id = "b", list[1].Ctime = at("2016-10-16T23:30:00Z");
+  list[2].Id = "c", list[2].Ctime = at("2016-10-16T20:00:00-05:00");  // 01:00Z
+  list[3].Id = "d";                                                   // no time: first
+  deploySortByTime(list);
+  std::string order;
+  for (const auto& d : list) order += d.Id;
+  EXPECT_EQ(order, "dbac");
+}
+
+TEST(DeployView, Table) {
+  std::vector<api::Deployment> list(2);
+  list[0] = {"d1", "v1", "z0", 1, 3, at("2016-10-17T08:00:00.5+08:00"), "running", "ok"};
+  list[1] = {"d22", "v10", "z1", 0, 12, text::Time(), "", "a b"};
+  EXPECT_EQ(deploymentTable(list),
+            pad("Version", 13) + pad("Expect", 12) + pad("Region", 12) + pad("Created", 25) + pad("Id", 9) +
+                pad("Status", 13) + "Message\n" +
+                pad("v1", 13) + pad("3", 12) + pad("z0", 12) + pad("2016-10-17 08:00:00", 25) + pad("d1", 9) +
+                pad("running", 13) + "ok\n" +
+                pad("v10", 13) + pad("12", 12) + pad("z1", 12) + pad("0001-01-01 00:00:00", 25) + pad("d22", 9) +
+                pad("", 13) + "a b\n");
+}
+
+TEST(InstanceView, GroupsAlignedOnTheirOwn) {
+  Result<text::Zone> shanghai = text::Zone::load("Asia/Shanghai");
+  ASSERT_TRUE(shanghai.ok());
+  std::vector<api::EvonsInstancesListRet> groups = {
+      {"z0", "v1",
+       {{at("2016-10-17T08:00:00+08:00"), "i-1", "Running"},
+        {at("2016-10-17T00:00:00.250Z"), "i-22", "Pending"}}},
+      {"z1", "v2", {{text::Time(), "i-9", "Dead"}}},
+      {"z2", "v3", {}},
+  };
+  EXPECT_EQ(instanceTable(groups, shanghai.value),
+            pad("ID", 10) + pad("Ctime", 38) + pad("Status", 13) + pad("Region", 12) + "Verstr\n" +
+                pad("i-1", 10) + pad("2016-10-17 08:00:00 +0800 CST", 38) + pad("Running", 13) + pad("z0", 12) + "v1\n" +
+                pad("i-22", 10) + pad("2016-10-17 00:00:00.25 +0000 UTC", 38) + pad("Pending", 13) + pad("z0", 12) +
+                "v1\n\n" +
+                pad("ID", 9) + pad("Ctime", 35) + pad("Status", 12) + pad("Region", 12) + "Verstr\n" +
+                pad("i-9", 9) + pad("0001-01-01 00:00:00 +0000 UTC", 35) + pad("Dead", 12) + pad("z1", 12) + "v2\n\n" +
+                pad("ID", 8) + pad("Ctime", 11) + pad("Status", 12) + pad("Region", 12) + "Verstr\n\n");
+  EXPECT_EQ(instanceTable({}, shanghai.value), "\n");
+}
+
+TEST(LogView, Forms) {
+  const std::vector<api::Record> records = {
+      {"i-1", "hello\tworld", "2016-10-17T08:00:00Z", "stdout"},
+      {"i-22", "ERROR <x> & y", "t2", "stderr"},
+  };
+  struct Case {
+    std::string show, want;
+  };
+  const std::vector<Case> cases = {
+      {"simple", "hello      world\nERROR <x> & y\n"},
+      {"detail", "timestamp=2016-10-17T08:00:00Z type=stdout instance_id=i-1 message=hello      world\n"
+                 "timestamp=t2 type=stderr instance_id=i-22 message=ERROR <x> & y\n"},
+      {"json", R"({"instance_id":"i-1","message":"hello\tworld","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})"
+               "\n"
+               R"({"instance_id":"i-22","message":"ERROR \u003cx\u003e \u0026 y","timestamp":"t2","type":"stderr"})"
+               "\n"},
+      {"bunyan", R"({"hostname":"i-1","msg":"hello\tworld","time":"2016-10-17T08:00:00Z","name":"stdout","pid":0,"level":20,"v":0})"
+                 "\n"
+                 R"({"hostname":"i-22","msg":"ERROR \u003cx\u003e \u0026 y","time":"t2","name":"stderr","pid":0,"level":50,"v":0})"
+                 "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(logLines(records, c.show), c.want) << c.show;
+    EXPECT_EQ(logLines({}, c.show), "\n") << c.show;
+  }
+  EXPECT_EQ(logLines(records, "JSON"), std::nullopt);
+  EXPECT_EQ(logLines(records, ""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace klumo::commands
