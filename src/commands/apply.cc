@@ -14,8 +14,7 @@ Error applyRun(Session& s, cli::Command&, const Args& args) {
   if (!rc.ok()) return rc.err;
   if (Error err = isEvonAppAvailable(s, args)) return err;
   if (Error err = rc.value.client->ApplyEvon(rc.value.ctx, args[0])) return rc.value.rpcFailure(err);
-  s.logger.print("Apply evon " + args[0] + " success
-");
+  s.logger.print("Apply evon " + args[0] + " success\n");
   return Error();
 }
 

@@ -14,8 +14,7 @@ Error unApplyRun(Session& s, cli::Command&, const Args& args) {
   if (!rc.ok()) return rc.err;
   if (Error err = isEvonAppAvailable(s, args)) return err;
   if (Error err = rc.value.client->UnApplyEvon(rc.value.ctx, args[0])) return rc.value.rpcFailure(err);
-  s.logger.print("Unapply evon " + args[0] + " success
-");
+  s.logger.print("Unapply evon " + args[0] + " success\n");
   return Error();
 }
 

@@ -15,11 +15,9 @@ Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
   auto rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
   const std::string& name = args[0];
-  s.logger.print("Unregistering evon " + name + "...
-");
+  s.logger.print("Unregistering evon " + name + "...\n");
   if (Error err = rc.value.client->DeleteEvon(rc.value.ctx, name)) return rc.value.rpcFailure(err);
-  s.logger.print("Unregister evon " + name + " succeed.
-");
+  s.logger.print("Unregister evon " + name + " succeed.\n");
   return Error();
 }
 
