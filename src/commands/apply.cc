@@ -1,6 +1,5 @@
 // apply: ask for access to an evon that somebody else registered.
-#include "api/api_client.h"
-#include "commands/endpoints.h"
+#include "commands/access_change.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -10,12 +9,7 @@ namespace klumo::commands {
 namespace {
 
 Error applyRun(Session& s, cli::Command&, const Args& args) {
-  auto rc = obtainReqClient(s);
-  if (!rc.ok()) return rc.err;
-  if (Error err = isEvonAppAvailable(s, args)) return err;
-  if (Error err = rc.value.client->ApplyEvon(rc.value.ctx, args[0])) return rc.value.rpcFailure(err);
-  s.logger.print("Apply evon " + args[0] + " success\n");
-  return Error();
+  return runAccessChange(s, args, &api::apiClient::ApplyEvon, "Apply");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // unapply: give up the access to somebody else's evon.
-#include "api/api_client.h"
-#include "commands/endpoints.h"
+#include "commands/access_change.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -10,12 +9,7 @@ namespace klumo::commands {
 namespace {
 
 Error unApplyRun(Session& s, cli::Command&, const Args& args) {
-  auto rc = obtainReqClient(s);
-  if (!rc.ok()) return rc.err;
-  if (Error err = isEvonAppAvailable(s, args)) return err;
-  if (Error err = rc.value.client->UnApplyEvon(rc.value.ctx, args[0])) return rc.value.rpcFailure(err);
-  s.logger.print("Unapply evon " + args[0] + " success\n");
-  return Error();
+  return runAccessChange(s, args, &api::apiClient::UnApplyEvon, "Unapply");
 }
 
 }  // namespace
