@@ -1,5 +1,6 @@
 // Load-balancing, autoscaling, official-flag and user clean-up operations.
 #include "api/calls.h"
+#include "api/record_json.h"
 
 namespace klumo::api {
 
@@ -47,10 +48,8 @@ Error Client::SetEvonAutoscalingTimer(const Ctx& ctx, const std::string& evon,
 Error Client::SwitchEvonAutoscalings(const Ctx& ctx, const std::string& evon,
                                      const std::string& type, const AutoscalActionArgs& args) {
   Calls c(*this);
-  Query q;
-  q.add("action", args.Action).add("region", args.Region);
   return c.call(ctx, nullptr, "POST",
-                c.url("/evons" + seg(evon) + "/autoscalings" + seg(type) + "/switch", q));
+                c.url("/evons" + seg(evon) + "/autoscalings" + seg(type) + "/switch", toQuery(args)));
 }
 
 Result<std::vector<Autoscaling>> Client::GetEvonAutoscalings(const Ctx& ctx,
@@ -69,13 +68,8 @@ Error Client::DeleteEvonAutoscalings(const Ctx& ctx, const std::string& evon,
 Result<EvonsAutoscalingsLogsRet> Client::GetEvonAutoscalingsLogs(
     const Ctx& ctx, const std::string& evon, const EvonsAutoscalingsLogsArgs& args) {
   Calls c(*this);
-  Query q;
-  q.add("region", args.Region)
-      .add("page_num", args.PageNum)
-      .add("page_size", args.PageSize)
-      .add("from", args.From)
-      .add("to", args.To);
-  return c.get<EvonsAutoscalingsLogsRet>(ctx, c.url("/evons" + seg(evon) + "/autoscalings/logs", q));
+  return c.get<EvonsAutoscalingsLogsRet>(
+      ctx, c.url("/evons" + seg(evon) + "/autoscalings/logs", toQuery(args)));
 }
 
 Result<EvonOfficialRet> Client::GetOfficialStatus(const Ctx& ctx, const std::string& evon) {

@@ -1,5 +1,6 @@
 // Evon, access, catalog and image operations.
 #include "api/calls.h"
+#include "api/record_json.h"
 
 namespace klumo::api {
 
@@ -57,9 +58,7 @@ Result<std::vector<Image>> Client::ListImages(const Ctx& ctx) {
 // The query's fixed order, image_name then scope, is also ascending.
 Result<ImageToken> Client::GetImageToken(const Ctx& ctx, const ImageTokenArgs& args) {
   Calls c(*this);
-  Query q;
-  q.add("image_name", args.ImageName).add("scope", args.Scope);
-  return c.get<ImageToken>(ctx, c.url("/images/token", q));
+  return c.get<ImageToken>(ctx, c.url("/images/token", toQuery(args)));
 }
 
 }  // namespace klumo::api

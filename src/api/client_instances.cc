@@ -1,14 +1,14 @@
 // Instance, log, exec and monitoring operations.
 #include "api/calls.h"
+#include "api/record_json.h"
 
 namespace klumo::api {
 
 Result<std::vector<EvonsInstancesListRet>> Client::GetEvonInstances(
     const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) {
   Calls c(*this);
-  Query q;
-  q.add("region", args.Region).add("release_ver", args.ReleaseVer);
-  return c.get<std::vector<EvonsInstancesListRet>>(ctx, c.url("/evons" + seg(evon) + "/instances", q));
+  return c.get<std::vector<EvonsInstancesListRet>>(
+      ctx, c.url("/evons" + seg(evon) + "/instances", toQuery(args)));
 }
 
 // The version comes before the region in the path; the region is not
@@ -17,16 +17,9 @@ Result<LogSearchRet> Client::GetLogsSearch(const Ctx& ctx, const std::string& ev
                                            const std::string& verstr, const std::string& region,
                                            const LogSearchArgs& args) {
   Calls c(*this);
-  Query q;
-  q.add("from", args.From)
-      .add("to", args.To)
-      .add("instance_id", args.InstanceID)
-      .add("keyword", args.Keyword)
-      .add("size", args.Size)
-      .add("type", args.Type);
   return c.get<LogSearchRet>(ctx, c.url("/evons" + seg(evon) + "/releases" + seg(verstr) +
                                             "/regions" + seg(region) + "/logs/search",
-                                        q));
+                                        toQuery(args)));
 }
 
 static std::string instancePath(const std::string& evon, const std::string& region,
@@ -57,15 +50,8 @@ Result<std::vector<PrometheusQueryData>> Client::GetEvonMonitors(const Ctx& ctx,
                                                                  const std::string& evon,
                                                                  const GetMonitorsArg& args) {
   Calls c(*this);
-  Query q;
-  q.add("metric", args.Metric)
-      .add("from", args.From)
-      .add("to", args.To)
-      .add("step", args.Step)
-      .add("instance_id", args.InstanceID)
-      .add("region", args.Region)
-      .add("release_ver", args.Release);
-  return c.get<std::vector<PrometheusQueryData>>(ctx, c.url("/evons" + seg(evon) + "/monitors", q));
+  return c.get<std::vector<PrometheusQueryData>>(
+      ctx, c.url("/evons" + seg(evon) + "/monitors", toQuery(args)));
 }
 
 }  // namespace klumo::api
