@@ -1,4 +1,6 @@
 // register, unregister, list, apply and unapply.
+#include <fstream>
+
 #include "account_fixture.h"
 
 namespace klumo::testing {

@@ -15,8 +15,8 @@ namespace klumo::testing {
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::make_unique<TempDir>();
-    root = dir->path();
+    tmp = std::make_unique<TempDir>();
+    root = tmp->path();
   }
   osl::Getenv getenv() const {
     return [vars = vars](const std::string& name) {
@@ -26,7 +26,7 @@ class TempHome : public ::testing::Test {
   }
   shutil::StoreConfig config() const { return {getenv(), keyFile}; }
 
-  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<TempDir> tmp;
   std::string root;
   std::map<std::string, std::string> vars;
   std::string keyFile;
