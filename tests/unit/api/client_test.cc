@@ -233,7 +233,33 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
       EXPECT_EQ(got[i].header("Content-Length"), std::to_string(std::string(c.body).size())) << c.name;
     }
     EXPECT_EQ(got[i].header("Authorization").rfind("Kelto ak:", 0), 0u) << c.name;
+    EXPECT_EQ(got[i].header("X-Reqid").size(), 16u) << c.name;
   }
+}
+
+// Counts the requests that pass through it on their way to the default
+// transport.
+class CountingTransport : public http::Transport {
+ public:
+  Result<std::unique_ptr<http::Response>> RoundTrip(const Ctx& ctx, http::Request& req) override {
+    ++count;
+    authorization = req.header.Get("Authorization");
+    return http::DefaultTransport()->RoundTrip(ctx, req);
+  }
+  int count = 0;
+  std::string authorization;
+};
+
+TEST(Client, TheConfiguredTransportCarriesTheSignedRequests) {
+  FakeController fake;
+  fake.expect("GET", "/v1/regions").reply(200, R"([{"name":"z0"}])");
+  auto inner = std::make_shared<CountingTransport>();
+  auto client = New(Config{"ak", "sk", fake.url(), inner});
+  auto regions = client->ListRegions(Context::Background());
+  ASSERT_FALSE(regions.err) << regions.err.text();
+  EXPECT_EQ(inner->count, 1);
+  EXPECT_EQ(inner->authorization.rfind("Kelto ak:", 0), 0u);
+  EXPECT_EQ(client->config().Host, fake.url());
 }
 
 TEST(Client, ResultsAreDecodedFromTheAnswer) {
