@@ -1,6 +1,8 @@
 // Many klumoctl processes at once against one lumod: nothing is lost,
 // nothing is counted twice, and lumod answers none of them with a 5xx.
+#include <atomic>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "klumoctl_user.h"
@@ -62,22 +64,17 @@ TEST_F(Load, ConcurrentRegistrationsAllArrive) {
   expectNoServerErrorInTheLog();
 }
 
-TEST_F(Load, ConcurrentDeploysOfOneReleaseKeepTheCountsExact) {
-  SignedHttp api(lumod_.port(), "AK-LOAD", "load-secret");
+// A release "busy/v1" to deploy.
+void makeRelease(SignedHttp& api) {
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"busy","mode":"PRIVATE"})")->status, 200);
   ASSERT_EQ(api.send("POST", "/v1/evons/busy/releases",
                      R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1"})")->status,
             200);
-  auto results = together([](int i) {
-    return std::vector<std::string>{"deploy", "busy", "v1", "--region", "z0", "--expect",
-                                    std::to_string(i % 7 + 1)};
-  });
-  for (const auto& r : results) {
-    SKIP_IF_NOT_BUILT(r);
-    EXPECT_EQ(r.status, 0) << r.err;
-  }
-  // In the order lumod applied them, each deployment started from the count
-  // the one before asked for, and the region runs what the last one asked.
+}
+
+// In the order lumod applied them, each deployment started from the count
+// the one before asked for, and the region runs what the last one asked.
+void expectExactCounts(SignedHttp& api) {
   auto deployments = api.getJson("/v1/evons/busy/deployments");
   ASSERT_EQ(deployments.size(), static_cast<size_t>(kClients));
   uint64_t running = 0;
@@ -94,7 +91,43 @@ TEST_F(Load, ConcurrentDeploysOfOneReleaseKeepTheCountsExact) {
   auto detail = api.getJson("/v1/evons/busy/releases/v1/detail");
   EXPECT_EQ(detail["instances"][0]["expect"].get<uint64_t>(), running);
   EXPECT_EQ(detail["instances"][0]["actual"].get<uint64_t>(), running);
+}
+
+std::string expectFor(int i) { return std::to_string(i % 7 + 1); }
+
+TEST_F(Load, ConcurrentDeploysOfOneReleaseKeepTheCountsExact) {
+  SignedHttp api(lumod_.port(), "AK-LOAD", "load-secret");
+  makeRelease(api);
+  auto results = together([](int i) {
+    return std::vector<std::string>{"deploy", "busy", "v1", "--region", "z0", "--expect", expectFor(i)};
+  });
+  for (const auto& r : results) {
+    SKIP_IF_NOT_BUILT(r);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  expectExactCounts(api);
   expectNoServerErrorInTheLog();
+}
+
+// The same race at the HTTP level, one connection per request.
+TEST(LoadHttp, ConcurrentDeployRequestsKeepTheCountsExact) {
+  auto lumod = LumodProcess::start({{{"AK-LOAD", "load-secret"}}, {}, 0});
+  ASSERT_TRUE(lumod.ok()) << lumod.failure();
+  SignedHttp setup(lumod.port(), "AK-LOAD", "load-secret");
+  makeRelease(setup);
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < kClients; ++i) {
+    threads.emplace_back([&, i] {
+      SignedHttp api(lumod.port(), "AK-LOAD", "load-secret");
+      auto res = api.send("POST", "/v1/evons/busy/deployments",
+                          R"({"verstr":"v1","region":"z0","expect":)" + expectFor(i) + "}");
+      if (res && res->status == 200) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), kClients);
+  expectExactCounts(setup);
 }
 
 }  // namespace
