@@ -339,5 +339,29 @@ TEST(Client, RefusalsBecomeServiceErrorsAndDecodingFailuresPassUnchanged) {
   EXPECT_EQ(httpErr->Desc(), "");
 }
 
+// Failures that are not refusals reach the caller as they are, and none of
+// them sends a request.
+TEST(Client, OtherFailuresPassUnchangedAndSendNothing) {
+  FakeController fake;
+  auto cancelled = Context::WithCancel(Context::Background());
+  cancelled->cancel();
+  Error err = clientFor(fake)->DeleteEvon(cancelled, "app1");
+  ASSERT_TRUE(err.is<ContextError>()) << err.text();
+  EXPECT_EQ(err.text(), "context canceled");
+
+  // An access key that would break the header apart is refused.
+  auto tampered = New(Config{"ak\r\nX-Evil: 1", "sk", fake.url(), nullptr});
+  err = tampered->GetEvons(Context::Background()).err;
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.as<rpc::HTTPError>(), nullptr) << err.text();
+  EXPECT_TRUE(fake.received().empty());
+
+  // Nothing listens on port 9 of the loopback: the network failure names the
+  // method and URL.
+  err = New(Config{"ak", "sk", "http://127.0.0.1:9", nullptr})->GetEvons(Context::Background()).err;
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.text().rfind(R"(Get "http://127.0.0.1:9/v1/evons": )", 0), 0u) << err.text();
+}
+
 }  // namespace
 }  // namespace klumo::api
