@@ -9,15 +9,21 @@
 namespace klumo::testing {
 namespace {
 
-using PushCommand = ImageCommandTest;
-
 const char* kTarget = "127.0.0.1:5000/u1/app:1.0";
 
+class PushCommand : public ImageCommandTest {
+ protected:
+  // The steps up to a successful tag of app:1.0 (image sha256:c58e) as kTarget.
+  void expectTagged() {
+    expectToken("image_name=app%3A1.0&scope=push", kTarget);
+    expectVersion();
+    engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
+    engine.expect("POST", "/v1.20/images/sha256:c58e/tag", EngineReply::json(201, ""));
+  }
+};
+
 TEST_F(PushCommand, PushesTheTaggedImageAndRemovesTheTagAgain) {
-  expectToken("image_name=app%3A1.0&scope=push", kTarget);
-  expectVersion();
-  engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
-  engine.expect("POST", "/v1.20/images/sha256:c58e/tag", EngineReply::json(201, ""));
+  expectTagged();
   engine.expect("POST", "/v1.20/images/127.0.0.1:5000/u1/app/push",
                 stream({"{\"status\":\"The push refers to repository [127.0.0.1:5000/u1/app]\"}\n",
                         "{\"status\":\"Pushed\",\"progressDetail\":{},\"id\":\"b279\"}\n",
@@ -95,10 +101,7 @@ TEST_F(PushCommand, ShortIdIsTaggedWithoutLookingAtTheList) {
 }
 
 TEST_F(PushCommand, StreamErrorStillRemovesTheTagAndReportsAFailedRemoval) {
-  expectToken("image_name=app%3A1.0&scope=push", kTarget);
-  expectVersion();
-  engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
-  engine.expect("POST", "/v1.20/images/sha256:c58e/tag", EngineReply::json(201, ""));
+  expectTagged();
   engine.expect("POST", "/v1.20/images/127.0.0.1:5000/u1/app/push",
                 stream({"{\"status\":\"Preparing\"}\n",
                         "{\"errorDetail\":{\"message\":\"unauthorized: authentication required\"},"
@@ -121,10 +124,7 @@ TEST_F(PushCommand, StreamErrorStillRemovesTheTagAndReportsAFailedRemoval) {
 }
 
 TEST_F(PushCommand, RefusedPushRequestIsTheEnginesErrorAndCleansUp) {
-  expectToken("image_name=app%3A1.0&scope=push", kTarget);
-  expectVersion();
-  engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
-  engine.expect("POST", "/v1.20/images/sha256:c58e/tag", EngineReply::json(201, ""));
+  expectTagged();
   engine.expect("POST", "/v1.20/images/127.0.0.1:5000/u1/app/push",
                 EngineReply::json(500, R"({"message":"registry unreachable"})"));
   engine.expect("DELETE", "/v1.20/images/127.0.0.1:5000/u1/app:1.0", EngineReply::json(200, "[]"));
