@@ -18,7 +18,7 @@ ImageTransfer::~ImageTransfer() {
 Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std::vector<std::string>& args,
                                                           const std::string& scope,
                                                           const std::string& usage) {
-  auto req = obtainReqClient(s.env, s.root.local, s.root.hostsConfigFile);
+  auto req = obtainReqClient(s);
   if (req.err) return req.err;
   auto t = std::make_unique<ImageTransfer>();
   t->req = std::move(req.value);
