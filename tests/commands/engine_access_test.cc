@@ -4,6 +4,7 @@
 
 #include "commands/engine_preflight.h"
 #include "commands/env.h"
+#include "commands/errors.h"
 #include "image_fixture.h"
 
 namespace klumo::testing {
@@ -41,7 +42,10 @@ TEST_F(EngineAccess, UsageErrorsComeAfterTheLoginCheck) {
     EXPECT_EQ(r.err, "");
   }
   // The pull message names klumoctl whatever the tool was started as.
-  CliRun other{.argv0 = "/opt/bin/kctl", .args = {"--hosts_config", hosts, "pull"}, .env = vars};
+  CliRun other;
+  other.argv0 = "/opt/bin/kctl";
+  other.args = {"--hosts_config", hosts, "pull"};
+  other.env = vars;
   EXPECT_EQ(runCli(other).out.substr(0, 60), "Missing docker image name, run `klumoctl image` to find one.");
 
   std::remove(credFile().c_str());

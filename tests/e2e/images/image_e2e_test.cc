@@ -62,8 +62,8 @@ class ImageE2E : public ::testing::Test {
 TEST_F(ImageE2E, PushThenPull) {
   KLUMO_REQUIRE_DOCKER(d);
   start(d, d.tokenFile);
-  cleanup = {"e2e-pushpull:1.0", target("e2e-pushpull:1.0")};
-  ASSERT_EQ(importImage(d, "e2e-pushpull:1.0", 64 * 1024), "");
+  cleanup = {"team/e2e-pushpull:1.0", target("e2e-pushpull:1.0")};
+  ASSERT_EQ(importImage(d, "team/e2e-pushpull:1.0", 64 * 1024), "");
 
   ProcessResult push = klumoctl({"push", "team/e2e-pushpull:1.0"});
   ASSERT_EQ(push.status, 0) << push.out << push.err;
@@ -73,7 +73,7 @@ TEST_F(ImageE2E, PushThenPull) {
       << push.out;
   EXPECT_NE(push.out.find("The push refers to repository [" + target("e2e-pushpull") + "]"), std::string::npos);
   EXPECT_FALSE(engineHasImage(d, target("e2e-pushpull:1.0")));  // the temporary tag is gone
-  EXPECT_TRUE(engineHasImage(d, "e2e-pushpull:1.0"));            // the user's own name stays
+  EXPECT_TRUE(engineHasImage(d, "team/e2e-pushpull:1.0"));       // the user's own name stays
   EXPECT_NE(registryTags(d, "u1/e2e-pushpull").find("\"1.0\""), std::string::npos);
   EXPECT_EQ(push.out.find(d.token), std::string::npos);
 
