@@ -34,16 +34,23 @@ class RpcTest : public ::testing::Test {
       seen.push_back({r.method, r.target, r.body, r.headers});
     });
   }
+  // The client's pooled connections close first: the server would otherwise
+  // wait out their keep-alive time when it stops.
+  void TearDown() override {
+    client = Client(nullptr);
+    server.stop();
+  }
   std::vector<Seen> arrived() {
     std::lock_guard<std::mutex> g(mu);
     return seen;
   }
   Ctx ctxWith(std::shared_ptr<xlog::Logger> l) { return xlog::NewContext(Context::Background(), std::move(l)); }
 
-  klumo::testing::LocalServer server;
-  Client client{std::make_shared<keltomac::Transport>(keltomac::Mac{"AK", "SK"}, http::NewCurlTransport())};
   std::mutex mu;
   std::vector<Seen> seen;
+  Client client{std::make_shared<keltomac::Transport>(keltomac::Mac{"AK", "SK"}, http::NewCurlTransport())};
+  // Last, so that it stops (and its handlers finish) before the rest goes.
+  klumo::testing::LocalServer server;
 };
 
 TEST_F(RpcTest, StatusesAndErrorBodies) {
@@ -151,7 +158,9 @@ TEST_F(RpcTest, StampsRequestIdUserAgentAndBodiesByMethod) {
 TEST_F(RpcTest, CancelledBeforeSendsNothingAndDuringEndsTheExchange) {
   std::promise<void> release;
   auto released = release.get_future().share();
-  server.server.Get("/v1/slow", [&](const httplib::Request&, httplib::Response& res) {
+  // The handler holds its own copy of the future: it may still be waking up
+  // when the test is over.
+  server.server.Get("/v1/slow", [released](const httplib::Request&, httplib::Response& res) {
     released.wait_for(std::chrono::seconds(5));
     res.status = 200;
   });
