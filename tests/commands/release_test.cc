@@ -56,9 +56,7 @@ TEST_F(ReleaseTest, MkconfigOverwritesAndLeavesLumoYmlAlone) {
   std::ofstream(dir + "/lumo.yml") << "verstr: other\n";
   // The short flag, a relative path through a symlink, and --config ignored.
   fs::create_directory_symlink(dir, home.path() + "/link");
-  CliResult r = runCli(CliRun{.args = {"--hosts_config", hosts, "release", "-i", home.path() + "/link", "-c", dir,
-                                       "-d", "app1"},
-                              .env = vars});
+  CliResult r = run({"release", "-i", home.path() + "/link", "-c", dir, "-d", "app1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, mkconfigFrame());
   EXPECT_EQ(readFile(dir + "/lumo.yaml"), commands::defaultSpec);
