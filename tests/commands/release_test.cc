@@ -244,6 +244,14 @@ const std::string kTableHeader =
     "Version      Image            Flavor      Desc        Health Check Path      Health Check Timeout     "
     " LogFilePaths        Ctime                    Env\n";
 
+const std::string kTableRows =
+    "v1           you-app:1.0      C1M1                    /health                3            "
+    " [/var/log/app]      2018-03-01 10:20:30      {\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
+    "v2           you-app:2.0      C2M4        second                             0            "
+    " [/a /b]             2019-12-31 23:59:59      \n"
+    "v3                                                                           0            "
+    " []                  0001-01-01 00:00:00      \n";
+
 TEST_F(ReleaseTest, EvonViewListsReleases) {
   fake.expect("GET", "/v1/evons/app1/info/brief")
       .reply(200, std::string(R"({"mode":"private","releases":[)") + kReleaseV1 + "}," + kReleaseV2 + "}," +
@@ -255,12 +263,7 @@ TEST_F(ReleaseTest, EvonViewListsReleases) {
             "\n"
             "Releases:\n" +
                 kTableHeader +
-                "v1           you-app:1.0      C1M1                    /health                3                        "
-                " [/var/log/app]      2018-03-01 10:20:30      {\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
-                "v2           you-app:2.0      C2M4        second                             0                        "
-                " [/a /b]             2019-12-31 23:59:59      \n"
-                "v3                                                                           0                        "
-                " []                  0001-01-01 00:00:00      \n"
+                kTableRows +
                 "\n"
                 "Add -d params to view verbose info\n");
 }
@@ -293,12 +296,7 @@ TEST_F(ReleaseTest, EvonViewWithDeploys) {
             "\n"
             "Releases:\n" +
                 kTableHeader +
-                "v1           you-app:1.0      C1M1                    /health                3                        "
-                " [/var/log/app]      2018-03-01 10:20:30      {\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
-                "v2           you-app:2.0      C2M4        second                             0                        "
-                " [/a /b]             2019-12-31 23:59:59      \n"
-                "v3                                                                           0                        "
-                " []                  0001-01-01 00:00:00      \n"
+                kTableRows +
                 "\n"
                 "Deploys:\n"
                 "Version      Region      Expect      Actual\n"
