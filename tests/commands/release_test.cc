@@ -245,11 +245,11 @@ const std::string kTableHeader =
     " LogFilePaths        Ctime                    Env\n";
 
 const std::string kTableRows =
-    "v1           you-app:1.0      C1M1                    /health                3            "
+    "v1           you-app:1.0      C1M1                    /health                3                        "
     " [/var/log/app]      2018-03-01 10:20:30      {\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
-    "v2           you-app:2.0      C2M4        second                             0            "
+    "v2           you-app:2.0      C2M4        second                             0                        "
     " [/a /b]             2019-12-31 23:59:59      \n"
-    "v3                                                                           0            "
+    "v3                                                                           0                        "
     " []                  0001-01-01 00:00:00      \n";
 
 TEST_F(ReleaseTest, EvonViewListsReleases) {
