@@ -1,6 +1,7 @@
 #include "auth/string_to_sign.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -13,11 +14,34 @@ namespace {
 
 constexpr std::string_view kMakerPrefix = "X-Kelto-";
 
-// The HMAC implementation is looked up once; each MAC gets its own context.
-EVP_MAC* hmac() {
-  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  return mac;
-}
+// An HMAC context keyed with the last secret key this thread used: every
+// MAC starts from a copy of it, so the digest lookup and the key schedule
+// happen once per key instead of once per request.
+class KeyedHmac {
+ public:
+  ~KeyedHmac() {
+    EVP_MAC_CTX_free(ctx_);
+    OPENSSL_cleanse(key_.data(), key_.size());
+  }
+  EVP_MAC_CTX* fresh(std::string_view key) {
+    if (ctx_ == nullptr || key != key_) {
+      static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+      EVP_MAC_CTX_free(ctx_);
+      OPENSSL_cleanse(key_.data(), key_.size());
+      key_.assign(key);
+      ctx_ = EVP_MAC_CTX_new(hmac);
+      char digest[] = "SHA1";
+      OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                             OSSL_PARAM_construct_end()};
+      EVP_MAC_init(ctx_, reinterpret_cast<const unsigned char*>(key_.data()), key_.size(), params);
+    }
+    return EVP_MAC_CTX_dup(ctx_);
+  }
+
+ private:
+  std::string key_;
+  EVP_MAC_CTX* ctx_ = nullptr;
+};
 
 }  // namespace
 
@@ -57,11 +81,8 @@ void writeStringToSign(const SignedParts& p, const std::function<void(std::strin
 }
 
 std::string macOf(std::string_view secretKey, const SignedParts& parts) {
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(hmac());
-  char digest[] = "SHA1";
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                         OSSL_PARAM_construct_end()};
-  EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(secretKey.data()), secretKey.size(), params);
+  thread_local KeyedHmac keyed;
+  EVP_MAC_CTX* ctx = keyed.fresh(secretKey);
   writeStringToSign(parts, [ctx](std::string_view piece) {
     EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
   });
