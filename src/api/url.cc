@@ -31,7 +31,14 @@ std::string escape(std::string_view s, bool spaceAsPlus) {
 
 }  // namespace
 
-std::string escapeSegment(std::string_view s) { return escape(s, false); }
+// "." and ".." would not stay a segment of their own: URL normalisation on
+// the way (the HTTP library's included) removes them together with the
+// segment before, steering the request to another endpoint. Their dots are
+// encoded too, which keeps them where they are.
+std::string escapeSegment(std::string_view s) {
+  if (s == "." || s == "..") return s == "." ? "%2E" : "%2E%2E";
+  return escape(s, false);
+}
 
 std::string escapeQueryComponent(std::string_view s) { return escape(s, true); }
 

@@ -12,7 +12,8 @@
 namespace klumo::api {
 
 // Letters, digits, "-", "_", "." and "~" stay; every other byte becomes "%"
-// and two upper-case hexadecimal digits.
+// and two upper-case hexadecimal digits. A segment that is just "." or ".."
+// has its dots encoded as well.
 std::string escapeSegment(std::string_view s);
 
 // As escapeSegment, except that a space becomes "+".
