@@ -21,15 +21,21 @@ function(klumo_library name)
   target_link_libraries(klumo_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# klumo_test(NAME SOURCES a_test.cc DEPS klumo_x)
+# klumo_test(NAME SOURCES a_test.cc DEPS klumo_x [DOCKER])
 # A GoogleTest executable whose cases are registered with CTest one by one.
+# DOCKER: the cases use the real Docker Engine and registry that the
+# "docker" fixture starts once per ctest run (tests/support/CMakeLists.txt).
 function(klumo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DOCKER" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  set(props LABELS "${ARG_LABELS}")
+  if(ARG_DOCKER)
+    list(APPEND props FIXTURES_REQUIRED docker ENVIRONMENT "KLUMO_DOCKER_DIR=${KLUMO_DOCKER_DIR}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

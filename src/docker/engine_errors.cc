@@ -9,7 +9,7 @@ namespace klumo::docker {
 
 Error requestError(const Ctx& ctx, const std::string& host, const Error& cause) {
   if (Error done = ctx->err()) return done;
-  if (http::isConnectFailure(cause)) {
+  if (cause.is<http::DialError>()) {
     return newError("Cannot connect to the Docker daemon at " + host + ". Is the docker daemon running?");
   }
   return wrapf("error during connect: ", cause);
@@ -29,9 +29,9 @@ Error responseError(const http::Response& resp, const std::string& body, const s
       message = j["message"].get<std::string>();
     }
   }
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ' || message.back() == '\r')) {
-    message.pop_back();
-  }
+  const char* space = " \t\r\n";
+  size_t first = message.find_first_not_of(space);
+  message = first == std::string::npos ? "" : message.substr(first, message.find_last_not_of(space) - first + 1);
   return makeError<EngineResponseError>(resp.statusCode, "Error response from daemon: " + message);
 }
 

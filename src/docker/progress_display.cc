@@ -49,6 +49,26 @@ bool parseMessage(const std::string& text, Message& m) {
 
 }  // namespace
 
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out) {
+  ProgressDisplay display(out);
+  char buf[16 * 1024];
+  Error err;
+  while (true) {
+    Result<size_t> n = body.Read(buf, sizeof buf);
+    if (n.err) {
+      err = n.err;
+      break;
+    }
+    if (n.value == 0) {
+      err = display.finish();
+      break;
+    }
+    if ((err = display.feed(std::string_view(buf, n.value)))) break;
+  }
+  body.Close();
+  return err;
+}
+
 Error ProgressDisplay::feed(std::string_view bytes) {
   if (ended_) return ended_;
   bool bad = false;

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "docker/json_stream.h"
+#include "http/body.h"
 
 namespace klumo::docker {
 
@@ -34,5 +35,10 @@ class ProgressDisplay {
   std::map<std::string, size_t> lines_;
   Error ended_;
 };
+
+// Reads the progress stream `body` as it arrives and shows it on `out` until
+// it ends, then closes it. Returns the error that ended the display: an
+// error message in the stream, a broken stream, a cancelled context.
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out);
 
 }  // namespace klumo::docker

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "http/transport.h"
 #include "text/quote.h"
 
 namespace klumo::http {
@@ -75,7 +76,8 @@ CurlExchange::CurlExchange(std::shared_ptr<CurlPool> pool, Ctx ctx)
 
 CurlExchange::~CurlExchange() { close(); }
 
-Error CurlExchange::start(Request& req, const std::string& unixSocket) {
+Error CurlExchange::start(Request& req, const std::string& unixSocket,
+                          std::chrono::milliseconds connectTimeout) {
   // Refused before anything is sent: a CR or LF would let a value start a
   // header (or a request) of its own.
   for (const auto& [name, values] : req.header) {
@@ -94,7 +96,7 @@ Error CurlExchange::start(Request& req, const std::string& unixSocket) {
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
   curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
@@ -248,10 +250,12 @@ Error CurlExchange::failure() const {
     case CURLE_OK:
       return Error();
     case CURLE_COULDNT_CONNECT:
-      if (osErr != 0) return newError("dial " + net + target_ + ": connect: " + errnoText(osErr));
-      return newError("dial " + net + target_ + ": " + detail);
+      if (osErr != 0) return makeError<DialError>("dial " + net + target_ + ": connect: " + errnoText(osErr));
+      return makeError<DialError>("dial " + net + target_ + ": " + detail);
     case CURLE_COULDNT_RESOLVE_HOST:
-      return newError("dial tcp: lookup " + target_.substr(0, target_.rfind(':')) + ": no such host");
+      return makeError<DialError>("dial tcp: lookup " + target_.substr(0, target_.rfind(':')) + ": no such host");
+    case CURLE_OPERATION_TIMEDOUT:  // only the connect limit is set
+      return makeError<DialError>("dial " + net + target_ + ": i/o timeout");
     case CURLE_GOT_NOTHING:
       return newError("EOF");
     case CURLE_PARTIAL_FILE:

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,7 @@ class CurlExchange {
   CurlExchange& operator=(const CurlExchange&) = delete;
 
   // Sets up and starts `req`; `unixSocket` may be empty.
-  Error start(Request& req, const std::string& unixSocket);
+  Error start(Request& req, const std::string& unixSocket, std::chrono::milliseconds connectTimeout);
   // Waits for the response head. The body stays with the exchange.
   Result<std::unique_ptr<Response>> awaitHead();
   // Reads body bytes as they arrive.

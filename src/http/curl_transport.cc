@@ -30,7 +30,7 @@ class CurlTransport : public Transport {
       if (Error e = ctx->err()) return e;
     }
     auto x = std::make_shared<CurlExchange>(pool_, ctx);
-    if (Error e = x->start(req, options_.unixSocket)) return e;
+    if (Error e = x->start(req, options_.unixSocket, options_.connectTimeout)) return e;
     auto head = x->awaitHead();
     if (head.err) return head.err;
     head.value->body = std::make_unique<ExchangeBody>(std::move(x));

@@ -2,6 +2,7 @@
 // and returns the response (status and headers read, the body streaming).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,15 @@ struct CurlOptions {
   // When set, every connection goes to this unix socket; the URL's host
   // still names the Host header.
   std::string unixSocket;
+  // How long making a connection may take.
+  std::chrono::milliseconds connectTimeout{30000};
+};
+
+// A connection that could not be made: refused, no such socket, no answer
+// within the connect limit, or an unknown host. Nothing was sent.
+class DialError : public TextError {
+ public:
+  using TextError::TextError;
 };
 
 // A libcurl transport with its own connection pool. Proxies come from

@@ -18,6 +18,9 @@ struct CliResult {
 };
 
 struct CliRun {
+  // Not an aggregate, so that runCli({"word"}) means the word list.
+  CliRun() = default;
+
   std::string argv0 = "klumoctl";
   std::vector<std::string> args;             // the words after argv[0]
   std::map<std::string, std::string> env;    // the whole environment

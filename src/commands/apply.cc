@@ -1,0 +1,20 @@
+// apply: ask for access to an evon that somebody else registered.
+#include "commands/errors.h"
+#include "commands/session.h"
+#include "commands/subcommands.h"
+
+namespace klumo::commands {
+
+namespace {
+
+Error applyRun(Session&, cli::Command&, const Args&) { return notAvailableYet("apply"); }
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newApplyCmd(Session& s) {
+  return newCommand(s, "apply <evon>", "Request access permission to the evon app from others (or 3rd party evon service).", [&s](cli::Command& cmd, const Args& args) {
+    return applyRun(s, cmd, args);
+  });
+}
+
+}  // namespace klumo::commands

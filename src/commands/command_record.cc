@@ -1,0 +1,15 @@
+#include "commands/errors.h"
+#include "commands/subcommands.h"
+
+namespace klumo::commands {
+
+std::unique_ptr<cli::Command> newCommand(Session& s, std::string use, std::string shortText,
+                                         cli::RunFunc run) {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = std::move(use);
+  cmd->shortText = std::move(shortText);
+  cmd->run = wrapError(s, std::move(run));
+  return cmd;
+}
+
+}  // namespace klumo::commands

@@ -1,0 +1,25 @@
+// The command-output logger: results, prompts and success messages go to
+// standard output through it, one write per message, no prefix or date.
+#pragma once
+
+#include <initializer_list>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace klumo::commands {
+
+class Logger {
+ public:
+  explicit Logger(std::ostream* out) : out_(out) {}
+
+  // Writes `text`, adding a line break when it does not end with one.
+  void print(std::string_view text) const;
+  // Writes the parts joined by single blanks and one line break.
+  void println(std::initializer_list<std::string_view> parts) const;
+
+ private:
+  std::ostream* out_;
+};
+
+}  // namespace klumo::commands
