@@ -206,4 +206,7 @@ KLUMO_API_DEFINE_CODEC(DeleteUserEvons)
 KLUMO_API_DEFINE_CODEC(freezeEvonInfo)
 KLUMO_API_DEFINE_CODEC(FreezeEvonsResult)
 
+KLUMO_API_DEFINE_QUERY(AutoscalActionArgs)
+KLUMO_API_DEFINE_QUERY(EvonsAutoscalingsLogsArgs)
+
 }  // namespace klumo::api

@@ -61,4 +61,6 @@ KLUMO_API_DEFINE_CODEC(Image)
 KLUMO_API_DEFINE_CODEC(ImageTokenArgs)
 KLUMO_API_DEFINE_CODEC(ImageToken)
 
+KLUMO_API_DEFINE_QUERY(ImageTokenArgs)
+
 }  // namespace klumo::api

@@ -75,4 +75,8 @@ KLUMO_API_DEFINE_CODEC(ExecResizeArgs)
 KLUMO_API_DEFINE_CODEC(GetMonitorsArg)
 KLUMO_API_DEFINE_CODEC(PrometheusQueryData)
 
+KLUMO_API_DEFINE_QUERY(EvonsInstancesListArgs)
+KLUMO_API_DEFINE_QUERY(LogSearchArgs)
+KLUMO_API_DEFINE_QUERY(GetMonitorsArg)
+
 }  // namespace klumo::api

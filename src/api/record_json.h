@@ -11,6 +11,7 @@
 #include "api/records.h"
 #include "api/record_list.h"
 #include "api/records_admin.h"
+#include "api/url.h"
 
 namespace klumo::api {
 
@@ -57,6 +58,36 @@ struct ObjectFields {
     return false;
   }
 };
+
+// The query side of a `fields` function, for the argument records sent as
+// a query: their JSON member names are the query keys.
+struct QueryFields {
+  static constexpr bool kWrites = true;
+  Query& q;
+
+  QueryFields& field(std::string_view name, const std::string& v) {
+    q.add(std::string(name), v);
+    return *this;
+  }
+};
+
+// The argument records that travel as a query.
+#define KLUMO_API_QUERY_RECORDS(X)                                                   \
+  X(ImageTokenArgs) X(EvonsInstancesListArgs) X(LogSearchArgs) X(GetMonitorsArg)      \
+  X(AutoscalActionArgs) X(EvonsAutoscalingsLogsArgs)
+
+#define KLUMO_API_DECLARE_QUERY(R) Query toQuery(const R& v);
+KLUMO_API_QUERY_RECORDS(KLUMO_API_DECLARE_QUERY)
+#undef KLUMO_API_DECLARE_QUERY
+
+// Defines toQuery of record R from its `fields` function.
+#define KLUMO_API_DEFINE_QUERY(R) \
+  Query toQuery(const R& v) {     \
+    Query q;                      \
+    QueryFields o{q};             \
+    fields(o, v);                 \
+    return q;                     \
+  }
 
 // Defines readJson and writeJson of record R from its `fields` function.
 #define KLUMO_API_DEFINE_CODEC(R)                        \

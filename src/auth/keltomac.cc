@@ -19,6 +19,9 @@ Result<std::string> SignRequest(std::string_view secretKey, http::Request& req) 
   }
   // The body is buffered only when it is signed.
   if (bodyIsSigned(parts.contentLength, parts.hasBody, contentType)) {
+    // The limit holds for every signed body, also one that is already in
+    // memory and so would not be read again.
+    if (req.contentLength > seekable::MaxBodyLength) return seekable::ErrTooLargeBody;
     auto body = seekable::New(req);
     if (body.err) return body.err;
     parts.body = body.value->Bytes();

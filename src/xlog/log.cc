@@ -64,7 +64,7 @@ std::string sourceFile(std::string_view path, int flag) {
 Logger::Logger(Writer out, std::string prefix, int flag, int level)
     : prefix_(std::move(prefix)), flag_(flag), level_(level), out_(std::move(out)) {}
 
-Error Logger::Output(std::string_view reqId, int level, const std::source_location& where,
+Error Logger::Output(std::string_view reqId, int level, const SourceLocation& where,
                      std::string_view text) {
   std::lock_guard<std::mutex> lock(mu_);
   if (level < level_) return Error();

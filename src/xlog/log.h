@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <source_location>
+#include "base/source_location.h"
 #include <string>
 #include <string_view>
 
@@ -41,7 +41,7 @@ class Logger {
 
   // Writes one line for `text` at `level`, attributed to `where`, unless
   // `level` is below the threshold. Returns the destination's error.
-  Error Output(std::string_view reqId, int level, const std::source_location& where,
+  Error Output(std::string_view reqId, int level, const SourceLocation& where,
                std::string_view text);
 
   void SetOutputLevel(int level);

@@ -21,7 +21,7 @@ std::vector<std::string> Logger::Xget() const {
   return it == h_.end() ? std::vector<std::string>{} : it->second;
 }
 
-void Logger::output(int level, const std::source_location& where, const std::string& text) const {
+void Logger::output(int level, const SourceLocation& where, const std::string& text) const {
   log::Std().Output(reqId_, level, where, text);
 }
 

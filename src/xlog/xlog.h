@@ -6,7 +6,7 @@
 
 #include <map>
 #include <memory>
-#include <source_location>
+#include "base/source_location.h"
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,10 +26,10 @@ using HeaderMap = std::map<std::string, std::vector<std::string>>;
 template <class... Args>
 struct FormatAt {
   template <class S>
-  consteval FormatAt(const S& s, std::source_location w = std::source_location::current())
+  consteval FormatAt(const S& s, SourceLocation w = SourceLocation::current())
       : fmt(s), where(w) {}
   fmt::format_string<Args...> fmt;
-  std::source_location where;
+  SourceLocation where;
 };
 
 class Logger {
@@ -62,7 +62,7 @@ class Logger {
   }
 
  private:
-  void output(int level, const std::source_location& where, const std::string& text) const;
+  void output(int level, const SourceLocation& where, const std::string& text) const;
 
   HeaderMap h_;
   std::string reqId_;

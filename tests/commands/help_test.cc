@@ -134,5 +134,16 @@ TEST(Help, LoginLongTextNamesTheTool) {
   EXPECT_EQ(runCli(run).out.substr(0, head.size()), head);
 }
 
+// Flag storage and names belong to one run: nothing carries over to the next.
+TEST(Help, RunsInOneProcessShareNothing) {
+  EXPECT_EQ(runCli({"--version"}).status, 0);
+  EXPECT_EQ(runCli({"--help"}).out, golden("root"));
+  CliRun other;
+  other.argv0 = "/elsewhere/kl";
+  other.args = {"-h"};
+  EXPECT_NE(runCli(other).out.find("help for /elsewhere/kl"), std::string::npos);
+  EXPECT_EQ(runCli({"-h"}).out, golden("root"));
+}
+
 }  // namespace
 }  // namespace klumo::testing

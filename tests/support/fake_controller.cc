@@ -115,13 +115,19 @@ FakeController::FakeController() : server_(std::make_unique<Server>()) {
       res.set_content(stub->body_, contentType);
     }
   };
+  // Every path, also one whose decoded form holds a line break (which "."
+  // would not match).
+  const char* any = R"([\s\S]*)";
   auto& http = server_->http;
-  http.Get(".*", handle);
-  http.Post(".*", handle);
-  http.Put(".*", handle);
-  http.Patch(".*", handle);
-  http.Delete(".*", handle);
-  http.Options(".*", handle);
+  // One request per connection: a kept-alive connection would hold the
+  // server's worker (and so the destructor) for its whole idle time.
+  http.set_keep_alive_max_count(1);
+  http.Get(any, handle);
+  http.Post(any, handle);
+  http.Put(any, handle);
+  http.Patch(any, handle);
+  http.Delete(any, handle);
+  http.Options(any, handle);
   port_ = http.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     ADD_FAILURE() << "fake controller: cannot listen on a loopback port";

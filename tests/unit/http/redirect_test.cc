@@ -45,17 +45,26 @@ class RedirectTest : public ::testing::Test {
     server.start();
   }
 
+  // The client's pooled connections close first: the server would otherwise
+  // wait out their keep-alive time when it stops.
+  void TearDown() override {
+    client = Client(nullptr);
+    recorder.reset();
+    server.stop();
+  }
+
   std::unique_ptr<Request> post(const std::string& path) {
     auto r = NewRequestWithBytes("POST", server.url(path), "{\"a\":1}");
     r.value->header.Set("Content-Type", "application/json");
     return std::move(r.value);
   }
 
-  klumo::testing::LocalServer server;
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>(NewCurlTransport());
-  Client client{recorder};
   std::mutex mu;
   std::vector<std::string> arrived;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>(NewCurlTransport());
+  Client client{recorder};
+  // Last, so that it stops (and its handlers finish) before the rest goes.
+  klumo::testing::LocalServer server;
 };
 
 TEST_F(RedirectTest, SeeOtherBecomesGetWithoutBodyAndEveryHopPassesTheTransport) {

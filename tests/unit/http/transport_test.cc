@@ -34,6 +34,12 @@ class TransportTest : public ::testing::Test {
       seen.push_back({r.method, r.target, r.body, r.headers, r.remote_port});
     });
   }
+  // The client's pooled connections close first: the server would otherwise
+  // wait out their keep-alive time when it stops.
+  void TearDown() override {
+    client = Client(nullptr);
+    server.stop();
+  }
   void start() { server.start(); }
   Seen last() {
     std::lock_guard<std::mutex> g(mu);
@@ -54,10 +60,11 @@ class TransportTest : public ::testing::Test {
     return std::move(r.value);
   }
 
-  LocalServer server;
-  Client client{NewCurlTransport()};
   std::mutex mu;
   std::vector<Seen> seen;
+  Client client{NewCurlTransport()};
+  // Last, so that it stops (and its handlers finish) before the rest goes.
+  LocalServer server;
 };
 
 std::string bodyOf(Response& r) {
@@ -162,8 +169,8 @@ TEST_F(TransportTest, RefusesControlCharactersInHeadersBeforeSending) {
 TEST_F(TransportTest, StreamsTheBodyAsItArrives) {
   std::promise<void> firstRead;
   auto firstReadDone = firstRead.get_future().share();
-  server.server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/json", [&, step = 0](size_t, httplib::DataSink& sink) mutable {
+  server.server.Get("/stream", [firstReadDone](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [firstReadDone, step = 0](size_t, httplib::DataSink& sink) mutable {
       if (step++ == 0) {
         sink.write("{\"status\":\"a\"}\n", 15);
       } else {
@@ -190,12 +197,14 @@ TEST_F(TransportTest, StreamsTheBodyAsItArrives) {
 TEST_F(TransportTest, CancelAbortsBothWaitingForTheHeadAndReadingTheBody) {
   std::promise<void> release;
   auto released = release.get_future().share();
-  server.server.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+  // Handlers hold their own copies of the future: they may still be waking
+  // up when the test is over.
+  server.server.Get("/slow", [released](const httplib::Request&, httplib::Response& res) {
     released.wait_for(std::chrono::seconds(5));
     res.set_content("late", "text/plain");
   });
-  server.server.Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain", [&, step = 0](size_t, httplib::DataSink& sink) mutable {
+  server.server.Get("/trickle", [released](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [released, step = 0](size_t, httplib::DataSink& sink) mutable {
       if (step++ == 0) return sink.write("a", 1);
       released.wait_for(std::chrono::seconds(5));
       sink.done();

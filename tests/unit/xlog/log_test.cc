@@ -22,7 +22,7 @@ struct Sink {
 TEST(LevelLogger, StdLineLayout) {
   Sink sink;
   Logger l(sink.writer(), "", LstdFlags);
-  auto where = std::source_location::current();
+  auto where = klumo::SourceLocation::current();
   ASSERT_FALSE(l.Output("REQ", Lerror, where, "boom"));
   ASSERT_FALSE(l.Output("", Linfo, where, "ends\n"));
   ASSERT_EQ(sink.lines.size(), 2u);
@@ -40,7 +40,7 @@ TEST(LevelLogger, StdLineLayout) {
 TEST(LevelLogger, ThresholdDropsLowerLevelsAndCounts) {
   Sink sink;
   Logger l(sink.writer(), "p ", Llevel);
-  auto where = std::source_location::current();
+  auto where = klumo::SourceLocation::current();
   l.Output("", Ldebug, where, "dropped");
   l.Output("", Lerror, where, "kept");
   l.SetOutputLevel(Ldebug);

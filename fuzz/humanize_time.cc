@@ -1,0 +1,12 @@
+// The log search's time window text: any bytes give a time or an error.
+#include <cstdint>
+#include <string_view>
+
+#include "commands/humanize_time.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  auto r = klumo::commands::humanizeTime(in);
+  (void)r;
+  return 0;
+}

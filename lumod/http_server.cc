@@ -1,0 +1,116 @@
+#include "lumod/http_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "http/header.h"
+#include "lumod/access_log.h"
+#include "lumod/refusal.h"
+
+namespace lumod {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The start of the request the current worker thread serves and the note
+// its handler left for the log: set before routing, read by the access log,
+// so that answers httplib makes itself (413, a malformed request) are timed
+// and logged as well.
+thread_local Clock::time_point requestStart;
+thread_local std::string requestNote;
+
+Incoming toIncoming(const httplib::Request& req) {
+  Incoming in;
+  in.method = req.method;
+  in.target = req.target;
+  for (const auto& [k, v] : req.headers) in.headers.emplace_back(klumo::http::CanonicalHeaderKey(k), v);
+  in.body = req.body;
+  return in;
+}
+
+void writeReply(const Reply& reply, httplib::Response& res) {
+  res.status = reply.status;
+  res.set_content(reply.body, "application/json");
+  requestNote = reply.note;
+}
+
+}  // namespace
+
+HttpServer::HttpServer(Handler handler, LogSink log)
+    : handler_(std::move(handler)), log_(std::move(log)), server_(std::make_unique<httplib::Server>()) {
+  auto& s = *server_;
+  s.set_payload_max_length(kMaxBodyBytes);
+  s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    requestStart = Clock::now();
+    requestNote.clear();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    writeReply(handler_(toIncoming(req)), res);
+  };
+  s.Get(".*", serve);
+  s.Post(".*", serve);
+  s.Put(".*", serve);
+  s.Delete(".*", serve);
+  s.Patch(".*", serve);
+  s.Options(".*", serve);
+  // Answers that httplib gives on its own (too large, bad request line)
+  // still carry the JSON error body every client of ours expects.
+  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    writeReply(refusalForStatus(res.status), res);
+  });
+  s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    auto took = Clock::now() - requestStart;
+    std::string line = accessLogLine(req.method, req.path, res.status, took,
+                                     req.get_header_value("X-Reqid"),
+                                     requestNote);
+    static std::mutex mu;
+    std::lock_guard<std::mutex> lock(mu);
+    log_(line);
+  });
+}
+
+HttpServer::~HttpServer() = default;
+
+klumo::Error HttpServer::bind(const std::string& listen) {
+  auto colon = listen.rfind(':');
+  if (colon == std::string::npos) return klumo::newError("listen address needs HOST:PORT: " + listen);
+  std::string host = listen.substr(0, colon);
+  int port = 0;
+  try {
+    port = std::stoi(listen.substr(colon + 1));
+  } catch (...) {
+    return klumo::newError("bad port in listen address: " + listen);
+  }
+  if (port < 0 || port > 65535) return klumo::newError("bad port in listen address: " + listen);
+  if (port == 0) {
+    port_ = server_->bind_to_any_port(host);
+    if (port_ < 0) port_ = 0;
+  } else if (server_->bind_to_port(host, port)) {
+    port_ = port;
+  }
+  if (port_ == 0) return klumo::newError("cannot listen on " + listen);
+  return {};
+}
+
+void HttpServer::serve() {
+  started_ = true;
+  if (!stopRequested_) server_->listen_after_bind();
+  finished_ = true;
+}
+
+void HttpServer::stop() {
+  stopRequested_ = true;
+  // httplib ignores a stop that comes before its accept loop is running, so
+  // keep asking until the loop has ended.
+  while (started_ && !finished_) {
+    server_->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace lumod

@@ -1,0 +1,97 @@
+#include "lumod/model/logs.h"
+
+#include <charconv>
+
+#include "lumod/model/access.h"
+#include "lumod/model/releases.h"
+
+namespace lumod {
+namespace {
+
+namespace api = klumo::api;
+
+constexpr uint64_t kDefaultSize = 100;
+constexpr uint64_t kMaxSize = 10000;
+
+void writeLine(const Call& c, const std::string& evon, const std::string& verstr,
+               const std::string& region, const std::string& instance, int64_t atMs,
+               const char* type, const std::string& message) {
+  c.tx.sql("INSERT INTO logs (evon, verstr, region, instance_id, ts_ms, type, message) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?)")
+      .bind(evon).bind(verstr).bind(region).bind(instance).bind(atMs).bind(type).bind(message)
+      .run();
+}
+
+bool parseNumber(const std::string& text, uint64_t& out) {
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && p == text.data() + text.size();
+}
+
+}  // namespace
+
+void logInstanceStart(const Call& c, const std::string& evon, const api::Release& r,
+                      const std::string& region, const std::string& instance) {
+  int64_t t = c.nowMs;
+  auto line = [&](int64_t at, const char* type, const std::string& m) {
+    writeLine(c, evon, r.Verstr, region, instance, at, type, m);
+  };
+  line(t, "stdout", "INFO starting instance " + instance + " of " + evon + " " + r.Verstr +
+                        " in " + region);
+  line(t + 1, "stdout", "INFO image " + r.Image + " on flavor " + r.Flavor);
+  if (r.HealthCk.Path.empty()) {
+    line(t + 2, "stderr", "WARN no health check configured; the instance counts as healthy");
+  } else {
+    line(t + 2, "stdout", "INFO health check " + r.HealthCk.Path + " every " +
+                              std::to_string(r.HealthCk.Timeout) + "s");
+  }
+  line(t + c.world.settleMs(), "stdout", "INFO instance " + instance + " is running");
+}
+
+void logInstanceStop(const Call& c, const std::string& evon, const std::string& verstr,
+                     const std::string& region, const std::string& instance) {
+  writeLine(c, evon, verstr, region, instance, c.nowMs, "stdout",
+            "INFO instance " + instance + " stopped");
+}
+
+Answer getLogsSearch(Call& c) {
+  auto e = evonFor(c, c.param(0), Need::Read);
+  if (e.err) return e.err;
+  if (!findRelease(c, e.value.name, c.param(1))) {
+    return notFound("Release " + c.param(1) + " of evon " + c.param(0) + " is not found.");
+  }
+  if (!c.world.catalog.hasRegion(c.param(2))) {
+    return invalidArgs("Unknown region \"" + c.param(2) + "\"; choose one of " +
+                       c.world.catalog.regionNames() + ".");
+  }
+  uint64_t from = 0, to = INT64_MAX, size = kDefaultSize;
+  for (auto [key, out] : {std::pair{"from", &from}, std::pair{"to", &to}, std::pair{"size", &size}}) {
+    std::string v = c.arg(key);
+    if (!v.empty() && !parseNumber(v, *out)) {
+      return invalidArgs(std::string("Invalid ") + key + " \"" + v + "\": give a decimal number" +
+                         (key[0] == 's' ? "." : " of milliseconds since 1970."));
+    }
+  }
+  if (size > kMaxSize) size = kMaxSize;
+  std::string type = c.arg("type");
+  if (type == "0") type.clear();
+  if (!type.empty() && type != "stdout" && type != "stderr") {
+    return invalidArgs("Invalid type \"" + type + "\": use stdout, stderr or 0.");
+  }
+  // Lines stamped after the request's instant have not been written yet.
+  if (to > static_cast<uint64_t>(c.nowMs)) to = static_cast<uint64_t>(c.nowMs);
+  auto q = c.tx.sql(
+      "SELECT instance_id, message, ts_ms, type FROM (SELECT * FROM logs "
+      "WHERE evon = ?1 AND verstr = ?2 AND region = ?3 AND ts_ms >= ?4 AND ts_ms <= ?5 "
+      "AND (?6 = '' OR instance_id = ?6) AND (?7 = '' OR instr(message, ?7) > 0) "
+      "AND (?8 = '' OR type = ?8) ORDER BY ts_ms DESC, seq DESC LIMIT ?9) "
+      "ORDER BY ts_ms, seq");
+  q.bind(e.value.name).bind(c.param(1)).bind(c.param(2)).bind(from).bind(to)
+      .bind(c.arg("instance_id")).bind(c.arg("keyword")).bind(type).bind(size);
+  api::LogSearchRet ret;
+  while (q.step()) {
+    ret.Records.push_back({q.text(0), q.text(1), timeAt(q.integer(2)).formatRFC3339(), q.text(3)});
+  }
+  return encode(ret);
+}
+
+}  // namespace lumod

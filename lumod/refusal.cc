@@ -1,0 +1,59 @@
+#include "lumod/refusal.h"
+
+#include <nlohmann/json.hpp>
+
+#include "rpc/http_error.h"
+
+namespace lumod {
+namespace {
+
+using klumo::rpc::HTTPError;
+
+Reply errorReply(int status, const std::string& word, const std::string& desc) {
+  nlohmann::ordered_json body = {{"error", word}, {"desc", desc}};
+  return Reply{status, body.dump(), ""};
+}
+
+klumo::Error refusal(const HTTPError& standard, std::string desc) {
+  return klumo::rpc::NewHTTPError(standard.Code(), standard.Err(), std::move(desc));
+}
+
+}  // namespace
+
+klumo::Error invalidArgs(std::string desc) {
+  return refusal(klumo::rpc::ErrInvalidArgs, std::move(desc));
+}
+klumo::Error forbidden(std::string desc) {
+  return refusal(klumo::rpc::ErrForbidden, std::move(desc));
+}
+klumo::Error notFound(std::string desc) { return refusal(klumo::rpc::ErrNotFound, std::move(desc)); }
+klumo::Error conflict(std::string desc) { return refusal(klumo::rpc::ErrConflict, std::move(desc)); }
+
+Reply replyFor(const klumo::Error& err) {
+  if (const auto* e = err.as<HTTPError>()) return errorReply(e->Code(), e->Err(), e->Desc());
+  const HTTPError& internal = klumo::rpc::ErrInternalError;
+  Reply reply = errorReply(internal.Code(), internal.Err(), internal.Desc());
+  reply.note = err.text();
+  return reply;
+}
+
+Reply unauthorized(std::string note) {
+  nlohmann::ordered_json body = {{"error", "unauthorized"}};
+  return Reply{401, body.dump(), std::move(note)};
+}
+
+Reply refusalForStatus(int status) {
+  switch (status) {
+    case 413:
+      return errorReply(413, "RequestEntityTooLarge", "The request body is larger than 1 MiB.");
+    case 400:
+      return errorReply(400, klumo::rpc::ErrInvalidArgs.Err(), "The request is malformed.");
+    case 404:
+      return errorReply(404, klumo::rpc::ErrNotFound.Err(), klumo::rpc::ErrNotFound.Desc());
+    default:
+      return errorReply(status, klumo::rpc::ErrInternalError.Err(),
+                        klumo::rpc::ErrInternalError.Desc());
+  }
+}
+
+}  // namespace lumod

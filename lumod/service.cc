@@ -1,0 +1,79 @@
+#include "lumod/service.h"
+
+#include "lumod/refusal.h"
+#include "lumod/routes.h"
+#include "lumod/signature.h"
+#include "lumod/url.h"
+
+namespace lumod {
+namespace {
+
+int64_t wallClockMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Service::Service(const Settings& settings, Store& store, Catalog catalog, Clock clock)
+    : settings_(settings), store_(store), catalog_(std::move(catalog)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = wallClockMs;
+  if (!settings.registry.empty()) {
+    registry_ = std::make_unique<Registry>(settings.registry, settings.registryToken);
+  }
+}
+
+klumo::Result<std::unique_ptr<Service>> Service::create(const Settings& settings, Store& store,
+                                                        Clock clock) {
+  Catalog catalog = defaultCatalog();
+  if (!settings.catalogFile.empty()) {
+    auto loaded = loadCatalog(settings.catalogFile);
+    if (loaded.err) return loaded.err;
+    catalog = std::move(loaded.value);
+  }
+  std::unique_ptr<Service> s(new Service(settings, store, std::move(catalog), std::move(clock)));
+  auto err = store.transact([&](Tx& tx) {
+    for (const auto& [ak, sk] : settings.users) {
+      tx.sql("INSERT OR IGNORE INTO users (access_key) VALUES (?)").bind(ak).run();
+      auto q = tx.sql("SELECT uid FROM users WHERE access_key = ?");
+      q.bind(ak);
+      q.step();
+      s->uids_[ak] = q.integer(0);
+    }
+    return true;
+  });
+  if (err) return klumo::wrapf("cannot record the users: ", err);
+  return s;
+}
+
+Reply Service::handle(const Incoming& in) {
+  auto target = parseTarget(in.target);
+  if (!target) return replyFor(invalidArgs("The request path holds a malformed %-escape."));
+  const auto& segs = target->segments;
+  if (segs.empty() || segs[0] != "v1") {
+    return replyFor(notFound("No such resource: " + target->rawPath + "; the API lives under /v1."));
+  }
+  Verdict verdict = verifySignature(in, *target, settings_.users);
+  if (!verdict.ok) return unauthorized(verdict.reason);
+
+  std::vector<std::string> below(segs.begin() + 1, segs.end());
+  std::vector<std::string> params;
+  Operation op = findRoute(in.method, below, params);
+  if (op == nullptr) {
+    return replyFor(notFound("No operation " + in.method + " " + target->rawPath + "."));
+  }
+
+  World world{settings_, catalog_, registry_.get()};
+  Answer answer;
+  int64_t now = clock_();
+  auto err = store_.transact([&](Tx& tx) {
+    Call call{world, tx, uids_.at(verdict.accessKey), now, params, target->query, in.body};
+    answer = op(call);
+    return !answer.err;  // a refused operation leaves nothing behind
+  });
+  if (err) return replyFor(err);
+  if (answer.err) return replyFor(answer.err);
+  return Reply{200, answer.value, ""};
+}
+
+}  // namespace lumod

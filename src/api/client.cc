@@ -1,0 +1,36 @@
+#include "api/client.h"
+
+#include "api/calls.h"
+#include "auth/keltomac.h"
+#include "rpc/client.h"
+#include "rpc/error_info.h"
+
+namespace klumo::api {
+
+Client::Client(Config config) : config_(std::move(config)) {
+  auto signer = std::make_shared<keltomac::Transport>(
+      keltomac::Mac{config_.AccessKey, config_.SecretKey}, config_.Transport);
+  rpc_ = std::make_unique<rpc::Client>(std::move(signer));
+}
+
+Client::~Client() = default;
+
+std::shared_ptr<Client> New(Config config) { return std::make_shared<Client>(std::move(config)); }
+
+std::string Calls::url(const std::string& path, const Query& query) const {
+  std::string u = c_.config_.Host + Client::ApiPrefix + path;
+  if (!query.empty()) u += "?" + query.encode();
+  return u;
+}
+
+Error Calls::call(const Ctx& ctx, const Decode* result, std::string_view method,
+                  const std::string& url) const {
+  return rpc::toHTTPError(c_.rpc_->Call(ctx, result, method, url));
+}
+
+Error Calls::callJson(const Ctx& ctx, const Decode* result, std::string_view method,
+                      const std::string& url, std::string json) const {
+  return rpc::toHTTPError(c_.rpc_->CallWithJson(ctx, result, method, url, std::move(json)));
+}
+
+}  // namespace klumo::api

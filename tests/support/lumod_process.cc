@@ -1,0 +1,131 @@
+#include "support/lumod_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace klumo::testing {
+namespace {
+
+// Reads stdout until the "listening on http://HOST:PORT" line, or gives up
+// after a generous time (only a broken build takes that long).
+int awaitPort(int fd, std::string& seen) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return 0;
+    seen.append(buf, static_cast<size_t>(n));
+    auto at = seen.find("listening on http://");
+    auto eol = seen.find('\n', at);
+    if (at != std::string::npos && eol != std::string::npos) {
+      std::string addr = seen.substr(at + 20, eol - at - 20);
+      auto colon = addr.find(':');
+      return std::atoi(addr.c_str() + colon + 1);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string LumodProcess::lumodPath() { return std::string(KLUMO_BINARY_DIR) + "/bin/lumod"; }
+std::string LumodProcess::klumoctlPath() { return std::string(KLUMO_BINARY_DIR) + "/bin/klumoctl"; }
+
+LumodProcess LumodProcess::start(LumodOptions options) {
+  LumodProcess p;
+  p.options_ = std::move(options);
+  p.dir_ = std::make_unique<TempDir>("lumod-test");
+  p.stateDir_ = p.dir_->path() + "/state";
+  p.logPath_ = p.dir_->path() + "/lumod.log";
+  p.usersPath_ = p.dir_->path() + "/users";
+  std::string users;
+  for (const auto& [ak, sk] : p.options_.users) users += ak + ":" + sk + "\n";
+  writePrivateFile(p.usersPath_, users);
+  p.launch("127.0.0.1:0");
+  return p;
+}
+
+bool LumodProcess::launch(const std::string& listen) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    failure_ = "pipe failed";
+    return false;
+  }
+  int logFd = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, logFd, 2);
+  std::vector<std::string> args = {lumodPath(), "--listen", listen, "--state", stateDir_,
+                                   "--users", usersPath_, "--settle-ms",
+                                   std::to_string(options_.settleMs)};
+  args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
+  std::vector<char*> cargs;
+  for (auto& a : args) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, cargs[0], &fa, nullptr, cargs.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  close(logFd);
+  if (rc != 0) {
+    close(out[0]);
+    failure_ = "cannot start " + args[0];
+    return false;
+  }
+  pid_ = pid;
+  std::string seen;
+  port_ = awaitPort(out[0], seen);
+  close(out[0]);  // lumod writes nothing more on stdout
+  if (port_ == 0) {
+    stop();
+    failure_ = "lumod did not start: " + seen + log();
+    return false;
+  }
+  return true;
+}
+
+std::string LumodProcess::log() const {
+  std::ifstream in(logPath_);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int LumodProcess::stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool LumodProcess::restart() {
+  stop();
+  return launch("127.0.0.1:" + std::to_string(port_));
+}
+
+LumodProcess::LumodProcess(LumodProcess&& o) noexcept
+    : options_(std::move(o.options_)), dir_(std::move(o.dir_)), stateDir_(std::move(o.stateDir_)),
+      logPath_(std::move(o.logPath_)), usersPath_(std::move(o.usersPath_)),
+      failure_(std::move(o.failure_)), pid_(o.pid_), port_(o.port_) {
+  o.pid_ = -1;
+}
+
+LumodProcess::~LumodProcess() { stop(); }
+
+}  // namespace klumo::testing

@@ -1,0 +1,44 @@
+// An in-process lumod service over a fresh state folder, with a clock the
+// test moves, and requests signed the way klumoctl signs them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "lumod/service.h"
+#include "lumod/settings.h"
+#include "lumod/store.h"
+#include "support/temp_dir.h"
+
+namespace lumod::testing {
+
+struct User {
+  std::string ak, sk;
+};
+
+inline const User kAlice{"AK-ALICE", "alice-secret"};
+inline const User kBob{"AK-BOB", "bob-secret"};
+
+class LumodFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Re-opens the store and service on the same folder, as a restart does.
+  void reopen();
+
+  // A request signed by `user`; a body is sent as application/json, a POST
+  // without one as an empty form, as the client sends them.
+  Reply send(const User& user, const std::string& method, const std::string& target,
+             const std::string& body = {});
+  Incoming signedRequest(const User& user, const std::string& method, const std::string& target,
+                         const std::string& body = {});
+
+  klumo::testing::TempDir dir_{"lumod-unit"};
+  Settings settings_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Service> service_;
+  int64_t nowMs_ = 1700000000000;  // 2023-11-14T22:13:20Z
+};
+
+}  // namespace lumod::testing

@@ -1,0 +1,240 @@
+#include "rpc/client.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <future>
+#include <mutex>
+
+#include "auth/keltomac.h"
+#include "auth/seekable.h"
+#include "base/base64.h"
+#include "rpc/http_error.h"
+#include "unit/http/local_server.h"
+#include "xlog/xlog.h"
+
+namespace klumo::rpc {
+namespace {
+
+struct Seen {
+  std::string method, target, body;
+  httplib::Headers headers;
+  std::string header(const std::string& k) const {
+    auto it = headers.find(k);
+    return it == headers.end() ? "<none>" : it->second;
+  }
+};
+
+class RpcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.server.set_post_routing_handler([this](const httplib::Request& r, httplib::Response&) {
+      std::lock_guard<std::mutex> g(mu);
+      seen.push_back({r.method, r.target, r.body, r.headers});
+    });
+  }
+  // The client's pooled connections close first: the server would otherwise
+  // wait out their keep-alive time when it stops.
+  void TearDown() override {
+    client = Client(nullptr);
+    server.stop();
+  }
+  std::vector<Seen> arrived() {
+    std::lock_guard<std::mutex> g(mu);
+    return seen;
+  }
+  Ctx ctxWith(std::shared_ptr<xlog::Logger> l) { return xlog::NewContext(Context::Background(), std::move(l)); }
+
+  std::mutex mu;
+  std::vector<Seen> seen;
+  Client client{std::make_shared<keltomac::Transport>(keltomac::Mac{"AK", "SK"}, http::NewCurlTransport())};
+  // Last, so that it stops (and its handlers finish) before the rest goes.
+  klumo::testing::LocalServer server;
+};
+
+TEST_F(RpcTest, StatusesAndErrorBodies) {
+  struct Case {
+    int status;
+    std::string type, body;
+    bool reqid;
+    std::string err, desc, error;  // ErrorInfo's Err, Desc and Error()
+  } cases[] = {
+      {204, "", "", true, "", "", "No Content"},
+      {201, "application/json", "{}", false, "", "", "Created"},
+      {404, "application/json; charset=utf-8", R"({"error":"NotFound","desc":"Resource is not found."})", true,
+       "NotFound", "Resource is not found.", "NotFound"},
+      {400, "application/json", R"({"error":"InvalidArgs"})", false, "InvalidArgs", "", "InvalidArgs"},
+      {400, "application/json", R"({"error":400,"desc":"x"})", false, R"({"error":400,"desc":"x"})", "",
+       R"({"error":400,"desc":"x"})"},
+      {400, "application/json", "not json", false, "not json", "", "not json"},
+      {502, "text/html", "<html>bad gateway</html>", false, "", "", "Bad Gateway"},
+      {500, "application/json", "", false, "", "", "Internal Server Error"},
+      {599, "text/plain", "", false, "", "", ""},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    std::string path = "/v1/case" + std::to_string(i++);
+    server.server.Get(path, [c](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (c.reqid) res.set_header("X-Reqid", "SRV-REQ");
+      if (!c.type.empty()) res.set_content(c.body, c.type);
+    });
+  }
+  server.start();
+  i = 0;
+  for (const auto& c : cases) {
+    bool decoded = false;
+    Decoder d = [&](std::string_view) {
+      decoded = true;
+      return Error();
+    };
+    Error err = client.Call(nullptr, &d, "GET", server.url("/v1/case" + std::to_string(i++)));
+    const auto* info = err.as<ErrorInfo>();
+    ASSERT_NE(info, nullptr) << c.status << ": " << err.text();
+    EXPECT_EQ(info->Code, c.status);
+    EXPECT_EQ(info->Err, c.err) << c.status;
+    EXPECT_EQ(info->Desc, c.desc) << c.status;
+    EXPECT_EQ(info->Error(), c.error) << c.status;
+    EXPECT_EQ(info->Reqid, c.reqid ? "SRV-REQ" : "") << c.status;
+    // Only a 2xx body is ever decoded as a result.
+    EXPECT_EQ(decoded, c.status == 201) << c.status;
+  }
+}
+
+TEST_F(RpcTest, OkWithEmptyBodyLeavesResultAloneAndBodiesAreDecoded) {
+  server.server.Get("/v1/empty", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("", "application/json");
+  });
+  server.server.Get("/v1/list", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"([{"name":"a"}])", "application/json");
+  });
+  server.start();
+  std::string got = "untouched";
+  Decoder d = [&](std::string_view body) {
+    got = body;
+    return Error();
+  };
+  EXPECT_FALSE(client.Call(nullptr, &d, "GET", server.url("/v1/empty")));
+  EXPECT_EQ(got, "untouched");
+  EXPECT_FALSE(client.Call(nullptr, &d, "GET", server.url("/v1/list")));
+  EXPECT_EQ(got, R"([{"name":"a"}])");
+  // The decoder's own failure is the call's.
+  Decoder bad = [](std::string_view) { return newError("json: wrong type"); };
+  EXPECT_EQ(client.Call(nullptr, &bad, "GET", server.url("/v1/list")).text(), "json: wrong type");
+}
+
+TEST_F(RpcTest, StampsRequestIdUserAgentAndBodiesByMethod) {
+  auto ok = [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Log", "srv1");
+    res.status = 200;
+  };
+  server.server.Get("/v1/x", ok);
+  server.server.Delete("/v1/x", ok);
+  server.server.Post("/v1/x", ok);
+  server.server.Put("/v1/x", ok);
+  server.start();
+  auto logger = std::make_shared<xlog::Logger>("REQID-16-CHARS-X");
+  auto ctx = ctxWith(logger);
+  for (const char* m : {"GET", "DELETE", "POST"}) EXPECT_FALSE(client.Call(ctx, nullptr, m, server.url("/v1/x")));
+  EXPECT_FALSE(client.CallWithJson(ctx, nullptr, "PUT", server.url("/v1/x"), R"({"a":"<b>"})"));
+  auto s = arrived();
+  ASSERT_EQ(s.size(), 4u);
+  for (const auto& r : s) {
+    EXPECT_EQ(r.header("X-Reqid"), "REQID-16-CHARS-X");
+    EXPECT_EQ(r.header("User-Agent"), UserAgent);
+    EXPECT_EQ(r.header("Authorization").rfind("Kelto AK:", 0), 0u);
+  }
+  EXPECT_EQ(s[0].header("Content-Type"), "<none>");
+  EXPECT_EQ(s[1].header("Content-Type"), "<none>");
+  EXPECT_EQ(s[1].header("Content-Length"), "<none>");
+  EXPECT_EQ(s[2].header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(s[2].header("Content-Length"), "0");
+  EXPECT_EQ(s[3].header("Content-Type"), "application/json");
+  EXPECT_EQ(s[3].body, R"({"a":"<b>"})");
+  EXPECT_EQ(logger->Xget(), (std::vector<std::string>{"srv1", "srv1", "srv1", "srv1"}));
+}
+
+TEST_F(RpcTest, CancelledBeforeSendsNothingAndDuringEndsTheExchange) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  // The handler holds its own copy of the future: it may still be waking up
+  // when the test is over.
+  server.server.Get("/v1/slow", [released](const httplib::Request&, httplib::Response& res) {
+    released.wait_for(std::chrono::seconds(5));
+    res.status = 200;
+  });
+  server.start();
+  auto before = Context::WithCancel(Context::Background());
+  before->cancel();
+  EXPECT_EQ(client.Call(before, nullptr, "GET", server.url("/v1/slow")).text(), "context canceled");
+  EXPECT_TRUE(arrived().empty());
+
+  auto during = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(30));
+  Error err = client.Call(during, nullptr, "GET", server.url("/v1/slow"));
+  EXPECT_EQ(err.text(), "context deadline exceeded");
+  EXPECT_TRUE(err.is<ContextError>());
+  release.set_value();
+}
+
+TEST_F(RpcTest, RedirectIsSignedAgainForTheNewPath) {
+  server.server.Get("/v1/old", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/v1/new?k=v");
+  });
+  server.server.Get("/v1/new", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.start();
+  ASSERT_FALSE(client.Call(nullptr, nullptr, "GET", server.url("/v1/old")));
+  auto s = arrived();
+  ASSERT_EQ(s.size(), 2u);
+  auto expect = [&](const std::string& line) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    std::string text = line + "\nHost: 127.0.0.1:" + std::to_string(server.port) + "\n\n";
+    HMAC(EVP_sha1(), "SK", 2, reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &len);
+    return "Kelto AK:" + base64UrlEncode(std::string(reinterpret_cast<char*>(mac), len));
+  };
+  EXPECT_EQ(s[0].header("Authorization"), expect("GET /v1/old"));
+  EXPECT_EQ(s[1].target, "/v1/new?k=v");
+  EXPECT_EQ(s[1].header("Authorization"), expect("GET /v1/new?k=v"));
+}
+
+TEST_F(RpcTest, RequestsThatCannotBeBuiltOrSentNameTheirCause) {
+  EXPECT_EQ(client.Call(nullptr, nullptr, "GET", "http://h/%zz").text(),
+            R"(parse "http://h/%zz": invalid URL escape "%zz")");
+  server.start();
+  std::string big(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x');
+  EXPECT_EQ(client.CallWithJson(nullptr, nullptr, "POST", server.url("/v1/evons"), big).text(),
+            "Post \"" + server.url("/v1/evons") + "\": too large body");
+  EXPECT_TRUE(arrived().empty());
+}
+
+TEST(ErrorInfo, DetailJsonAndConversion) {
+  ErrorInfo e;
+  e.Err = "";
+  e.Desc = "d<";
+  e.Code = 502;
+  EXPECT_EQ(e.ErrorDetail(), R"({"error":"","desc":"d\u003c","reqid":"","details":null,"code":502})");
+  e.Details = std::vector<std::string>{"a", "b"};
+  e.Reqid = "R";
+  EXPECT_EQ(e.ErrorDetail(), R"({"error":"","desc":"d\u003c","reqid":"R","details":["a","b"],"code":502})");
+
+  Error converted = toHTTPError(Error(std::make_shared<ErrorInfo>(e)));
+  const auto* h = converted.as<HTTPError>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->Code(), 502);
+  EXPECT_EQ(h->Err(), "Bad Gateway");
+  EXPECT_EQ(h->Desc(), "d<");
+  EXPECT_FALSE(h->HasExtra());
+
+  ErrorInfo nf;
+  nf.Err = "NotFound";
+  nf.Desc = "Resource is not found.";
+  nf.Code = 404;
+  EXPECT_TRUE(toHTTPError(Error(std::make_shared<ErrorInfo>(nf))).as<HTTPError>()->IsNotFound());
+  Error other = newError("dial tcp: boom");
+  EXPECT_EQ(toHTTPError(other).impl(), other.impl());
+}
+
+}  // namespace
+}  // namespace klumo::rpc
