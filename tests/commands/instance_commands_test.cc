@@ -71,7 +71,9 @@ TEST_F(InstanceCommand, BadAnswersAreErrors) {
   CliResult r = run({"instance", "app1", "-r", "z0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(withoutDatePrefix(r.err).find(R"(parsing time "yesterday")"), std::string::npos) << r.err;
+  const std::string parse =
+      R"(parsing time "yesterday" as "2006-01-02T15:04:05Z07:00": cannot parse "yesterday" as "2006")";
+  EXPECT_EQ(withoutDatePrefix(r.err), "Error " + parse + ": " + parse + " (Request ID: " + reqId(0) + ")\n");
 
   fake.expect("GET", "/v1/evons/app1/instances?region=z0&release_ver=")
       .reply(503, R"({"error":"ServiceUnavailable","desc":"try later"})");

@@ -107,7 +107,8 @@ TEST_F(LogCommand, BadAnswersAreErrors) {
   CliResult r = run({"log", "app1", "v1", "-r", "z0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err, "");
+  const std::string decode = "json: cannot unmarshal number 5 into field Record.message of type string";
+  EXPECT_EQ(withoutDatePrefix(r.err), "Error " + decode + ": " + decode + " (Request ID: " + reqId(0) + ")\n");
 
   fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100&to=&type=")
       .reply(404, R"({"error":"NotFound","desc":"no release v1"})");
