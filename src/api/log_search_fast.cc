@@ -1,5 +1,6 @@
 #include "api/log_search_fast.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -211,6 +212,9 @@ class Reader {
 
 bool decodeLogSearchFast(std::string_view body, LogSearchRet& out) {
   out.Records.clear();
+  // Every record opens a brace, so their count bounds the records: room is
+  // made once instead of the list being moved as it grows.
+  out.Records.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '{')));
   return Reader(body).document(out);
 }
 
