@@ -92,7 +92,9 @@ TEST(Registry, ImagesAndReleasesFollowWhatTheRegistryHolds) {
   SKIP_IF_NOT_BUILT(login);
   auto r = user.run({"image"});
   SKIP_IF_NOT_BUILT(r);
-  EXPECT_NE(r.out.find("\nreg-app:1.0      2024-01-02 03:04:05\n"), std::string::npos) << r.out;
+  // The shared registry may hold other tests' images of uid 1, which set the
+  // column's width.
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nreg-app:1\\.0 {6,}2024-01-02 03:04:05\n"))) << r.out;
 }
 
 }  // namespace
