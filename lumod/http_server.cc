@@ -1,6 +1,8 @@
 #include "lumod/http_server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -35,6 +37,27 @@ void writeReply(const Reply& reply, httplib::Response& res) {
   res.status = reply.status;
   res.set_content(reply.body, "application/json");
   requestNote = reply.note;
+}
+
+// httplib listens with a backlog of 5, so a burst of clients (32 klumoctl
+// processes at once) overflows it and the dropped ones retry a second later.
+// Linux lets a second listen() on the same socket raise the backlog; the
+// socket is found as the one listening on our port.
+void widenBacklog(int port) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    sockaddr_storage addr{};
+    socklen_t alen = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+    int bound = addr.ss_family == AF_INET
+                    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                    : addr.ss_family == AF_INET6
+                          ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                          : -1;
+    if (bound == port) ::listen(fd, SOMAXCONN);
+  }
 }
 
 }  // namespace
@@ -94,6 +117,7 @@ klumo::Error HttpServer::bind(const std::string& listen) {
     port_ = port;
   }
   if (port_ == 0) return klumo::newError("cannot listen on " + listen);
+  widenBacklog(port_);
   return {};
 }
 

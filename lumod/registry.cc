@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "rpc/http_error.h"
 #include "text/time_parse.h"
 
 namespace lumod {
@@ -43,13 +44,23 @@ klumo::text::Time createdOf(httplib::Client& cli, const std::string& repo, const
 
 }  // namespace
 
+// A registry that cannot be read is the controller's failure; the user learns
+// which registry and why (the texts hold no credentials).
+klumo::Error Registry::unreadable(const klumo::Error& err) const {
+  return klumo::rpc::NewHTTPError(klumo::rpc::ErrInternalError.Code(),
+                                  klumo::rpc::ErrInternalError.Err(),
+                                  "The image registry " + address_ + " cannot be read: " + err.text());
+}
+
 klumo::Result<std::vector<klumo::api::Image>> Registry::images(int64_t uid) const {
   httplib::Client cli("http://" + address_);
   cli.set_basic_auth(kPullUser, token_.c_str());
   cli.set_connection_timeout(5);
   cli.set_read_timeout(10);
-  auto catalog = getJson(cli, "/v2/_catalog?n=10000");
-  if (catalog.err) return catalog.err;
+  // One page of the catalog: the registry serves at most 1000 names a page,
+  // far more than the users of a local controller push.
+  auto catalog = getJson(cli, "/v2/_catalog?n=1000");
+  if (catalog.err) return unreadable(catalog.err);
   std::string prefix = namespaceOf(uid) + "/";
   std::vector<klumo::api::Image> list;
   for (const auto& repo : catalog.value.value("repositories", json::array())) {
@@ -57,7 +68,7 @@ klumo::Result<std::vector<klumo::api::Image>> Registry::images(int64_t uid) cons
     std::string name = repo.get<std::string>();
     if (name.rfind(prefix, 0) != 0) continue;
     auto tags = getJson(cli, "/v2/" + name + "/tags/list");
-    if (tags.err) return tags.err;
+    if (tags.err) return unreadable(tags.err);
     auto tagList = tags.value.value("tags", json::array());
     if (!tagList.is_array()) continue;
     for (const auto& tag : tagList) {

@@ -28,6 +28,8 @@ class Registry {
   klumo::Result<std::vector<klumo::api::Image>> images(int64_t uid) const;
 
  private:
+  klumo::Error unreadable(const klumo::Error& err) const;
+
   std::string address_;
   std::string token_;
 };

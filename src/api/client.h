@@ -22,13 +22,8 @@
 #include "api/api_client.h"
 #include "api/records.h"
 #include "api/records_admin.h"
+#include "rpc/client.h"
 
-namespace klumo::http {
-class Transport;
-}
-namespace klumo::rpc {
-class Client;
-}
 
 namespace klumo::api {
 
@@ -50,9 +45,40 @@ class Client : public apiClient {
   ~Client() override;
 
   const Config& config() const { return config_; }
-  // The transport client (signed), for requests the typed operations do not
-  // cover.
-  rpc::Client& transport() const { return *rpc_; }
+
+  // The transport operations, unchanged, for requests the typed operations
+  // do not cover; they are signed like every other request.
+  Result<std::unique_ptr<http::Response>> Do(const Ctx& ctx, std::unique_ptr<http::Request> req) {
+    return rpc_->Do(ctx, std::move(req));
+  }
+  Result<std::unique_ptr<http::Response>> DoRequest(const Ctx& ctx, std::string_view method,
+                                                    std::string_view url) {
+    return rpc_->DoRequest(ctx, method, url);
+  }
+  Result<std::unique_ptr<http::Response>> DoRequestWith(const Ctx& ctx, std::string_view method,
+                                                        std::string_view url,
+                                                        std::string_view contentType,
+                                                        std::shared_ptr<http::Body> body,
+                                                        int64_t bodyLength) {
+    return rpc_->DoRequestWith(ctx, method, url, contentType, std::move(body), bodyLength);
+  }
+  Result<std::unique_ptr<http::Response>> DoRequestWithJson(const Ctx& ctx, std::string_view method,
+                                                            std::string_view url, std::string json) {
+    return rpc_->DoRequestWithJson(ctx, method, url, std::move(json));
+  }
+  Error Call(const Ctx& ctx, const rpc::Decoder* result, std::string_view method,
+             std::string_view url) {
+    return rpc_->Call(ctx, result, method, url);
+  }
+  Error CallWith(const Ctx& ctx, const rpc::Decoder* result, std::string_view method,
+                 std::string_view url, std::string_view contentType,
+                 std::shared_ptr<http::Body> body, int64_t bodyLength) {
+    return rpc_->CallWith(ctx, result, method, url, contentType, std::move(body), bodyLength);
+  }
+  Error CallWithJson(const Ctx& ctx, const rpc::Decoder* result, std::string_view method,
+                     std::string_view url, std::string json) {
+    return rpc_->CallWithJson(ctx, result, method, url, std::move(json));
+  }
 
   // evons, access, catalog and images
   Error CreateEvon(const Ctx& ctx, const EvonArgs& args) override;

@@ -57,6 +57,38 @@ bool onlySpace(std::string_view s) {
   return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Far deeper than any controller document; a value nested deeper is refused
+// before parsing, because writing it back (as a monitoring sample is kept)
+// recurses once per level.
+constexpr int kMaxDepth = 1000;
+
+// Whether the first value of `s` nests arrays and objects deeper than
+// kMaxDepth. Brackets inside texts do not count.
+bool tooDeep(std::string_view s) {
+  int depth = 0;
+  bool inText = false, escaped = false;
+  for (char c : s) {
+    if (inText) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inText = false;
+      }
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      if (--depth <= 0) return false;
+    } else if (depth == 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return false;  // a scalar: nothing nests
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void Decoder::fail(Error e) {
@@ -148,6 +180,9 @@ ObjectReader::ObjectReader(Decoder& d, const Json& j, std::string_view record)
 
 Error parseJsonValue(std::string_view body, Json& out) {
   if (onlySpace(body)) return newError("EOF");
+  if (tooDeep(body)) {
+    return newError("json: nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  }
   ViewBuf buf(body);
   std::istream in(&buf);
   try {

@@ -1,4 +1,5 @@
 // apply: ask for access to an evon that somebody else registered.
+#include "commands/access_change.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -7,7 +8,9 @@ namespace klumo::commands {
 
 namespace {
 
-Error applyRun(Session&, cli::Command&, const Args&) { return notAvailableYet("apply"); }
+Error applyRun(Session& s, cli::Command&, const Args& args) {
+  return runAccessChange(s, args, &api::apiClient::ApplyEvon, "Apply");
+}
 
 }  // namespace
 

@@ -1,18 +1,20 @@
 #include "commands/endpoints.h"
 
+#include "api/client.h"
+#include "commands/build_settings.h"
+#include "commands/errors.h"
+#include "store/digest_auth.h"
 #include "store/files.h"
 #include "store/json_member.h"
-
-#ifndef KLUMOCTL_PROD_URL
-#error "the build supplies KLUMOCTL_PROD_URL, the production controller"
-#endif
+#include "xlog/xlog.h"
 
 namespace klumo::commands {
 
 env envProd() {
-  // The host of the https URL, as its default port names it.
-  std::string url = KLUMOCTL_PROD_URL;
-  std::string host = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
+  // The host of the https URL, at the port the scheme implies.
+  std::string url = settings::prodURL();
+  auto scheme = url.find("://");
+  std::string host = url.substr(scheme == std::string::npos ? 0 : scheme + 3);
   host = host.substr(0, host.find_first_of(":/"));
   return {url, host + ":443", ""};
 }
@@ -41,10 +43,10 @@ Result<env> decodeHostsConfig(const std::string& content) {
   return e;
 }
 
-Result<env> getEvonEnv(bool local, const std::string& hostsConfigFile) {
-  if (local) return envLocal();
-  if (hostsConfigFile.empty()) return envProd();
-  auto content = osl::readFile(hostsConfigFile);
+Result<env> getEvonEnv(const rootArgs& root) {
+  if (root.local) return envLocal();
+  if (root.hostsConfigFile.empty()) return envProd();
+  auto content = osl::readFile(root.hostsConfigFile);
   if (!content.ok()) {
     return makeError<hostsConfigError>("Read hostsConfigFile error: " + content.err.text());
   }
@@ -53,6 +55,41 @@ Result<env> getEvonEnv(bool local, const std::string& hostsConfigFile) {
     return makeError<hostsConfigError>("Unmarshal hostsConfigFile error: " + decoded.err.text());
   }
   return decoded;
+}
+
+shutil::StoreConfig storeConfig(const Env& env) {
+  return {[&env](const std::string& name) { return env.getenv(name); }, env.storeKeyFile};
+}
+
+Result<ReqClient> obtainReqClient(Session& s) {
+  ReqClient rc;
+  rc.logger = xlog::NewDummy();
+  rc.ctx = xlog::NewContext(Context::Background(), rc.logger);
+  // The endpoint comes before the credentials, so that a bad hosts-config
+  // file is reported also to a user who is not logged in.
+  auto endpoint = getEvonEnv(s.root);
+  if (!endpoint.ok()) return endpoint.err;
+  auto pair = shutil::LoadDigestAuth(storeConfig(s.env), kStoreTool);
+  if (!pair.ok()) {
+    // Why the store failed is not the user's concern: a missing, foreign or
+    // damaged file all mean logging in again.
+    return newEvonCliError(kErrNotLoggedIn, "Please login with access key/secret key first.");
+  }
+  api::Config cfg;
+  cfg.AccessKey = pair.value.AccessKey;
+  cfg.SecretKey = pair.value.SecretKey;
+  cfg.Host = endpoint.value.LumoController;
+  rc.client = s.env.newAPIClient ? s.env.newAPIClient(cfg) : api::New(cfg);
+  return rc;
+}
+
+Error ReqClient::rpcFailure(const Error& err) const {
+  return newRPCErrorWithReqid(err, logger->ReqId());
+}
+
+Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args) {
+  if (!args.empty()) return Error();
+  return newEvonCliError(kErrUsage, "Missing evon name, run `" + s.cmdName() + " list` to find one.");
 }
 
 }  // namespace klumo::commands

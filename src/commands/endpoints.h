@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "commands/env.h"
+#include "commands/session.h"
 #include "store/store_key.h"
 
 namespace klumo::xlog {
@@ -46,8 +47,9 @@ class hostsConfigError : public ErrorBase {
 };
 
 // The endpoint chosen by the root flags --local and --hosts_config. The file
-// is read again on every call.
-Result<env> getEvonEnv(bool local, const std::string& hostsConfigFile);
+// is read again on every call. A file that cannot be read or decoded stops
+// the program with exit status 2 (hostsConfigError).
+Result<env> getEvonEnv(const rootArgs& root);
 
 // Decodes the content of a hosts-config file: a JSON object whose members
 // are matched without regard to case; other members are ignored.
@@ -58,17 +60,21 @@ struct ReqClient {
   std::shared_ptr<xlog::Logger> logger;  // holds the request id of every request
   Ctx ctx;                               // carries the logger
   std::shared_ptr<api::apiClient> client;
+
+  // A failed controller call as the command returns it: an rpcError with the
+  // request id of this command.
+  Error rpcFailure(const Error& err) const;
 };
 
 // The logger and context with a fresh request id, the endpoint, the stored
 // credentials and a client signed with them, in that order. Without usable
 // stored credentials: evonCliError -4 "Please login with access key/secret
 // key first.", and no request is sent.
-Result<ReqClient> obtainReqClient(const Env& env, bool local, const std::string& hostsConfigFile);
+Result<ReqClient> obtainReqClient(Session& s);
 
 // None when a positional argument names the evon; otherwise the usage error
 // "Missing evon name, run `<cmdName> list` to find one.".
-Error isEvonAppAvailable(const Env& env, const std::vector<std::string>& args);
+Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args);
 
 // The credential store as this program's world configures it.
 shutil::StoreConfig storeConfig(const Env& env);

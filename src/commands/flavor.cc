@@ -1,13 +1,33 @@
 // flavor: the machine sizes a release may name.
+#include <algorithm>
+
+#include "api/api_client.h"
+#include "commands/endpoints.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
+#include "text/render.h"
 
 namespace klumo::commands {
 
 namespace {
 
-Error flavorsRun(Session&, cli::Command&, const Args&) { return notAvailableYet("flavor"); }
+Error flavorsRun(Session& s, cli::Command&, const Args&) {
+  auto rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  auto flavors = rc.value.client->ListFlavors(rc.value.ctx);
+  if (!flavors.ok()) return rc.value.rpcFailure(flavors.err);
+  // One flavor with a disk size gives the whole table the disk column.
+  bool disk = std::any_of(flavors.value.begin(), flavors.value.end(),
+                          [](const api::Flavor& f) { return !f.Disk.empty(); });
+  std::string table = disk ? "Name\tCpu\tMem\tDisk\n" : "Name\tCpu\tMem\n";
+  for (const api::Flavor& f : flavors.value) {
+    table += f.Name + "\t" + std::to_string(f.Cpu) + "X\t" + std::to_string(f.Mem) + "MB";
+    table += disk ? "\t" + f.Disk + "\n" : "\n";
+  }
+  s.logger.print(text::renderIdent(table));
+  return Error();
+}
 
 }  // namespace
 

@@ -1,13 +1,25 @@
 // list: the evons the controller shows to the user.
+#include "api/api_client.h"
+#include "commands/endpoints.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
+#include "text/render.h"
 
 namespace klumo::commands {
 
 namespace {
 
-Error listRun(Session&, cli::Command&, const Args&) { return notAvailableYet("list"); }
+Error listRun(Session& s, cli::Command&, const Args&) {
+  auto rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  auto evons = rc.value.client->GetEvons(rc.value.ctx);
+  if (!evons.ok()) return rc.value.rpcFailure(evons.err);
+  std::string table = "Name\tMode\tDesc\n";
+  for (const api::EvonInfo& e : evons.value) table += e.Name + "\t" + e.Mode + "\t" + e.Desc + "\n";
+  s.logger.print(text::renderIdent(table));
+  return Error();
+}
 
 }  // namespace
 

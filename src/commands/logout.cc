@@ -1,13 +1,20 @@
 // logout: forget the stored keys.
+#include "commands/endpoints.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
+#include "store/digest_auth.h"
+#include "store/property.h"
 
 namespace klumo::commands {
 
 namespace {
 
-Error logoutRun(Session&, cli::Command&, const Args&) { return notAvailableYet("logout"); }
+Error runLogoutCmd(Session& s) {
+  return shutil::RemoveProperty(storeConfig(s.env), kStoreTool, shutil::kDigestAuthProperty);
+}
+
+Error logoutRun(Session& s, cli::Command&, const Args&) { return runLogoutCmd(s); }
 
 }  // namespace
 

@@ -1,13 +1,25 @@
 // region: the regions a release can be deployed to.
+#include "api/api_client.h"
+#include "commands/endpoints.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
+#include "text/render.h"
 
 namespace klumo::commands {
 
 namespace {
 
-Error regionRun(Session&, cli::Command&, const Args&) { return notAvailableYet("region"); }
+Error regionRun(Session& s, cli::Command&, const Args&) {
+  auto rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  auto regions = rc.value.client->ListRegions(rc.value.ctx);
+  if (!regions.ok()) return rc.value.rpcFailure(regions.err);
+  std::string table = "Name\tDesc\n";
+  for (const api::Region& r : regions.value) table += r.Name + "\t" + r.Desc + "\n";
+  s.logger.print(text::renderIdent(table));
+  return Error();
+}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // unapply: give up the access to somebody else's evon.
+#include "commands/access_change.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -7,7 +8,9 @@ namespace klumo::commands {
 
 namespace {
 
-Error unApplyRun(Session&, cli::Command&, const Args&) { return notAvailableYet("unapply"); }
+Error unApplyRun(Session& s, cli::Command&, const Args& args) {
+  return runAccessChange(s, args, &api::apiClient::UnApplyEvon, "Unapply");
+}
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 // unregister: delete an evon.
+#include "api/api_client.h"
+#include "commands/endpoints.h"
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -7,7 +9,17 @@ namespace klumo::commands {
 
 namespace {
 
-Error unRegisterRun(Session&, cli::Command&, const Args&) { return notAvailableYet("unregister"); }
+Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
+  // The name is checked before the login, so a usage error shows either way.
+  if (args.empty()) return newEvonCliError(kErrUsage, "Missing evon name.");
+  auto rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  const std::string& name = args[0];
+  s.logger.print("Unregistering evon " + name + "...\n");
+  if (Error err = rc.value.client->DeleteEvon(rc.value.ctx, name)) return rc.value.rpcFailure(err);
+  s.logger.print("Unregister evon " + name + " succeed.\n");
+  return Error();
+}
 
 }  // namespace
 

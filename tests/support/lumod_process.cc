@@ -16,6 +16,20 @@ extern char** environ;
 namespace klumo::testing {
 namespace {
 
+// Writes `text` to `path`, readable by the owner only: the users file holds
+// secret keys.
+void writePrivateFile(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
 // Reads stdout until the "listening on http://HOST:PORT" line, or gives up
 // after a generous time (only a broken build takes that long).
 int awaitPort(int fd, std::string& seen) {
@@ -46,7 +60,7 @@ std::string LumodProcess::klumoctlPath() { return std::string(KLUMO_BINARY_DIR) 
 LumodProcess LumodProcess::start(LumodOptions options) {
   LumodProcess p;
   p.options_ = std::move(options);
-  p.dir_ = std::make_unique<TempDir>("lumod-test");
+  p.dir_ = std::make_unique<TempDir>();
   p.stateDir_ = p.dir_->path() + "/state";
   p.logPath_ = p.dir_->path() + "/lumod.log";
   p.usersPath_ = p.dir_->path() + "/users";

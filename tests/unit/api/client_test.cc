@@ -233,7 +233,33 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
       EXPECT_EQ(got[i].header("Content-Length"), std::to_string(std::string(c.body).size())) << c.name;
     }
     EXPECT_EQ(got[i].header("Authorization").rfind("Kelto ak:", 0), 0u) << c.name;
+    EXPECT_EQ(got[i].header("X-Reqid").size(), 16u) << c.name;
   }
+}
+
+// Counts the requests that pass through it on their way to the default
+// transport.
+class CountingTransport : public http::Transport {
+ public:
+  Result<std::unique_ptr<http::Response>> RoundTrip(const Ctx& ctx, http::Request& req) override {
+    ++count;
+    authorization = req.header.Get("Authorization");
+    return http::DefaultTransport()->RoundTrip(ctx, req);
+  }
+  int count = 0;
+  std::string authorization;
+};
+
+TEST(Client, TheConfiguredTransportCarriesTheSignedRequests) {
+  FakeController fake;
+  fake.expect("GET", "/v1/regions").reply(200, R"([{"name":"z0"}])");
+  auto inner = std::make_shared<CountingTransport>();
+  auto client = New(Config{"ak", "sk", fake.url(), inner});
+  auto regions = client->ListRegions(Context::Background());
+  ASSERT_FALSE(regions.err) << regions.err.text();
+  EXPECT_EQ(inner->count, 1);
+  EXPECT_EQ(inner->authorization.rfind("Kelto ak:", 0), 0u);
+  EXPECT_EQ(client->config().Host, fake.url());
 }
 
 TEST(Client, ResultsAreDecodedFromTheAnswer) {
@@ -311,6 +337,30 @@ TEST(Client, RefusalsBecomeServiceErrorsAndDecodingFailuresPassUnchanged) {
   EXPECT_EQ(httpErr->Code(), 502);
   EXPECT_EQ(httpErr->Err(), "Bad Gateway");
   EXPECT_EQ(httpErr->Desc(), "");
+}
+
+// Failures that are not refusals reach the caller as they are, and none of
+// them sends a request.
+TEST(Client, OtherFailuresPassUnchangedAndSendNothing) {
+  FakeController fake;
+  auto cancelled = Context::WithCancel(Context::Background());
+  cancelled->cancel();
+  Error err = clientFor(fake)->DeleteEvon(cancelled, "app1");
+  ASSERT_TRUE(err.is<ContextError>()) << err.text();
+  EXPECT_EQ(err.text(), "context canceled");
+
+  // An access key that would break the header apart is refused.
+  auto tampered = New(Config{"ak\r\nX-Evil: 1", "sk", fake.url(), nullptr});
+  err = tampered->GetEvons(Context::Background()).err;
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.as<rpc::HTTPError>(), nullptr) << err.text();
+  EXPECT_TRUE(fake.received().empty());
+
+  // Nothing listens on port 9 of the loopback: the network failure names the
+  // method and URL.
+  err = New(Config{"ak", "sk", "http://127.0.0.1:9", nullptr})->GetEvons(Context::Background()).err;
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.text().rfind(R"(Get "http://127.0.0.1:9/v1/evons": )", 0), 0u) << err.text();
 }
 
 }  // namespace

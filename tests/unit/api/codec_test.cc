@@ -243,6 +243,24 @@ TEST(Codec, BadDocumentsAndValuesFailWithTheReadersError) {
   }
 }
 
+TEST(Codec, DeeplyNestedValuesAreRefusedNotFollowed) {
+  // A monitoring sample keeps any JSON value; one nested a hundred thousand
+  // levels deep must fail cleanly rather than exhaust the stack.
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::vector<PrometheusQueryData> series;
+  Error err = decodeJson(R"([{"values":[[)" + deep + "]]}]", series);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.text(), "json: nested deeper than 1000 levels");
+  // Brackets inside texts are not nesting.
+  std::vector<Record> records;
+  EXPECT_FALSE(decodeJson(R"([{"message":")" + std::string(5000, '[') + R"("}])", records));
+  EXPECT_EQ(records[0].Message.size(), 5000u);
+  // 996 levels plus the four of the document itself are still read.
+  std::string ok = std::string(996, '[') + std::string(996, ']');
+  err = decodeJson(R"([{"values":[[)" + ok + "]]}]", series);
+  EXPECT_FALSE(err) << err.text();
+}
+
 TEST(Codec, TimestampsMustBeRFC3339AndKeepTheirOffset) {
   std::vector<Image> out;
   ASSERT_FALSE(decodeJson(R"([{"ctime":"2018-03-01T10:20:30.25+08:00"}])", out));

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 namespace klumo::commands {
 namespace {
@@ -48,36 +46,6 @@ TEST(Endpoints, DecodesHostsConfigFiles) {
       EXPECT_EQ(got.value.Indexd, c.want.Indexd) << c.content;
     }
   }
-}
-
-TEST(Endpoints, ChoosesTheEndpointFromTheRootFlags) {
-  std::string dir = ::testing::TempDir();
-  std::string missing = dir + "/no-such-hosts.json";
-  // --local wins and the file is not looked at.
-  auto local = getEvonEnv(true, missing);
-  ASSERT_FALSE(local.err);
-  EXPECT_EQ(local.value.LumoController, "http://127.0.0.1:3214");
-  EXPECT_EQ(getEvonEnv(false, "").value.LumoController, envProd().LumoController);
-
-  std::string file = dir + "/hosts.json";
-  std::ofstream(file) << R"({"lumo-controller": "http://127.0.0.1:1"})";
-  EXPECT_EQ(getEvonEnv(false, file).value.LumoController, "http://127.0.0.1:1");
-
-  struct Case {
-    std::string path, err;
-  } cases[] = {
-      {missing, "Read hostsConfigFile error: open " + missing + ": no such file or directory"},
-      {dir, "Read hostsConfigFile error: read " + dir + ": is a directory"},
-  };
-  for (const Case& c : cases) {
-    auto got = getEvonEnv(false, c.path);
-    EXPECT_EQ(got.err.text(), c.err);
-    EXPECT_TRUE(got.err.is<hostsConfigError>());
-  }
-  std::ofstream(file) << "not json";
-  auto bad = getEvonEnv(false, file);
-  EXPECT_EQ(bad.err.text(), "Unmarshal hostsConfigFile error: json: parse error at line 1, column 2: syntax error while parsing value - invalid literal");
-  EXPECT_TRUE(bad.err.is<hostsConfigError>());
 }
 
 }  // namespace

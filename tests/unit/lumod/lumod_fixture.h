@@ -34,7 +34,7 @@ class LumodFixture : public ::testing::Test {
   Incoming signedRequest(const User& user, const std::string& method, const std::string& target,
                          const std::string& body = {});
 
-  klumo::testing::TempDir dir_{"lumod-unit"};
+  klumo::testing::TempDir dir_;
   Settings settings_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Service> service_;

@@ -3,26 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "store/store_key.h"
+#include "support/temp_dir.h"
 
 namespace klumo::testing {
 
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "klumo-store-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(root, ec);
+    tmp = std::make_unique<TempDir>();
+    root = tmp->path();
   }
   osl::Getenv getenv() const {
     return [vars = vars](const std::string& name) {
@@ -32,6 +26,7 @@ class TempHome : public ::testing::Test {
   }
   shutil::StoreConfig config() const { return {getenv(), keyFile}; }
 
+  std::unique_ptr<TempDir> tmp;
   std::string root;
   std::map<std::string, std::string> vars;
   std::string keyFile;

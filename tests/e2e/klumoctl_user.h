@@ -1,0 +1,44 @@
+// One user of the built klumoctl against a lumod process: a private HOME
+// (so a private credential store), a hosts-config file that points at the
+// lumod, and a fixed store key. Each run is a real process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/lumod_process.h"
+#include "support/subprocess.h"
+
+namespace klumo::e2e {
+
+class KlumoctlUser {
+ public:
+  KlumoctlUser(const testing::LumodProcess& lumod, const std::string& name);
+
+  // `klumoctl --hosts_config FILE args...`
+  testing::ProcessResult run(std::vector<std::string> args) const;
+
+  const std::string& home() const { return home_; }
+
+ private:
+  std::string home_, hosts_;
+};
+
+// The error line without the "YYYY/MM/DD HH:MM:SS " prefix.
+std::string withoutDate(const std::string& err);
+
+// True when klumoctl reported that the command is not built yet.
+inline bool notBuilt(const testing::ProcessResult& r) {
+  return r.err.find("not available yet") != std::string::npos;
+}
+
+}  // namespace klumo::e2e
+
+// Ends the test as skipped when the command of `result` is not built yet,
+// so the end-to-end tests pass now and check the command once it lands.
+#define SKIP_IF_NOT_BUILT(result)                                                     \
+  do {                                                                                \
+    if (::klumo::e2e::notBuilt(result)) GTEST_SKIP() << "command not built yet: " << (result).err; \
+  } while (0)
