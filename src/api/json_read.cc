@@ -60,7 +60,7 @@ bool onlySpace(std::string_view s) {
 // Far deeper than any controller document; a value nested deeper is refused
 // before parsing, because writing it back (as a monitoring sample is kept)
 // recurses once per level.
-constexpr int kMaxDepth = 1000;
+constexpr int kMaxDepth = 200;
 
 // Whether the first value of `s` nests arrays and objects deeper than
 // kMaxDepth. Brackets inside texts do not count.

@@ -1,8 +1,9 @@
-// The records of the controller API that the commands use: evons, catalog,
-// images, releases, deployments, instances and logs. Field names are the
+// The records of the controller API for evons, catalog, images, releases,
+// deployments, instances, logs, exec and monitoring. Field names are the
 // platform's own; the JSON member of each field is noted beside it, and the
 // fields are declared in the order in which they are written as JSON.
-// The operations no command calls have their records in records_admin.h.
+// Load balancing, autoscaling, the official flag and the user clean-up have
+// their records in records_admin.h.
 //
 // Counters and sizes are unsigned 64-bit on the wire. Timestamps keep the UTC
 // offset they were written with. "omitted when empty" members are left out of

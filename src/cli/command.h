@@ -65,11 +65,15 @@ class Command {
 
   bool isHelpCommand() const { return isHelp_; }
 
- private:
-  friend Error execute(Command& root, const std::vector<std::string>& words);
-
+  // Flags defined on this command (plain and persistent), and those it
+  // inherits from the persistent flags of its ancestors. Hidden ones included.
   std::vector<const Flag*> ownFlags() const;
   std::vector<const Flag*> inheritedFlags() const;
+
+ private:
+  friend Error execute(Command& root, const std::vector<std::string>& words);
+  friend void prepare(Command& root);
+
   std::string commandPath() const;
   std::string useLine() const;
   const Command& rootConst() const;
@@ -84,6 +88,11 @@ class Command {
   bool helpFlag_ = false;  // storage of the -h/--help flag
   bool isHelp_ = false;
 };
+
+// Adds what the framework gives every tree: the `help` command and the
+// -h/--help flags. execute() does it on first use; a program that only reads
+// the tree (the man page and completion generator) calls it itself.
+void prepare(Command& root);
 
 // Runs the tree over the words after the program path: selects the
 // sub-command by the first word that is not a flag, parses its flags, prints

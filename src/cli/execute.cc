@@ -109,11 +109,15 @@ void Command::addHelpFlags() {
   for (const auto& c : children_) c->addHelpFlags();
 }
 
-Error execute(Command& root, const Words& args) {
+void prepare(Command& root) {
   if (!root.commands().empty() && root.find("help") == nullptr) {
     root.add(newHelpCommand(root)).isHelp_ = true;
   }
   root.addHelpFlags();
+}
+
+Error execute(Command& root, const Words& args) {
+  prepare(root);
 
   Words words = args;
   Result<Command*> found = findCommand(root, words);

@@ -250,13 +250,13 @@ TEST(Codec, DeeplyNestedValuesAreRefusedNotFollowed) {
   std::vector<PrometheusQueryData> series;
   Error err = decodeJson(R"([{"values":[[)" + deep + "]]}]", series);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.text(), "json: nested deeper than 1000 levels");
+  EXPECT_EQ(err.text(), "json: nested deeper than 200 levels");
   // Brackets inside texts are not nesting.
   std::vector<Record> records;
   EXPECT_FALSE(decodeJson(R"([{"message":")" + std::string(5000, '[') + R"("}])", records));
   EXPECT_EQ(records[0].Message.size(), 5000u);
-  // 996 levels plus the four of the document itself are still read.
-  std::string ok = std::string(996, '[') + std::string(996, ']');
+  // 196 levels plus the four of the document itself are still read.
+  std::string ok = std::string(196, '[') + std::string(196, ']');
   err = decodeJson(R"([{"values":[[)" + ok + "]]}]", series);
   EXPECT_FALSE(err) << err.text();
 }

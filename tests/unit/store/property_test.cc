@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "store/cipher.h"
 #include "store/digest_auth.h"
@@ -110,6 +111,20 @@ TEST_F(Store, ASecondSaveReplacesTheFirst) {
   ASSERT_FALSE(shutil::SaveProperty(config(), "klumoctl", "p", "first value"));
   ASSERT_FALSE(shutil::SaveProperty(config(), "klumoctl", "p", "second"));
   EXPECT_EQ(shutil::LoadProperty(config(), "klumoctl", "p").value, "second");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".p"});
+}
+
+TEST_F(Store, ConcurrentSavesLeaveOneWholeValue) {
+  const std::string a(100, 'a'), b(37, 'b');
+  auto saveMany = [this](const std::string& v) {
+    for (int i = 0; i < 40; ++i) EXPECT_FALSE(shutil::SaveProperty(config(), "klumoctl", "p", v));
+  };
+  std::thread first(saveMany, a), second(saveMany, b);
+  first.join();
+  second.join();
+  auto got = shutil::LoadProperty(config(), "klumoctl", "p");
+  ASSERT_TRUE(got.ok()) << got.err.text();
+  EXPECT_TRUE(got.value == a || got.value == b) << got.value;
   EXPECT_EQ(folderEntries(), std::vector<std::string>{".p"});
 }
 

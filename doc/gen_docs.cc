@@ -1,0 +1,48 @@
+// Writes the manual page and the bash completion script of klumoctl from its
+// command tree, at build time, so neither can drift from the help texts.
+//   klumo_gen_docs MAN_PAGE_PATH COMPLETION_PATH
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/command.h"
+#include "commands/build_settings.h"
+#include "commands/root.h"
+#include "commands/session.h"
+#include "doc/bash_completion.h"
+#include "doc/man_page.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::cerr << "klumo_gen_docs: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: klumo_gen_docs MAN_PAGE_PATH COMPLETION_PATH\n";
+    return 2;
+  }
+  // The tree as a run without arguments builds it, so the tool is named
+  // "klumoctl" and nothing touches the outside world.
+  std::ostringstream out, err;
+  klumo::commands::Env env;
+  env.out.stream = &out;
+  env.err.stream = &err;
+  klumo::commands::Session session(env);
+  std::unique_ptr<klumo::cli::Command> root = klumo::commands::newRootCmd(session);
+  klumo::cli::prepare(*root);
+
+  bool ok = writeFile(argv[1], klumo::doc::manPage(*root, klumo::commands::settings::version()));
+  ok = writeFile(argv[2], klumo::doc::bashCompletion(*root)) && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,94 @@
+#include "doc/man_page.h"
+
+#include <cctype>
+
+#include "cli/flag.h"
+#include "doc/tree_walk.h"
+#include "text/render.h"
+
+namespace klumo::doc {
+
+std::string roffEscape(const std::string& text) {
+  std::string out;
+  bool lineStart = true;
+  for (char c : text) {
+    if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+    lineStart = c == '\n';
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A block printed as it is: line breaks and runs of blanks kept.
+std::string verbatim(const std::string& text) {
+  std::string body = roffEscape(text);
+  if (!body.empty() && body.back() != '\n') body += '\n';
+  return ".nf\n" + body + ".fi\n";
+}
+
+// Where the tool looks in its world; none of it is part of the command tree.
+const char* const kEnvironmentAndFiles = R"(.SH EXIT STATUS
+.TP
+.B 0
+Success, a help text, or a usage error (which prints the command's help).
+.TP
+.B 1
+Any other error, written on standard error after the local date and time.
+.TP
+.B 2
+The hosts\-config file cannot be read or decoded.
+.SH ENVIRONMENT
+.TP
+.B HOME
+Unless one of the next two is set, the credentials are kept in $HOME/.klumoctl/.digestauth.
+.TP
+.BR LOCALAPPDATA ", " APPDATA
+When set, the credentials folder is $LOCALAPPDATA/klumoctl/conf (else $APPDATA/klumoctl/conf).
+.TP
+.B KLUMOCTL_STORE_KEY
+When set and not empty, the key that encrypts the stored credentials, in place of the key file.
+.TP
+.B DOCKER_HOST
+The Docker Engine that push and pull use (default unix:///var/run/docker.sock).
+.SH FILES
+.TP
+.I <prefix>/etc/klumoctl/store.key
+The installation's credential store key, created at installation when missing.
+)";
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string manPage(const cli::Command& root, const std::string& version) {
+  const std::string name = root.name();
+  std::string page = ".\\\" Generated from the command tree of " + name + "; do not edit.\n";
+  page += ".TH " + roffEscape(upper(name)) + " 1 \"\" \"" + roffEscape(name + " " + version) +
+          "\" \"User Commands\"\n";
+  page += ".SH NAME\n" + roffEscape(name) + " \\- " +
+          roffEscape(std::string(text::trimSpace(root.shortText))) + "\n";
+  page += ".SH SYNOPSIS\n" + verbatim(usageLine(root));
+  page += ".SH DESCRIPTION\n" + verbatim(std::string(text::trimSpace(
+                                    root.longText.empty() ? root.shortText : root.longText)));
+  page += ".SH OPTIONS\n" + verbatim(cli::flagUsages(visibleFlags(root)));
+  page += ".SH COMMANDS\n";
+  for (const cli::Command* cmd : commandsOf(root)) {
+    if (cmd == &root) continue;
+    page += ".SS " + roffEscape(pathOf(*cmd)) + "\n" + verbatim(helpWithoutFooter(*cmd));
+  }
+  page += kEnvironmentAndFiles;
+  return page;
+}
+
+}  // namespace klumo::doc

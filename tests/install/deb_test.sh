@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks what it holds: the programs, the
+# manual page and the completion under /usr, no store key (each machine makes
+# its own in postinst), and a postinst that makes one once.
+#   deb_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/klumo-deb-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/klumoctl ./usr/bin/lumod ./usr/share/man/man1/klumoctl.1 \
+         ./usr/share/bash-completion/completions/klumoctl; do
+  grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+done
+grep -q 'store.key' <<<"$contents" && fail "the package ships a store key"
+grep -q '_CPack_Packages\|/tmp' <<<"$contents" && fail "the package holds staging paths"
+
+dpkg-deb -e "$deb" "$work/control"
+[ "$(stat -c %a "$work/control/postinst")" = 755 ] || fail "postinst is not executable"
+grep -qx 'key=/usr/etc/klumoctl/store.key' "$work/control/postinst" ||
+  fail "postinst does not make the key beside /usr/bin"
+
+# The maintainer scripts, pointed at a scratch key.
+key=$work/root/etc/klumoctl/store.key
+for s in postinst postrm; do
+  sed "s|^key=.*|key=$key|" "$work/control/$s" >"$work/$s"
+done
+sh "$work/postinst" configure
+made=$(cat "$key")
+[[ $made =~ ^[A-Za-z0-9_-]{16}$ ]] || fail "postinst made no 16-character key: $(printf %q "$made")"
+[ "$(stat -c %a "$key")" = 644 ] || fail "the key is not readable by every user"
+sh "$work/postinst" configure
+[ "$(cat "$key")" = "$made" ] || fail "postinst replaced an existing key"
+sh "$work/postrm" remove
+[ -f "$key" ] || fail "a remove (not a purge) deleted the key"
+sh "$work/postrm" purge
+[ -e "$key" ] && fail "a purge left the key"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package check(s) failed" >&2
+  exit 1
+fi
+echo "package checks passed"

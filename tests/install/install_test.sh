@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs what got installed: the
+# programs, the store key (made once, never replaced), the manual page and
+# the bash completion.
+#   install_test.sh BUILD_DIR VERSION_TEXT
+set -euo pipefail
+build=$1 version=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/klumo-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+expect_eq() { # what, got, want
+  if [ "$2" != "$3" ]; then fail "$1"$'\n'"  got:  $(printf %q "$2")"$'\n'"  want: $(printf %q "$3")"; fi
+}
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1 share/bash-completion/completions/klumoctl; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -x "$prefix/bin/klumoctl" ] && [ -x "$prefix/bin/lumod" ] || fail "the programs are not executable"
+
+key_file=$prefix/etc/klumoctl/store.key
+key=$(cat "$key_file")
+[[ $key =~ ^[A-Za-z0-9_-]{16}$ ]] || fail "store key is not 16 key characters: $(printf %q "$key")"
+expect_eq "store key mode" "$(stat -c %a "$key_file")" 644
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+expect_eq "store key after a second install" "$(cat "$key_file")" "$key"
+
+# The installed program, found on PATH as a user runs it, prints the same
+# texts as the one in the build tree.
+run_as_user() { env -i HOME="$work/home" PATH="$1:/usr/bin:/bin" klumoctl "${@:2}"; }
+mkdir -p "$work/home"
+expect_eq "--version" "$(run_as_user "$prefix/bin" --version)" \
+  "Kelto lumo command-line tool, version:  $version"
+installed_help=$(run_as_user "$prefix/bin" --help)
+expect_eq "--help of the installed program" "$installed_help" "$(run_as_user "$build/bin" --help)"
+[[ $installed_help == *"Usage:"$'\n'"  klumoctl <command> [flags]"* ]] || fail "--help has no usage line"
+
+# The manual page renders and documents every command that help lists.
+page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/klumoctl.1" 2>"$work/man.err")
+[ -s "$work/man.err" ] && fail "man reports: $(cat "$work/man.err")"
+for cmd in $(sed -n 's/^  \([a-z]\+\)  .*/\1/p' <<<"$installed_help"); do
+  [[ $page == *"klumoctl $cmd"$'\n'* ]] || fail "the manual page has no section for $cmd"
+done
+[[ $page == *"--hosts_config"* || $page == *"--local"* ]] && fail "the manual page shows a hidden flag"
+
+# The completion script registers itself and completes from the tree.
+completion=$prefix/share/bash-completion/completions/klumoctl
+expect_eq "complete -p" "$(bash --norc -c "source '$completion' && complete -p klumoctl")" \
+  "complete -o default -F _klumoctl klumoctl"
+complete_words() { # the words of a command line, the last being completed
+  bash --norc -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1));
+    _klumoctl; echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+}
+while IFS='|' read -r line want; do
+  read -r -a words <<<"$line"
+  [[ $line == *' ' ]] && words+=("")
+  expect_eq "completion of '$line'" "$(complete_words "${words[@]}")" "$want"
+done <<'CASES'
+klumoctl dep|deploy
+klumoctl re|region register release
+klumoctl --version lo|log login logout
+klumoctl deploy --re|--region
+klumoctl deploy -|--all -a --expect -e --help -h --id -i --region -r
+klumoctl deploy --|--all --expect --help --id --region
+klumoctl --|--help --version
+klumoctl deploy --region z0 --e|--expect
+klumoctl release --config |
+klumoctl deploy app1 |
+klumoctl help rel|release
+CASES
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures install check(s) failed" >&2
+  exit 1
+fi
+echo "install checks passed"
