@@ -1,6 +1,10 @@
 #include "commands/logger.h"
 
+#include <chrono>
+#include <ctime>
 #include <ostream>
+
+#include "commands/env.h"
 
 namespace klumo::commands {
 
@@ -20,6 +24,18 @@ void Logger::println(std::initializer_list<std::string_view> parts) const {
   line += '\n';
   out_->write(line.data(), static_cast<std::streamsize>(line.size()));
   out_->flush();
+}
+
+void writeStdLogLine(const Env& env, const std::string& text) {
+  std::time_t t = std::chrono::system_clock::to_time_t(env.now());
+  std::tm local{};
+  localtime_r(&t, &local);
+  char prefix[32];
+  size_t n = std::strftime(prefix, sizeof prefix, "%Y/%m/%d %H:%M:%S ", &local);
+  std::string line = std::string(prefix, n) + text;
+  if (line.back() != '\n') line += '\n';
+  env.err.stream->write(line.data(), static_cast<std::streamsize>(line.size()));
+  env.err.stream->flush();
 }
 
 }  // namespace klumo::commands

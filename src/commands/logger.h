@@ -22,4 +22,10 @@ class Logger {
   std::ostream* out_;
 };
 
+struct Env;
+
+// The process's standard log on standard error: "2006/01/02 15:04:05 " in
+// local time, then the text, a line break added when missing; one write.
+void writeStdLogLine(const Env& env, const std::string& text);
+
 }  // namespace klumo::commands

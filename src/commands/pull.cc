@@ -1,14 +1,34 @@
-// pull: fetch an image of the platform's registry into the local Docker.
+// pull: fetch an image of the user's from the platform's registry into the
+// local Docker Engine, under the registry name the controller names.
 #include "commands/errors.h"
 #include "commands/examples.h"
+#include "commands/image_transfer.h"
+#include "commands/logger.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
+#include "docker/registry_auth.h"
+#include "text/duration.h"
 
 namespace klumo::commands {
 
 namespace {
 
-Error pullImageRun(Session&, cli::Command&, const Args&) { return notAvailableYet("pull"); }
+Error pullImageRun(Session& s, cli::Command&, const Args& args) {
+  // The message names the tool by its fixed name, whatever it was started as.
+  auto started = startImageTransfer(s, args, "pull", "Missing docker image name, run `klumoctl image` to find one.");
+  if (started.err) return started.err;
+  ImageTransfer& t = *started.value;
+  const std::string& target = t.token.ImageName;
+
+  TransferOutcome out = transferImage(s, [&] {
+    return t.engine->ImagePull(t.ctx, target, docker::genDockerAuthForPull(t.token.Token, t.token.RegistryAddress));
+  });
+  if (out.requestErr) return out.requestErr;
+  if (out.streamErr) return newError("Image pull error: " + out.streamErr.text() + "\n");
+  s.logger.print("Pull image `" + target + "` succeed, total time elapsed " + text::durationString(out.elapsed) +
+                 ", run `docker image` to view the image.\n");
+  return Error();
+}
 
 }  // namespace
 
