@@ -107,6 +107,7 @@ Answer createDeployment(Call& c) {
   if (e.err) return e.err;
   api::DeploymentArgs args;
   if (auto err = decodeBody(c, args)) return err;
+  if (args.Verstr.empty()) return invalidArgs("A deployment needs the version of a release.");
   auto release = findRelease(c, e.value.name, args.Verstr);
   if (!release) {
     return notFound("Release " + args.Verstr + " of evon " + e.value.name + " is not found.");

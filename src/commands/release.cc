@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "commands/errors.h"
+#include "commands/endpoints.h"
 #include "commands/examples.h"
+#include "commands/release_jobs.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
 
@@ -11,14 +13,16 @@ namespace klumo::commands {
 
 namespace {
 
-struct releaseArgs {
-  bool detail = false;
-  std::string mkconfig;  // folder to write the default spec into
-  std::string config;    // folder holding the spec to build from
-};
-
-Error releaseRun(Session&, const releaseArgs&, cli::Command&, const Args&) {
-  return notAvailableYet("release");
+// Credentials come first for every job, --mkconfig included, although only
+// the build and the views talk to the controller.
+Error releaseRun(Session& s, const releaseArgs& a, cli::Command&, const Args& args) {
+  Result<ReqClient> rc = obtainReqClient(s);
+  if (rc.err) return rc.err;
+  if (!a.mkconfig.empty()) return initRun(s, a);
+  if (!a.config.empty()) return buildRun(s, a);
+  if (Error err = isEvonAppAvailable(s, args)) return err;
+  if (args.size() == 1) return evonInfo(s, rc.value, args[0], a.detail);
+  return releaseInfo(s, rc.value, args[0], args[1], a.detail);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "commands/release_view_text.h"
 
-#include "text/json_text.h"
+#include "api/json_write.h"
 
 namespace klumo::commands {
 

@@ -63,7 +63,7 @@ TEST_F(CatalogCommands, FailuresPrintNoPartialTable) {
   struct Case {
     std::string command, target;
     int status;
-    std::string body, err;  // err: the part before " (Request ID: ...)"
+    std::string body, err;  // the part before " (Request ID: ...)"
   };
   const Case cases[] = {
       {"region", "/v1/regions", 500, R"({"error":"InternalError","desc":"try later"})",
@@ -71,7 +71,10 @@ TEST_F(CatalogCommands, FailuresPrintNoPartialTable) {
       {"flavor", "/v1/flavors", 200, R"([{"name":"ok","cpu":1,"memory":1},{"name":"bad","cpu":-2}])",
        "Error json: cannot unmarshal number -2 into field Flavor.cpu of type uint64: json: cannot "
        "unmarshal number -2 into field Flavor.cpu of type uint64"},
-      {"image", "/v1/images", 200, R"([{"name":"a","tag":"1","ctime":"yesterday"}])", ""},
+      {"image", "/v1/images", 200, R"([{"name":"a","tag":"1","ctime":"yesterday"}])",
+       "Error parsing time \"yesterday\" as \"2006-01-02T15:04:05Z07:00\": cannot parse "
+       "\"yesterday\" as \"2006\": parsing time \"yesterday\" as \"2006-01-02T15:04:05Z07:00\": "
+       "cannot parse \"yesterday\" as \"2006\""},
       {"image", "/v1/images", 401, R"({"error":"bad token"})",
        "Error bad token: Please login with access key/secret key first."},
   };
@@ -81,12 +84,7 @@ TEST_F(CatalogCommands, FailuresPrintNoPartialTable) {
     EXPECT_EQ(r.out, "");
     std::string err = withoutDatePrefix(r.err);
     std::string tail = " (Request ID: " + reqId(fake.received().size() - 1) + ")\n";
-    if (c.err.empty()) {
-      EXPECT_EQ(err.rfind("Error ", 0), 0u) << err;
-      EXPECT_TRUE(err.size() > tail.size() && err.substr(err.size() - tail.size()) == tail) << err;
-    } else {
-      EXPECT_EQ(err, c.err + tail);
-    }
+    EXPECT_EQ(err, c.err + tail);
   }
 }
 

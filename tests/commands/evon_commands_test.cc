@@ -187,8 +187,14 @@ TEST_F(AccountTest, AnEmptyControllerUrlFailsTheRequest) {
   CliResult r = runCli({"--hosts_config", empty, "list"}, vars);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(withoutDatePrefix(r.err).rfind("Error ", 0), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("(Request ID: "), std::string::npos) << r.err;
+  // No request left the process, so the id is known only from the message.
+  const std::string want =
+      "Error parse \"/v1/evons\": missing protocol scheme: parse \"/v1/evons\": missing protocol "
+      "scheme (Request ID: ";
+  std::string err = withoutDatePrefix(r.err);
+  ASSERT_EQ(err.size(), want.size() + 16 + 2) << err;
+  EXPECT_EQ(err.substr(0, want.size()), want);
+  EXPECT_EQ(err.substr(want.size() + 16), ")\n");
 }
 
 TEST_F(AccountTest, AForeignOrDamagedCredentialFileAsksForALogin) {

@@ -53,10 +53,14 @@ TEST_F(Lifecycle, AWrongSecretIsRefusedWithTheRequestId) {
   EXPECT_TRUE(std::regex_match(withoutDate(r.err),
                                std::regex(R"(Invalid ak sk \(Request ID: [A-Za-z0-9_-]{16}\)\n)")))
       << r.err;
-  // The refusal is in lumod's log under that request id.
+  // The refusal is in lumod's log under that request id (every line is
+  // written once lumod has stopped).
   std::string reqid = r.err.substr(r.err.size() - 18, 16);
-  EXPECT_NE(lumod_.log().find("GET /v1/regions 401 "), std::string::npos) << lumod_.log();
-  EXPECT_NE(lumod_.log().find("reqid=" + reqid), std::string::npos) << lumod_.log();
+  ASSERT_EQ(lumod_.stop(), 0);
+  std::string log = lumod_.log();
+  EXPECT_NE(log.find("GET /v1/regions 401 "), std::string::npos) << log;
+  EXPECT_NE(log.find("reqid=" + reqid + " note=signature mismatch for AK-ALICE\n"), std::string::npos)
+      << log;
 }
 
 TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {

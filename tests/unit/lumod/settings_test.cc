@@ -1,0 +1,73 @@
+// lumod's command line: what it needs, what it refuses, and that no refusal
+// repeats a secret.
+#include <fstream>
+
+#include "lumod/catalog.h"
+#include "lumod/settings.h"
+#include "lumod_fixture.h"
+
+namespace lumod::testing {
+namespace {
+
+TEST(Settings, FlagsAndFiles) {
+  klumo::testing::TempDir dir;
+  std::string users = dir.path() + "/users", token = dir.path() + "/token";
+  std::ofstream(users) << "# the team\nAK1:secret:with:colons\n\n  AK2:two  \n";
+  std::ofstream(token) << "registry-password\n";
+  auto s = parseSettings({"--listen=127.0.0.1:0", "--users", users, "--user", "AK3:three",
+                          "--registry", "127.0.0.1:5000", "--registry-token-file", token,
+                          "--settle-ms", "0", "--state", dir.path()});
+  ASSERT_FALSE(s.err) << s.err.text();
+  EXPECT_EQ(s.value.listen, "127.0.0.1:0");
+  EXPECT_EQ(s.value.users, (std::map<std::string, std::string>{
+                               {"AK1", "secret:with:colons"}, {"AK2", "two"}, {"AK3", "three"}}));
+  EXPECT_EQ(s.value.registryToken, "registry-password");
+  EXPECT_EQ(s.value.settleMs, 0);
+  EXPECT_EQ(s.value.state, dir.path());
+}
+
+TEST(Settings, Refusals) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{}, "no user configured: give --user AK:SK or --users FILE"},
+      {{"--user", "AK-ONLY"}, "--user: a user is ACCESS_KEY:SECRET_KEY, both non-empty"},
+      {{"--user", ":hidden-secret"}, "--user: a user is ACCESS_KEY:SECRET_KEY, both non-empty"},
+      {{"--user", "AK:SK", "--registry", "127.0.0.1:5000"},
+       "--registry needs --registry-token-file with the registry password"},
+      {{"--user", "AK:SK", "--port", "1"}, "unknown flag --port (see lumod --help)"},
+      {{"--user"}, "--user needs a value"},
+      {{"--user", "AK:SK", "--settle-ms", "-1"}, "--settle-ms needs a number >= 0, got -1"},
+      {{"--users", "/nonexistent/users"}, "cannot read /nonexistent/users"},
+  };
+  for (const auto& c : cases) {
+    auto s = parseSettings(c.args);
+    EXPECT_EQ(s.err.text(), c.error) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(s.err.text().find("hidden-secret"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace lumod::testing
+
+namespace lumod::testing {
+namespace {
+
+TEST(Catalog, AFileReplacesTheListsItNames) {
+  klumo::testing::TempDir dir;
+  std::string path = dir.path() + "/catalog.json";
+  std::ofstream(path) << R"({"regions": [{"name": "eu1", "desc": "Europe"}]})";
+  auto c = loadCatalog(path);
+  ASSERT_FALSE(c.err) << c.err.text();
+  EXPECT_EQ(c.value.regionNames(), "eu1");
+  EXPECT_EQ(c.value.flavorNames(), "C1M1, C2M4, G4M16");  // the defaults stay
+
+  std::ofstream(path) << R"({"flavors": [{"name": "X", "cpu": -1}]})";
+  c = loadCatalog(path);
+  ASSERT_TRUE(c.err);
+  EXPECT_EQ(c.err.text().rfind("catalog " + path + ": flavors: ", 0), 0u) << c.err.text();
+}
+
+}  // namespace
+}  // namespace lumod::testing
