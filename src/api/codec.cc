@@ -1,11 +1,20 @@
 #include "api/codec.h"
 
+#include <type_traits>
+
+#include "api/log_search_fast.h"
 #include "api/record_json.h"
 
 namespace klumo::api {
 
 template <class T>
 Error decodeJson(std::string_view body, T& out) {
+  // A log search may answer with hundreds of thousands of records; their
+  // plain shape is read without a document in between.
+  if constexpr (std::is_same_v<T, LogSearchRet>) {
+    if (decodeLogSearchFast(body, out)) return {};
+    out = {};
+  }
   Json j;
   if (Error err = parseJsonValue(body, j)) return err;
   Decoder d;

@@ -1,6 +1,7 @@
 #include "commands/deploy_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/render.h"
 
@@ -17,7 +18,7 @@ std::string deploymentTable(const std::vector<api::Deployment>& list) {
     t += d.Verstr + '\t' + std::to_string(d.Expect) + '\t' + d.Region + '\t' + d.Ctime.formatDateTime() +
          '\t' + d.Id + '\t' + d.Status + '\t' + d.Message + '\n';
   }
-  return text::renderIdent(t);
+  return text::renderIdent(std::move(t));
 }
 
 }  // namespace klumo::commands

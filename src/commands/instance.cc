@@ -1,7 +1,11 @@
 // instance: the instances of an evon, grouped by region and release.
 #include <memory>
 
+#include "api/api_client.h"
+#include "commands/endpoints.h"
 #include "commands/errors.h"
+#include "commands/instance_view.h"
+#include "text/zone.h"
 #include "commands/examples.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -16,8 +20,22 @@ struct instanceArgs {
   bool all = false;
 };
 
-Error instanceRun(Session&, const instanceArgs&, cli::Command&, const Args&) {
-  return notAvailableYet("instance");
+Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& args) {
+  Result<ReqClient> rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  if (Error e = isEvonAppAvailable(s, args)) return e;
+  api::EvonsInstancesListArgs narrow;
+  if (!a.all) {
+    // Listing every instance must be asked for: without a narrowing the
+    // help is shown.
+    if (a.region.empty() && a.release.empty()) return newEvonCliError(kErrUsage, "");
+    narrow = {a.region, a.release};
+  }
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::EvonsInstancesListRet>> groups = c.client->GetEvonInstances(c.ctx, args[0], narrow);
+  if (!groups.ok()) return c.rpcFailure(groups.err);
+  s.logger.print(instanceTable(groups.value, text::Zone::fromTZ(s.env.lookupEnv("TZ"))));
+  return {};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "commands/instance_view.h"
 
+#include <utility>
+
 #include "text/render.h"
 
 namespace klumo::commands {
@@ -13,7 +15,7 @@ std::string instanceTable(const std::vector<api::EvonsInstancesListRet>& groups,
     }
     t += '\n';
   }
-  return text::renderIdent(t);
+  return text::renderIdent(std::move(t));
 }
 
 }  // namespace klumo::commands

@@ -1,8 +1,15 @@
 // log: search the logs of one release of an evon in one region.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "api/api_client.h"
+#include "commands/endpoints.h"
 #include "commands/errors.h"
+#include "commands/humanize_time.h"
+#include "commands/log_view.h"
 #include "commands/examples.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
@@ -16,18 +23,43 @@ struct logArg {
   std::uint64_t size = 100;
   // The search query as the controller takes it, all text; from and to are
   // typed as local time and rewritten to Unix milliseconds before sending.
-  struct {
-    std::string From;
-    std::string To;
-    std::string InstanceID;
-    std::string Keyword;
-    std::string Size;
-    std::string Type;
-  } search;
+  api::LogSearchArgs search;
   std::string show;
 };
 
-Error logRun(Session&, const logArg&, cli::Command&, const Args&) { return notAvailableYet("log"); }
+// A typed time of the window as the controller takes it: Unix milliseconds
+// in decimal. Empty stays empty.
+Error toMillis(std::string& value) {
+  if (value.empty()) return {};
+  Result<int64_t> ms = humanizeTime(value);
+  if (!ms.ok()) return ms.err;
+  value = std::to_string(ms.value);
+  return {};
+}
+
+Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
+  Result<ReqClient> rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  if (Error e = isEvonAppAvailable(s, args)) return e;
+  if (args.size() == 1) {
+    return newEvonCliError(kErrUsage, "Missing version number, please provide a version number like `v1`");
+  }
+  if (a.region.empty()) {
+    return newEvonCliError(kErrUsage,
+                           fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
+  }
+  api::LogSearchArgs search = a.search;
+  search.Size = std::to_string(a.size);
+  if (Error e = toMillis(search.From)) return e;
+  if (Error e = toMillis(search.To)) return e;
+  const ReqClient& c = rc.value;
+  Result<api::LogSearchRet> found = c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search);
+  if (!found.ok()) return c.rpcFailure(found.err);
+  std::optional<std::string> lines = logLines(found.value.Records, a.show);
+  if (!lines) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
+  s.logger.print(*lines);
+  return {};
+}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "commands/log_view.h"
 
+#include <utility>
+
 #include "api/json_write.h"
 #include "text/bunyan.h"
 #include "text/json_text.h"
@@ -49,9 +51,18 @@ void appendLine(std::string& t, Form form, const api::Record& r) {
 std::optional<std::string> logLines(const std::vector<api::Record>& records, std::string_view show) {
   std::optional<Form> form = formOf(show);
   if (!form) return std::nullopt;
+  // Room for the whole text up front: a search may find a hundred thousand
+  // records, and a growing text would be copied each time it doubles. For
+  // the other forms the names and escapes are a guess.
+  std::size_t size = 0;
+  for (const api::Record& r : records) {
+    size += r.Message.size() + 1;
+    if (*form != Form::Simple) size += r.InstanceID.size() + r.Timestamp.size() + r.Type.size() + 100;
+  }
   std::string t;
+  t.reserve(size);
   for (const api::Record& r : records) appendLine(t, *form, r);
-  return text::renderIdent(t);
+  return text::renderIdent(std::move(t));
 }
 
 }  // namespace klumo::commands

@@ -9,8 +9,15 @@
 namespace klumo::commands {
 
 void Logger::print(std::string_view text) const {
+  // Rendered listings already end with their line break and may be large:
+  // they are written as they are, without a copy.
+  if (!text.empty() && text.back() == '\n') {
+    out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    out_->flush();
+    return;
+  }
   std::string line(text);
-  if (line.empty() || line.back() != '\n') line += '\n';
+  line += '\n';
   out_->write(line.data(), static_cast<std::streamsize>(line.size()));
   out_->flush();
 }

@@ -1,5 +1,6 @@
 #include "http/body.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace klumo::http {
@@ -27,8 +28,12 @@ std::shared_ptr<Body> stringBody(std::string bytes) {
   return std::make_shared<StringBody>(std::move(bytes));
 }
 
-Result<std::string> readAll(Body& body) {
+Result<std::string> readAll(Body& body) { return readAll(body, -1); }
+
+Result<std::string> readAll(Body& body, int64_t expected) {
+  constexpr int64_t kMaxReserve = int64_t{256} << 20;
   std::string out;
+  if (expected > 0) out.reserve(static_cast<size_t>(std::min(expected, kMaxReserve)));
   char buf[32 * 1024];
   for (;;) {
     auto r = body.Read(buf, sizeof buf);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,11 @@ std::shared_ptr<Body> stringBody(std::string bytes);
 // Reads `body` to its end. On a read error, returns what was read so far
 // together with the error.
 Result<std::string> readAll(Body& body);
+// The same, room made first for the `expected` bytes a response announced
+// (its Content-Length; -1 when unknown), up to a bound, so that a large
+// answer is not copied as it grows and an announced size alone cannot
+// exhaust memory.
+Result<std::string> readAll(Body& body, int64_t expected);
 
 // Reads `body` to its end, discarding the bytes, then closes it, so that the
 // connection under it can carry the next request.

@@ -115,7 +115,7 @@ klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::uniq
 
   if (resp.statusCode >= 200 && resp.statusCode <= 299) {
     if (result != nullptr && *result && resp.contentLength != 0) {
-      auto body = http::readAll(*resp.body);
+      auto body = http::readAll(*resp.body, resp.contentLength);
       if (body.err) return body.err;
       if (Error e = (*result)(body.value)) return e;
     }

@@ -1,13 +1,27 @@
 #include "text/render.h"
 
+#include <utility>
+
 #include "text/tabwriter.h"
 
 namespace klumo::text {
 
-std::string renderIdent(std::string_view expanded) {
-  std::string out = alignColumns(expanded);
+namespace {
+
+std::string endLine(std::string out) {
   if (out.empty() || out.back() != '\n') out.push_back('\n');
   return out;
+}
+
+}  // namespace
+
+std::string renderIdent(std::string_view expanded) { return endLine(alignColumns(expanded)); }
+
+std::string renderIdent(std::string&& expanded) {
+  for (char c : expanded) {
+    if (c == '\t' || c == '\v' || c == '\f') return renderIdent(std::string_view(expanded));
+  }
+  return endLine(std::move(expanded));
 }
 
 std::string_view trimSpace(std::string_view s) {

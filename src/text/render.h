@@ -18,6 +18,10 @@ namespace klumo::text {
 // simply leave no blank lines or tabs around their fixed parts; trimSpace
 // helps with a template kept as one literal.
 std::string renderIdent(std::string_view expanded);
+// The same for a text the caller hands over: a text without tabs, vertical
+// tabs or form feeds has nothing to align and is returned itself, so a
+// listing of a hundred thousand lines is not copied.
+std::string renderIdent(std::string&& expanded);
 
 // `s` without leading and trailing spaces, tabs, line breaks, vertical tabs,
 // form feeds and carriage returns.

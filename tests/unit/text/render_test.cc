@@ -40,7 +40,10 @@ TEST(Render, AlignsColumns) {
       {"single-cell lines between rows end blocks", "a\tb\n--\nlong\tc",
        "a      b\n--\nlong      c\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(renderIdent(c.in), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(renderIdent(c.in), c.want) << c.name;
+    EXPECT_EQ(renderIdent(std::string(c.in)), c.want) << c.name;
+  }
 }
 
 TEST(Render, LastCellNeverPadded) {

@@ -1,0 +1,32 @@
+// Reading a log search answer of 100,000 records, the largest answer the
+// tool reads, through the codec the client uses.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "api/codec.h"
+#include "api/records.h"
+
+namespace {
+
+std::string answer(int n) {
+  std::string b = R"({"records":[)";
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) b += ',';
+    b += R"({"instance_id":"i-)" + std::to_string(i % 7) + R"(","message":"2016-10-17 08:00:00 INFO request )" +
+         std::to_string(i) + R"( served in 12 ms","timestamp":"2016-10-17T08:00:00.123Z","type":"stdout"})";
+  }
+  return b + "]}";
+}
+
+void BM_DecodeLogSearch(benchmark::State& state) {
+  const std::string body = answer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    klumo::api::LogSearchRet r;
+    benchmark::DoNotOptimize(klumo::api::decodeJson(std::string_view(body), r));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_DecodeLogSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

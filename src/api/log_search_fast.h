@@ -1,0 +1,22 @@
+// A quick reader for log search answers, which may hold hundreds of
+// thousands of records: the plain shape the controller sends,
+//   {"records":[{"instance_id":"..","message":"..","timestamp":"..","type":".."},...]}
+// is read straight into records, without building a JSON document first.
+#pragma once
+
+#include <string_view>
+
+#include "api/records.h"
+
+namespace klumo::api {
+
+// True when `body` is that plain shape and `out` now holds its records: an
+// object whose only member is "records", null or an array of objects whose
+// members are those four names at most once each, all with text values; JSON
+// white space anywhere; nothing after the object but white space. False for
+// anything else (other members, nulls, numbers, invalid JSON or UTF-8, ...):
+// `out` is then unspecified and the general reader must decide, which keeps
+// every rule and every error text in one place.
+bool decodeLogSearchFast(std::string_view body, LogSearchRet& out);
+
+}  // namespace klumo::api

@@ -1,0 +1,88 @@
+#include "api/log_search_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/codec.h"
+
+namespace klumo::api {
+namespace {
+
+std::vector<std::string> flat(const LogSearchRet& r) {
+  std::vector<std::string> out;
+  for (const Record& rec : r.Records) {
+    out.push_back(rec.InstanceID + "|" + rec.Message + "|" + rec.Timestamp + "|" + rec.Type);
+  }
+  return out;
+}
+
+TEST(LogSearchFast, ReadsThePlainShape) {
+  struct Case {
+    std::string body;
+    std::vector<std::string> records;
+  };
+  const std::vector<Case> cases = {
+      {R"({"records":[{"instance_id":"i-1","message":"ok","timestamp":"t","type":"stdout"}]})",
+       {"i-1|ok|t|stdout"}},
+      {" {\n\t\"records\" : [ { \"type\" : \"stderr\" , \"message\" : \"a\" } , {} ] } \r\n", {"|a||stderr", "|||"}},
+      {R"({"records":null})", {}},
+      {R"({"records":[]})", {}},
+      {R"({})", {}},
+      // Escapes, including a surrogate pair, and UTF-8 as it is.
+      {R"({"records":[{"message":"\"\\\/\b\f\n\r\t\u003cx\u003e \u00e9\ud83d\ude00 )"
+       "\xe4\xb8\x96\"}]}",
+       {"|\"\\/\b\f\n\r\t<x> \xc3\xa9\xf0\x9f\x98\x80 \xe4\xb8\x96||"}},
+  };
+  for (const Case& c : cases) {
+    LogSearchRet r;
+    ASSERT_TRUE(decodeLogSearchFast(c.body, r)) << c.body;
+    EXPECT_EQ(flat(r), c.records) << c.body;
+    // The general entry point gives the same.
+    LogSearchRet viaCodec;
+    ASSERT_FALSE(decodeJson(c.body, viaCodec)) << c.body;
+    EXPECT_EQ(flat(viaCodec), c.records) << c.body;
+  }
+}
+
+TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
+  const std::vector<std::string> bodies = {
+      "",
+      "null",
+      "[]",
+      R"({"records":[{"message":5}]})",
+      R"({"records":[{"message":null}]})",
+      R"({"records":[null]})",
+      R"({"records":[{"message":"a","message":"b"}]})",
+      R"({"records":[{"msg":"a"}]})",
+      R"({"other":1,"records":[]})",
+      R"({"records":[],"records":null})",
+      R"({"rec\u006frds":[]})",
+      R"({"records":[{"message":"a)" "\x01" R"("}]})",
+      R"({"records":[{"message":")" "\xff" R"("}]})",
+      R"({"records":[{"message":"\ud800"}]})",
+      R"({"records":[{"message":"\x"}]})",
+      R"({"records":[{"message":"\u12"}]})",
+      R"({"records":[{"message":"open)",
+      R"({"records":[{"message":"a"},]})",
+      R"({"records":[]} trailing)",
+      R"({"records":[]}{})",
+  };
+  for (const std::string& b : bodies) {
+    LogSearchRet r;
+    EXPECT_FALSE(decodeLogSearchFast(b, r)) << b;
+  }
+}
+
+TEST(LogSearchFast, GeneralReaderStillDecidesTheRest) {
+  LogSearchRet r;
+  Error err = decodeJson(std::string_view(R"({"records":[{"message":5}]})"), r);
+  EXPECT_EQ(err.text(), "json: cannot unmarshal number 5 into field Record.message of type string");
+  r = {};
+  ASSERT_FALSE(decodeJson(std::string_view(R"({"records":[{"message":"m","extra":[1]}],"more":{}})"), r));
+  EXPECT_EQ(flat(r), std::vector<std::string>{"|m||"});
+}
+
+}  // namespace
+}  // namespace klumo::api
