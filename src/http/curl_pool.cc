@@ -16,31 +16,13 @@ void globalInit() {
 
 }  // namespace
 
-CurlPool::CurlPool() {
-  globalInit();
-  share_ = curl_share_init();
-  curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlPool::lock);
-  curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlPool::unlock);
-  curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-}
+CurlPool::CurlPool() { globalInit(); }
 
 CurlPool::~CurlPool() {
   for (auto& h : idle_) {
     curl_easy_cleanup(h.easy);
     curl_multi_cleanup(h.multi);
   }
-  curl_share_cleanup(share_);
-}
-
-void CurlPool::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-  static_cast<CurlPool*>(self)->locks_[data].lock();
-}
-
-void CurlPool::unlock(CURL*, curl_lock_data data, void* self) {
-  static_cast<CurlPool*>(self)->locks_[data].unlock();
 }
 
 CurlHandles CurlPool::take() {
@@ -58,7 +40,6 @@ CurlHandles CurlPool::take() {
   } else {
     curl_easy_reset(h.easy);
   }
-  curl_easy_setopt(h.easy, CURLOPT_SHARE, share_);
   return h;
 }
 

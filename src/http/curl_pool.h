@@ -1,7 +1,12 @@
-// The libcurl handles behind one transport: a share object so that
-// connections, DNS answers and TLS sessions are reused by every request the
-// transport sends, and a pool of idle handle pairs so that a request costs
-// no handle set-up.
+// The libcurl handles behind one transport: a pool of idle handle pairs
+// (an easy handle and the multi handle that drives it). A multi handle keeps
+// the connections, DNS answers and TLS sessions of the transfers it ran, so
+// handing the most recently used pair out first reuses them; requests made
+// at the same time get pairs of their own.
+//
+// A share object would let all pairs use one connection cache, but its
+// locking costs more per request than the whole rest of the transport, and
+// this program sends its requests one after another.
 #pragma once
 
 #include <curl/curl.h>
@@ -23,18 +28,12 @@ class CurlPool {
   CurlPool(const CurlPool&) = delete;
   CurlPool& operator=(const CurlPool&) = delete;
 
-  // A pair whose easy handle is reset and joined to the share object, and
-  // not yet added to its multi handle.
+  // A pair whose easy handle is reset and not in its multi handle.
   CurlHandles take();
   // Hands back a pair whose easy handle is no longer in its multi handle.
   void give(CurlHandles h);
 
  private:
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
-  static void unlock(CURL*, curl_lock_data data, void* self);
-
-  CURLSH* share_;
-  std::mutex locks_[CURL_LOCK_DATA_LAST];
   std::mutex idleMu_;
   std::vector<CurlHandles> idle_;
 };

@@ -20,6 +20,9 @@ class LocalServerT {
 
   // Binds to 127.0.0.1 on a free port and starts serving.
   void start() {
+    // Without it the server's separate writes of head and body wait for the
+    // client's delayed acknowledgement, some 40 ms per exchange.
+    server.set_tcp_nodelay(true);
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     // stop() only stops a server that is already listening.

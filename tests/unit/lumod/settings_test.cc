@@ -2,6 +2,7 @@
 // repeats a secret.
 #include <fstream>
 
+#include "lumod/catalog.h"
 #include "lumod/settings.h"
 #include "lumod_fixture.h"
 
@@ -45,6 +46,27 @@ TEST(Settings, Refusals) {
     EXPECT_EQ(s.err.text(), c.error) << ::testing::PrintToString(c.args);
     EXPECT_EQ(s.err.text().find("hidden-secret"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace lumod::testing
+
+namespace lumod::testing {
+namespace {
+
+TEST(Catalog, AFileReplacesTheListsItNames) {
+  klumo::testing::TempDir dir;
+  std::string path = dir.path() + "/catalog.json";
+  std::ofstream(path) << R"({"regions": [{"name": "eu1", "desc": "Europe"}]})";
+  auto c = loadCatalog(path);
+  ASSERT_FALSE(c.err) << c.err.text();
+  EXPECT_EQ(c.value.regionNames(), "eu1");
+  EXPECT_EQ(c.value.flavorNames(), "C1M1, C2M4, G4M16");  // the defaults stay
+
+  std::ofstream(path) << R"({"flavors": [{"name": "X", "cpu": -1}]})";
+  c = loadCatalog(path);
+  ASSERT_TRUE(c.err);
+  EXPECT_EQ(c.err.text().rfind("catalog " + path + ": flavors: ", 0), 0u) << c.err.text();
 }
 
 }  // namespace
