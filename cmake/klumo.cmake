@@ -11,6 +11,10 @@ if(KLUMOCTL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Test code is compiled without optimisation and with line tables only: it is
+# most of the build's compile time and none of the product's speed.
+set(KLUMO_TEST_CODE_OPTIONS -O0 -g1)
+
 # klumo_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
 # A static library target klumo_NAME whose headers are included as "NAME/x.h".
 function(klumo_library name)
@@ -29,7 +33,7 @@ function(klumo_test name)
   cmake_parse_arguments(ARG "DOCKER" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
