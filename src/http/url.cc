@@ -82,6 +82,23 @@ Result<Url> Url::Parse(std::string_view text) {
     if (c < 0x20 || c == 0x7f) return parseError(text, "net/url: invalid control character in URL");
     if (c == ' ') return parseError(text, "invalid character \" \" in URL");
   }
+  if (text.substr(0, 1) == "/" && text.substr(0, 2) != "//") {
+    // A path without scheme and host (what an empty controller address
+    // leaves) is a reference the client cannot send; refusing it there names
+    // the method and the URL, as every other send failure does.
+    Url u;
+    std::string_view rest = text.substr(0, text.find('#'));
+    if (auto q = rest.find('?'); q != std::string_view::npos) {
+      u.rawQuery = std::string(rest.substr(q + 1));
+      u.forceQuery = u.rawQuery.empty();
+      rest = rest.substr(0, q);
+    }
+    u.rawPath = std::string(rest);
+    auto decoded = unescapePath(u.rawPath);
+    if (decoded.err) return parseError(text, decoded.err.text());
+    u.path = std::move(decoded.value);
+    return u;
+  }
   size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0) return parseError(text, "missing protocol scheme");
   for (size_t i = 0; i < colon; ++i) {
@@ -150,7 +167,7 @@ std::string Url::hostname() const {
 }
 
 std::string Url::String() const {
-  std::string out = scheme + "://" + host + rawPath;
+  std::string out = scheme.empty() && host.empty() ? rawPath : scheme + "://" + host + rawPath;
   if (!rawQuery.empty() || forceQuery) out += "?" + rawQuery;
   return out;
 }

@@ -17,8 +17,10 @@ struct Url {
   std::string rawQuery;  // without the "?"; empty when there is none
   bool forceQuery = false;  // a "?" with nothing behind it
 
-  // Parses an absolute URL. Fails on a missing scheme or host, a bad
-  // percent-escape, or a control character or space anywhere.
+  // Parses an absolute URL, or a bare path ("/v1/evons"), which parses
+  // but names no scheme or host, so sending it fails in the client. Fails
+  // on a missing scheme or host otherwise, a bad percent-escape, or a
+  // control character or space anywhere.
   static Result<Url> Parse(std::string_view text);
 
   // The URL that `ref` (absolute, scheme-relative, or relative) names when

@@ -189,8 +189,8 @@ TEST_F(AccountTest, AnEmptyControllerUrlFailsTheRequest) {
   EXPECT_EQ(r.out, "");
   // No request left the process, so the id is known only from the message.
   const std::string want =
-      "Error parse \"/v1/evons\": missing protocol scheme: parse \"/v1/evons\": missing protocol "
-      "scheme (Request ID: ";
+      "Error Get \"/v1/evons\": unsupported protocol scheme \"\": Get \"/v1/evons\": unsupported "
+      "protocol scheme \"\" (Request ID: ";
   std::string err = withoutDatePrefix(r.err);
   ASSERT_EQ(err.size(), want.size() + 16 + 2) << err;
   EXPECT_EQ(err.substr(0, want.size()), want);

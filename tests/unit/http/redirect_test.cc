@@ -110,6 +110,15 @@ TEST_F(RedirectTest, StopsAfterTenHops) {
   EXPECT_EQ(recorder->hops.size(), 10u);
 }
 
+TEST_F(RedirectTest, ABarePathFailsInTheClientNamingMethodAndUrl) {
+  auto req = NewRequest("POST", "/v1/evons/app/apply");
+  ASSERT_FALSE(req.err) << req.err.text();
+  auto res = client.Do(Context::Background(), std::move(req.value));
+  ASSERT_TRUE(res.err);
+  EXPECT_EQ(res.err.text(), "Post \"/v1/evons/app/apply\": unsupported protocol scheme \"\"");
+  EXPECT_TRUE(recorder->hops.empty());
+}
+
 TEST(Url, ParseAndResolve) {
   auto u = Url::Parse("HTTP://127.0.0.1:3214/v1/evons/a%2Fb%20c?q=%2F&x#frag");
   ASSERT_FALSE(u.err) << u.err.text();
@@ -127,9 +136,17 @@ TEST(Url, ParseAndResolve) {
   } bad[] = {
       {"http://h/%zz", "parse \"http://h/%zz\": invalid URL escape \"%zz\""},
       {"http://h/a\nb", "parse \"http://h/a\\nb\": net/url: invalid control character in URL"},
-      {"/v1/evons", "parse \"/v1/evons\": missing protocol scheme"},
+      {"v1/evons", "parse \"v1/evons\": missing protocol scheme"},
   };
   for (const auto& b : bad) EXPECT_EQ(Url::Parse(b.url).err.text(), b.err);
+
+  // A bare path parses; it is the client that cannot send it.
+  auto path = Url::Parse("/v1/evons/a%2Fb?region=");
+  ASSERT_FALSE(path.err) << path.err.text();
+  EXPECT_EQ(path.value.scheme, "");
+  EXPECT_EQ(path.value.host, "");
+  EXPECT_EQ(path.value.path, "/v1/evons/a/b");
+  EXPECT_EQ(path.value.String(), "/v1/evons/a%2Fb?region=");
 
   struct Ref {
     const char* ref;
