@@ -51,7 +51,7 @@ done
 
 python3 "$work/server.py" "$work" "${sizes[@]}" >"$work/port" &
 server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 url=http://127.0.0.1:$port
 printf '{"lumo-controller":"%s"}' "$url" >"$work/hosts.json"
@@ -60,8 +60,8 @@ export HOME=$work KLUMOCTL_STORE_KEY=bench-store-key!
 k() { "$bin" --hosts_config "$work/hosts.json" "$@"; }
 k login AK SK >/dev/null
 
-echo "| records | body bytes | klumoctl peak RSS | RSS / body | klumoctl wall | curl wall |"
-echo "|---|---|---|---|---|---|"
+echo "| records | body bytes | klumoctl peak RSS | RSS / body | klumoctl wall | curl wall | klumoctl CPU | curl CPU |"
+echo "|---|---|---|---|---|---|---|---|"
 for n in "${sizes[@]}"; do
   body=$(stat -c %s "$work/$n.json")
   q="from=&instance_id=&keyword=&size=$n&to=&type="
@@ -70,10 +70,13 @@ for n in "${sizes[@]}"; do
   hyperfine -N --warmup 2 --runs 10 --export-json "$work/h.json" \
     "curl -s -o /dev/null $url/v1/evons/app/releases/v1/regions/z0/logs/search?$q" \
     "$bin --hosts_config $work/hosts.json log app v1 -r z0 --size $n" >/dev/null 2>&1
-  read -r curl_ms k_ms < <(python3 -c "
+  # Wall time is the median (a busy machine makes the mean jumpy); CPU time
+  # is user plus system, the part that does not wait for the server.
+  read -r curl_ms k_ms curl_cpu k_cpu < <(python3 -c "
 import json; r = json.load(open('$work/h.json'))['results']
-print('%.1f %.1f' % (r[0]['mean'] * 1000, r[1]['mean'] * 1000))")
+cpu = lambda x: (x['user'] + x['system']) * 1000
+print('%.1f %.1f %.1f %.1f' % (r[0]['median'] * 1000, r[1]['median'] * 1000, cpu(r[0]), cpu(r[1])))")
   python3 -c "
 body, rss = $body, $rss_kb * 1024
-print('| $n | %d | %.1f MB | %.2f | $k_ms ms | $curl_ms ms |' % (body, rss / 1e6, rss / body))"
+print('| $n | %d | %.1f MB | %.2f | $k_ms ms | $curl_ms ms | $k_cpu ms | $curl_cpu ms |' % (body, rss / 1e6, rss / body))"
 done

@@ -17,8 +17,6 @@ namespace klumo::commands {
 
 namespace {
 
-constexpr std::string_view kEnvListType = "[]api.EnvVariable";
-
 int lineOf(const YAML::Node& n) { return n.Mark().line + 1; }
 
 Error readerError(const YAML::Mark& mark, const std::string& msg) {
@@ -167,7 +165,7 @@ class SpecReader {
 
   void envList(const YAML::Node& n, std::vector<EnvVariable>& out) {
     if (!spend() || n.IsNull()) return;
-    if (!n.IsSequence()) return mismatch(n, kEnvListType);
+    if (!n.IsSequence()) return mismatch(n, "[]api.EnvVariable");
     for (const auto& item : n) {
       if (exhausted_) return;
       envVariable(item, out.emplace_back());

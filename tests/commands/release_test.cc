@@ -99,11 +99,13 @@ TEST_F(ReleaseTest, EveryJobNeedsStoredCredentials) {
   EXPECT_TRUE(fake.received().empty());
 }
 
-TEST_F(ReleaseTest, EmptyMkconfigMeansTheViews) {
-  CliResult r = run({"release", "--mkconfig", ""});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Missing evon name, run `klumoctl list` to find one.\n\n" + helpOf("release"));
-  EXPECT_EQ(r.err, "");
+TEST_F(ReleaseTest, EmptyFolderFlagsMeanTheViews) {
+  for (const char* flag : {"--mkconfig", "--config"}) {
+    CliResult r = run({"release", flag, ""});
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_EQ(r.out, "Missing evon name, run `klumoctl list` to find one.\n\n" + helpOf("release")) << flag;
+    EXPECT_EQ(r.err, "") << flag;
+  }
 }
 
 // ---- --config -------------------------------------------------------------

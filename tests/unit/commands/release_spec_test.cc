@@ -222,6 +222,11 @@ TEST(ReadSpec, HostileDocumentsEndWithAnError) {
   bomb += "}\n";
   EXPECT_EQ(readSpec(bomb).err.text(), "yaml: document contains excessive aliasing");
 
+  // Anchors that refer to themselves make cyclic documents.
+  EXPECT_EQ(readSpec("env: &e {x: *e}\nlog_file_paths: &l [*l]\n").err.text(),
+            "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!map into []api.EnvVariable\n"
+            "  line 2: cannot unmarshal !!seq into string");
+
   std::string deep = "env: " + std::string(100000, '[');
   EXPECT_EQ(readSpec(deep).err.text(), "yaml: line 1: the document is nested too deeply");
 
