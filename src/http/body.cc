@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/huge_pages.h"
+
 namespace klumo::http {
 
 namespace {
@@ -33,7 +35,10 @@ Result<std::string> readAll(Body& body) { return readAll(body, -1); }
 Result<std::string> readAll(Body& body, int64_t expected) {
   constexpr int64_t kMaxReserve = int64_t{256} << 20;
   std::string out;
-  if (expected > 0) out.reserve(static_cast<size_t>(std::min(expected, kMaxReserve)));
+  if (expected > 0) {
+    out.reserve(static_cast<size_t>(std::min(expected, kMaxReserve)));
+    adviseHugePages(out.data(), out.capacity());
+  }
   char buf[32 * 1024];
   for (;;) {
     auto r = body.Read(buf, sizeof buf);
