@@ -1,6 +1,7 @@
 #include "http/body.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <cstring>
 
 #include "base/huge_pages.h"
@@ -32,11 +33,12 @@ std::shared_ptr<Body> stringBody(std::string bytes) {
 
 Result<std::string> readAll(Body& body) { return readAll(body, -1); }
 
-Result<std::string> readAll(Body& body, int64_t expected) {
+Result<std::string> readAll(Body& body, int64_t expected, size_t limit) {
   constexpr int64_t kMaxReserve = int64_t{256} << 20;
   std::string out;
   if (expected > 0) {
     out.reserve(static_cast<size_t>(std::min(expected, kMaxReserve)));
+    if (out.capacity() > limit) out.shrink_to_fit();
     adviseHugePages(out.data(), out.capacity());
   }
   char buf[32 * 1024];
@@ -44,15 +46,19 @@ Result<std::string> readAll(Body& body, int64_t expected) {
     auto r = body.Read(buf, sizeof buf);
     if (r.err) return {std::move(out), r.err};
     if (r.value == 0) return out;
+    if (r.value > limit - out.size()) {
+      return {std::move(out), newError("http: body larger than " + std::to_string(limit) + " bytes")};
+    }
     out.append(buf, r.value);
   }
 }
 
-void drainAndClose(Body& body) {
+void drainAndClose(Body& body, size_t limit) {
   char buf[32 * 1024];
-  for (;;) {
-    auto r = body.Read(buf, sizeof buf);
+  for (size_t seen = 0; seen < limit;) {
+    auto r = body.Read(buf, std::min(sizeof buf, limit - seen));
     if (r.err || r.value == 0) break;
+    seen += r.value;
   }
   body.Close();
 }

@@ -30,11 +30,13 @@ Result<std::string> readAll(Body& body);
 // The same, room made first for the `expected` bytes a response announced
 // (its Content-Length; -1 when unknown), up to a bound, so that a large
 // answer is not copied as it grows and an announced size alone cannot
-// exhaust memory.
-Result<std::string> readAll(Body& body, int64_t expected);
+// exhaust memory. A body longer than `limit` bytes fails with
+// "http: body larger than <limit> bytes" as soon as the limit is passed.
+Result<std::string> readAll(Body& body, int64_t expected, size_t limit = SIZE_MAX);
 
-// Reads `body` to its end, discarding the bytes, then closes it, so that the
-// connection under it can carry the next request.
-void drainAndClose(Body& body);
+// Reads `body` to its end (or `limit` bytes of it), discarding the bytes,
+// then closes it. A body read to its end leaves its connection free for the
+// next request; one cut short closes the connection.
+void drainAndClose(Body& body, size_t limit = SIZE_MAX);
 
 }  // namespace klumo::http

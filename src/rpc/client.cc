@@ -17,6 +17,11 @@ namespace {
 // How late a request may start before the delay is worth a log line.
 constexpr auto kLateStart = std::chrono::seconds(1);
 
+// What is left of a response after its result was read (or when none is
+// wanted) is read this far to keep the connection; beyond, the connection
+// is dropped instead of waiting on a body that may never end.
+constexpr size_t kDrainLimit = 64 * 1024;
+
 std::string localLong(std::chrono::system_clock::time_point tp) {
   const auto& zone = text::Zone::local();
   auto t = text::Time::fromSys(tp);
@@ -103,19 +108,19 @@ klumo::Error Client::CallWithJson(const Ctx& ctx, const Decoder* result, std::st
 
 klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::unique_ptr<http::Response>> res) {
   if (res.err) {
-    if (res.value) http::drainAndClose(*res.value->body);
+    if (res.value) http::drainAndClose(*res.value->body, kDrainLimit);
     return res.err;
   }
   http::Response& resp = *res.value;
   // Whatever happens below, the connection is left clean for the next call.
   struct Drain {
     http::Body& body;
-    ~Drain() { http::drainAndClose(body); }
+    ~Drain() { http::drainAndClose(body, kDrainLimit); }
   } drain{*resp.body};
 
   if (resp.statusCode >= 200 && resp.statusCode <= 299) {
     if (result != nullptr && *result && resp.contentLength != 0) {
-      auto body = http::readAll(*resp.body, resp.contentLength);
+      auto body = http::readAll(*resp.body, resp.contentLength, MaxResponseBody);
       if (body.err) return body.err;
       if (Error e = (*result)(body.value)) return e;
     }

@@ -23,7 +23,7 @@ std::string ErrorInfo::ErrorDetail() const {
 }
 
 std::pair<std::string, std::string> parseError(http::Body& body) {
-  auto all = http::readAll(body);
+  auto all = http::readAll(body, -1, MaxResponseBody);
   if (all.err) return {all.err.text(), ""};
   // A body that is not one JSON object leaves nothing to pick from.
   auto doc = nlohmann::json::parse(all.value, nullptr, false);

@@ -3,6 +3,7 @@
 // hand out.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@
 #include "http/request.h"
 
 namespace klumo::rpc {
+
+// The largest response body read into memory, as a result or as an error
+// body; a longer one fails the call instead of exhausting memory.
+constexpr size_t MaxResponseBody = 64 * 1024 * 1024;
 
 class ErrorInfo : public ErrorBase {
  public:

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 
@@ -207,6 +208,45 @@ TEST_F(RpcTest, RequestsThatCannotBeBuiltOrSentNameTheirCause) {
   EXPECT_EQ(client.CallWithJson(nullptr, nullptr, "POST", server.url("/v1/evons"), big).text(),
             "Post \"" + server.url("/v1/evons") + "\": too large body");
   EXPECT_TRUE(arrived().empty());
+}
+
+// A body that never ends, as a broken or hostile controller may send.
+class Endless : public http::Body {
+ public:
+  Endless(size_t* served, bool* closed) : served_(served), closed_(closed) {}
+  Result<size_t> Read(char* buf, size_t n) override {
+    std::fill(buf, buf + n, '[');
+    *served_ += n;
+    return n;
+  }
+  void Close() override { *closed_ = true; }
+
+ private:
+  size_t* served_;
+  bool* closed_;
+};
+
+TEST(CallRet, EndlessBodiesFailInsteadOfExhaustingMemory) {
+  for (int status : {200, 500}) {
+    auto resp = std::make_unique<http::Response>();
+    resp->statusCode = status;
+    resp->header.Set("Content-Type", "application/json");
+    size_t served = 0;
+    bool closed = false;
+    resp->body = std::make_unique<Endless>(&served, &closed);
+    Client client;
+    Decoder d = [](std::string_view) { return Error(); };
+    Error err = client.CallRet(nullptr, &d, std::move(resp));
+    std::string limit = "http: body larger than " + std::to_string(MaxResponseBody) + " bytes";
+    if (status == 200) {
+      EXPECT_EQ(err.text(), limit);
+    } else {
+      ASSERT_NE(err.as<ErrorInfo>(), nullptr);
+      EXPECT_EQ(err.as<ErrorInfo>()->Err, limit);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(served, MaxResponseBody + (1u << 20));
+  }
 }
 
 TEST(ErrorInfo, DetailJsonAndConversion) {
