@@ -9,9 +9,16 @@ namespace {
 
 using klumo::rpc::HTTPError;
 
+// A description may quote what the request named (a path segment, a
+// version), which need not be UTF-8: such bytes become U+FFFD instead of
+// failing the reply.
+std::string dumpLenient(const nlohmann::ordered_json& body) {
+  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 Reply errorReply(int status, const std::string& word, const std::string& desc) {
   nlohmann::ordered_json body = {{"error", word}, {"desc", desc}};
-  return Reply{status, body.dump(), ""};
+  return Reply{status, dumpLenient(body), ""};
 }
 
 klumo::Error refusal(const HTTPError& standard, std::string desc) {
@@ -39,7 +46,7 @@ Reply replyFor(const klumo::Error& err) {
 
 Reply unauthorized(std::string note) {
   nlohmann::ordered_json body = {{"error", "unauthorized"}};
-  return Reply{401, body.dump(), std::move(note)};
+  return Reply{401, dumpLenient(body), std::move(note)};
 }
 
 Reply refusalForStatus(int status) {

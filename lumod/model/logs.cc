@@ -1,6 +1,7 @@
 #include "lumod/model/logs.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "lumod/model/access.h"
 #include "lumod/model/releases.h"
@@ -20,6 +21,15 @@ void writeLine(const Call& c, const std::string& evon, const std::string& verstr
            "VALUES (?, ?, ?, ?, ?, ?, ?)")
       .bind(evon).bind(verstr).bind(region).bind(instance).bind(atMs).bind(type).bind(message)
       .run();
+}
+
+// Log timestamps keep all three digits of their milliseconds
+// (2026-12-21T09:47:38.260Z), so every line's stamp has the same width.
+std::string logStamp(int64_t ms) {
+  std::string whole = timeAt(ms - ((ms % 1000) + 1000) % 1000).formatRFC3339();  // ...:38Z
+  char frac[8];
+  std::snprintf(frac, sizeof frac, ".%03d", static_cast<int>(((ms % 1000) + 1000) % 1000));
+  return whole.insert(whole.size() - 1, frac);
 }
 
 bool parseNumber(const std::string& text, uint64_t& out) {
@@ -89,7 +99,7 @@ Answer getLogsSearch(Call& c) {
       .bind(c.arg("instance_id")).bind(c.arg("keyword")).bind(type).bind(size);
   api::LogSearchRet ret;
   while (q.step()) {
-    ret.Records.push_back({q.text(0), q.text(1), timeAt(q.integer(2)).formatRFC3339(), q.text(3)});
+    ret.Records.push_back({q.text(0), q.text(1), logStamp(q.integer(2)), q.text(3)});
   }
   return encode(ret);
 }

@@ -1,5 +1,7 @@
 #include "http/curl_exchange.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -20,6 +22,22 @@ constexpr long kPollMs = 10;
 // Unread response bytes beyond which the transfer pauses until the reader
 // catches up.
 constexpr size_t kMaxBuffered = 1 << 20;
+
+// Loopback names never go through a proxy from the environment: a proxy
+// elsewhere cannot reach this machine's loopback, so a local controller or
+// Engine would become unreachable whenever http_proxy is set.
+bool isLoopback(const std::string& hostname) {
+  std::string lower;
+  for (char c : hostname) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "localhost") return true;
+  unsigned char addr[16];
+  if (inet_pton(AF_INET, lower.c_str(), addr) == 1) return addr[0] == 127;
+  if (inet_pton(AF_INET6, lower.c_str(), addr) != 1) return false;
+  static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  static const unsigned char kMapped4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::memcmp(addr, kLoopback6, 16) == 0) return true;
+  return std::memcmp(addr, kMapped4, 12) == 0 && addr[12] == 127;
+}
 
 void setCertificates(CURL* easy) {
   // libcurl's built-in bundle path hides OpenSSL's own variables, so the
@@ -112,6 +130,7 @@ Error CurlExchange::start(Request& req, const std::string& unixSocket,
     std::string host = req.url.host;
     bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
     target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
+    if (isLoopback(req.url.hostname())) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   }
 
   const std::string& m = req.method;

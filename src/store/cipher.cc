@@ -1,8 +1,12 @@
 #include "store/cipher.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
+// The AES block function itself rather than EVP: the first EVP cipher of a
+// process builds the provider's whole cipher table (some 8 million
+// instructions, a third of a command's start-up) for one key and a few
+// blocks. The block functions are deprecated in OpenSSL 3 but stay.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
+#include <openssl/crypto.h>
 
 namespace klumo::shutil {
 
@@ -10,40 +14,33 @@ namespace {
 
 constexpr size_t kBlock = 16;
 
-const EVP_CIPHER* cipherFor(size_t keyLen) {
-  switch (keyLen) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
-    default: return nullptr;
-  }
-}
-
 // Runs the block cipher over data, whose length is a multiple of the block
-// size; padding is ours, so OpenSSL's own is switched off.
+// size; each block on its own (ECB), padding is the caller's.
 Result<std::string> crypt(std::string_view key, std::string_view data, bool enc) {
-  const EVP_CIPHER* cipher = cipherFor(key.size());
-  if (cipher == nullptr) {
+  if (key.size() != 16 && key.size() != 24 && key.size() != 32) {
     return newError("invalid store key size " + std::to_string(key.size()) +
                     ": the key must be 16, 24 or 32 bytes");
   }
   if (data.size() % kBlock != 0) return newError("Need a multiple of the blocksize 16");
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                       EVP_CIPHER_CTX_free);
+  AES_KEY schedule;
   auto k = reinterpret_cast<const unsigned char*>(key.data());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, nullptr, enc ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
+  int bits = static_cast<int>(key.size() * 8);
+  if ((enc ? AES_set_encrypt_key(k, bits, &schedule) : AES_set_decrypt_key(k, bits, &schedule)) !=
+      0) {
     return newError("cannot prepare the AES cipher");
   }
   std::string out(data.size(), '\0');
-  int n = 0;
-  if (!data.empty() &&
-      EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                       reinterpret_cast<const unsigned char*>(data.data()),
-                       static_cast<int>(data.size())) != 1) {
-    return newError("AES block operation failed");
+  auto in = reinterpret_cast<const unsigned char*>(data.data());
+  auto to = reinterpret_cast<unsigned char*>(out.data());
+  for (size_t i = 0; i < data.size(); i += kBlock) {
+    if (enc) {
+      AES_encrypt(in + i, to + i, &schedule);
+    } else {
+      AES_decrypt(in + i, to + i, &schedule);
+    }
   }
-  out.resize(static_cast<size_t>(n));
+  // The schedule is the key in another form: wipe it.
+  OPENSSL_cleanse(&schedule, sizeof schedule);
   return out;
 }
 

@@ -88,6 +88,22 @@ TEST(SignRequest, MacOverTheExactStringToSign) {
   }
 }
 
+TEST(MacOf, AnyKeyLengthAndKeysTakingTurns) {
+  SignedParts parts;
+  parts.method = "GET";
+  parts.path = "/v1/evons";
+  parts.host = "h";
+  const std::string want = "GET /v1/evons\nHost: h\n\n";
+  // Keys up to a block long are padded, longer ones hashed first; switching
+  // keys must not leave the previous key's state behind.
+  for (int round = 0; round < 2; ++round) {
+    for (size_t len : {0, 1, 20, 63, 64, 65, 200}) {
+      std::string key(len, static_cast<char>('a' + len % 26));
+      EXPECT_EQ(urlBase64(macOf(key, parts)), urlBase64(hmacSha1(key, want))) << len;
+    }
+  }
+}
+
 // An inner transport that only records what it was handed.
 class Capture : public http::Transport {
  public:

@@ -251,6 +251,23 @@ TEST_F(TransportTest, ConnectionRefusedNamesMethodUrlAndAddress) {
                                 ": connect: connection refused");
 }
 
+// A proxy named by the environment is a dead end here: requests to loopback
+// names must reach the server directly.
+TEST_F(TransportTest, LoopbackNamesBypassTheEnvironmentsProxy) {
+  start();
+  const char* vars[] = {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"};
+  for (const char* v : vars) ::setenv(v, "http://127.0.0.1:9", 1);
+  for (const char* host : {"127.0.0.1", "localhost", "LocalHost"}) {
+    std::string url = std::string("http://") + host + ":" + std::to_string(server.port) + "/p";
+    auto res = send(std::move(NewRequest("GET", url).value));
+    ASSERT_FALSE(res.err) << host << ": " << res.err.text();
+    EXPECT_EQ(res.value->statusCode, 404) << host;
+  }
+  for (const char* v : vars) ::unsetenv(v);
+  EXPECT_EQ(count(), 3u);
+  EXPECT_EQ(last().target, "/p");
+}
+
 TEST(UnixSocket, RequestGoesToTheSocketWithTheUrlsHost) {
   std::string path = "/tmp/klumo-http-" + std::to_string(::getpid()) + ".sock";
   ::unlink(path.c_str());

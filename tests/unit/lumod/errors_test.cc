@@ -86,3 +86,20 @@ TEST_F(Errors, ADescriptionSaysWhatToChange) {
 
 }  // namespace
 }  // namespace lumod::testing
+
+namespace lumod::testing {
+namespace {
+
+// A refusal quotes what the request named; bytes that are not UTF-8 become
+// U+FFFD rather than failing the reply.
+TEST_F(Errors, ARefusalQuotingBytesThatAreNotUtf8IsStillJson) {
+  ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"a1","mode":"PRIVATE"})").status, 200);
+  Reply r = send(kAlice, "GET", "/v1/evons/a1/releases/%9Bv1/detail");
+  EXPECT_EQ(r.status, 404);
+  auto body = nlohmann::json::parse(r.body, nullptr, false);
+  ASSERT_FALSE(body.is_discarded()) << r.body;
+  EXPECT_NE(body.value("desc", "").find("\xEF\xBF\xBDv1"), std::string::npos) << r.body;
+}
+
+}  // namespace
+}  // namespace lumod::testing

@@ -103,7 +103,8 @@ TEST_F(Fleet, LogsAreSearchedByTimeInstanceKeywordTypeAndSize) {
   ASSERT_EQ(all.size(), 8u);  // four lines from each instance
   std::string id = all[0]["instance_id"];
   EXPECT_EQ(all[0]["message"], "INFO starting instance " + id + " of app1 v1 in z0");
-  EXPECT_EQ(all[0]["timestamp"], "2023-11-14T22:13:20Z");
+  EXPECT_EQ(all[0]["timestamp"], "2023-11-14T22:13:20.000Z");
+  EXPECT_EQ(all[2]["timestamp"], "2023-11-14T22:13:20.001Z");
   EXPECT_EQ(all[0]["type"], "stdout");
   EXPECT_EQ(get(base + "?instance_id=" + id)["records"].size(), 4u);
   EXPECT_EQ(get(base + "?keyword=is+running")["records"].size(), 2u);
@@ -111,7 +112,7 @@ TEST_F(Fleet, LogsAreSearchedByTimeInstanceKeywordTypeAndSize) {
   EXPECT_EQ(get(base + "?type=0")["records"].size(), 8u);
   auto late = get(base + "?from=1700000000500");
   ASSERT_EQ(late["records"].size(), 2u);
-  EXPECT_EQ(late["records"][0]["timestamp"], "2023-11-14T22:13:21Z");
+  EXPECT_EQ(late["records"][0]["timestamp"], "2023-11-14T22:13:21.000Z");
   EXPECT_EQ(get(base + "?to=1700000000001")["records"].size(), 4u);
   auto last = get(base + "?size=1")["records"];
   ASSERT_EQ(last.size(), 1u);

@@ -130,17 +130,19 @@ TEST_F(RpcTest, StampsRequestIdUserAgentAndBodiesByMethod) {
     res.set_header("X-Log", "srv1");
     res.status = 200;
   };
-  server.server.Get("/v1/x", ok);
+  server.server.Get("/v1/x", ok);  // also answers HEAD
   server.server.Delete("/v1/x", ok);
   server.server.Post("/v1/x", ok);
   server.server.Put("/v1/x", ok);
   server.start();
   auto logger = std::make_shared<xlog::Logger>("REQID-16-CHARS-X");
   auto ctx = ctxWith(logger);
-  for (const char* m : {"GET", "DELETE", "POST"}) EXPECT_FALSE(client.Call(ctx, nullptr, m, server.url("/v1/x")));
+  for (const char* m : {"GET", "DELETE", "POST", "HEAD"}) {
+    EXPECT_FALSE(client.Call(ctx, nullptr, m, server.url("/v1/x"))) << m;
+  }
   EXPECT_FALSE(client.CallWithJson(ctx, nullptr, "PUT", server.url("/v1/x"), R"({"a":"<b>"})"));
   auto s = arrived();
-  ASSERT_EQ(s.size(), 4u);
+  ASSERT_EQ(s.size(), 5u);
   for (const auto& r : s) {
     EXPECT_EQ(r.header("X-Reqid"), "REQID-16-CHARS-X");
     EXPECT_EQ(r.header("User-Agent"), UserAgent);
@@ -151,9 +153,12 @@ TEST_F(RpcTest, StampsRequestIdUserAgentAndBodiesByMethod) {
   EXPECT_EQ(s[1].header("Content-Length"), "<none>");
   EXPECT_EQ(s[2].header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(s[2].header("Content-Length"), "0");
-  EXPECT_EQ(s[3].header("Content-Type"), "application/json");
-  EXPECT_EQ(s[3].body, R"({"a":"<b>"})");
-  EXPECT_EQ(logger->Xget(), (std::vector<std::string>{"srv1", "srv1", "srv1", "srv1"}));
+  EXPECT_EQ(s[3].method, "HEAD");
+  EXPECT_EQ(s[3].header("Content-Type"), "<none>");
+  EXPECT_EQ(s[3].header("Content-Length"), "<none>");
+  EXPECT_EQ(s[4].header("Content-Type"), "application/json");
+  EXPECT_EQ(s[4].body, R"({"a":"<b>"})");
+  EXPECT_EQ(logger->Xget(), std::vector<std::string>(5, "srv1"));
 }
 
 TEST_F(RpcTest, CancelledBeforeSendsNothingAndDuringEndsTheExchange) {
