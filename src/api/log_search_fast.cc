@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/huge_pages.h"
 #include "text/utf8.h"
 
 namespace klumo::api {
@@ -215,6 +216,7 @@ bool decodeLogSearchFast(std::string_view body, LogSearchRet& out) {
   // Every record opens a brace, so their count bounds the records: room is
   // made once instead of the list being moved as it grows.
   out.Records.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '{')));
+  adviseHugePages(out.Records.data(), out.Records.capacity() * sizeof(Record));
   return Reader(body).document(out);
 }
 

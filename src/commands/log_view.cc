@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/json_write.h"
+#include "base/huge_pages.h"
 #include "text/bunyan.h"
 #include "text/json_text.h"
 #include "text/render.h"
@@ -61,6 +62,7 @@ std::optional<std::string> logLines(const std::vector<api::Record>& records, std
   }
   std::string t;
   t.reserve(size);
+  adviseHugePages(t.data(), t.capacity());
   for (const api::Record& r : records) appendLine(t, *form, r);
   return text::renderIdent(std::move(t));
 }
