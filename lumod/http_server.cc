@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -66,6 +67,17 @@ HttpServer::HttpServer(Handler handler, LogSink log)
     : handler_(std::move(handler)), log_(std::move(log)), server_(std::make_unique<httplib::Server>()) {
   auto& s = *server_;
   s.set_payload_max_length(kMaxBodyBytes);
+  // An answer leaves in two writes (head, then body). Without TCP_NODELAY the
+  // body of every later request on a kept-alive connection waits for the
+  // client's delayed ACK: 40 ms a request. Accepted sockets inherit it.
+  s.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
+  // A stop waits for idle kept-alive connections to time out: keep that
+  // short, clients reconnect when they need to.
+  s.set_keep_alive_timeout(1);
   s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = Clock::now();
     requestNote.clear();
