@@ -5,11 +5,13 @@
 // lumod's log or in any file, except the encrypted credentials file that
 // holds the pair and the input files that give lumod its users and token.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "api/api_client.h"
 #include "api/client.h"
@@ -39,12 +41,14 @@ std::string slurp(const fs::path& p) {
 class SecretSweep : public ::testing::Test {
  protected:
   void SetUp() override {
+    startRegistry();
     tokenFile_ = lumodInputs_.path() + "/registry.token";
     std::ofstream(tokenFile_) << kRegistryToken << "\n";
     fs::permissions(tokenFile_, fs::perms::owner_read | fs::perms::owner_write);
     lumod_ = std::make_unique<LumodProcess>(LumodProcess::start(
         {.users = {{kAccessKey, kSecretKey}},
-         .extraArgs = {"--registry", "127.0.0.1:1", "--registry-token-file", tokenFile_}}));
+         .extraArgs = {"--registry", "127.0.0.1:" + std::to_string(registryPort_),
+                       "--registry-token-file", tokenFile_}}));
     ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
     home_ = work_.path() + "/home";
     app_ = work_.path() + "/app";
@@ -54,6 +58,32 @@ class SecretSweep : public ::testing::Test {
     std::ofstream(hosts_) << R"({"lumo-controller": ")" << lumod_->url() << "\"}\n";
     std::ofstream(work_.path() + "/nowhere.json")
         << R"({"lumo-controller": "http://127.0.0.1:1"})" << "\n";
+  }
+
+  void TearDown() override {
+    lumod_.reset();
+    registry_.stop();
+    if (registryThread_.joinable()) registryThread_.join();
+  }
+
+  // The registry as lumod reads it: every user's namespace holds
+  // sweep-image:1.0, so releases of it are accepted.
+  void startRegistry() {
+    registry_.Get("/v2/_catalog", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"repositories":["u1/sweep-image","u2/sweep-image","u3/sweep-image"]})",
+                      "application/json");
+    });
+    registry_.Get(R"(/v2/(u[0-9]+/sweep-image)/tags/list)",
+                  [](const httplib::Request& req, httplib::Response& res) {
+                    res.set_content(R"({"name":")" + std::string(req.matches[1]) +
+                                        R"(","tags":["1.0"]})",
+                                    "application/json");
+                  });
+    // One request per connection, so stopping does not wait out a kept-alive one.
+    registry_.set_keep_alive_max_count(1);
+    registryPort_ = registry_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(registryPort_, 0);
+    registryThread_ = std::thread([this] { registry_.listen_after_bind(); });
   }
 
   std::map<std::string, std::string> env() const {
@@ -108,6 +138,9 @@ class SecretSweep : public ::testing::Test {
   std::string home_, app_, hosts_, tokenFile_;
   std::string dockerHost_ = "unix:///nonexistent/klumo-sweep.sock";
   std::vector<std::pair<std::string, std::string>> outputs_;
+  httplib::Server registry_;
+  std::thread registryThread_;
+  int registryPort_ = 0;
 };
 
 TEST_F(SecretSweep, NoCommandShowsOrLeavesASecret) {
@@ -132,23 +165,26 @@ TEST_F(SecretSweep, NoCommandShowsOrLeavesASecret) {
   run({"list"});
   run({"apply", "someone-elses-app"});
   run({"unapply", "someone-elses-app"});
-  run({"image"});  // the registry does not answer
+  run({"image"});
   run({"region"}, "", nowhere);
 
   // Releases, deployments, instances and logs, found and not found.
   run({"release", "--mkconfig", app_});
   {
-    // The default spec, naming the sweep's evon.
+    // The default spec, naming the sweep's evon and image.
     std::string spec = slurp(app_ + "/lumo.yaml");
-    size_t at = spec.find("you-evon-name");
-    if (at != std::string::npos) spec.replace(at, 13, "sweep-app");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"you-evon-name", "sweep-app"},
+                                   {"you-app:1.0", "sweep-image:1.0"}}) {
+      size_t at = spec.find(from);
+      if (at != std::string::npos) spec.replace(at, from.size(), to);
+    }
     std::ofstream(app_ + "/lumo.yaml", std::ios::trunc) << spec;
   }
-  run({"release", "--config", app_});
+  EXPECT_EQ(run({"release", "--config", app_}).status, 0);
   run({"release", "--config", work_.path() + "/missing"});
   run({"release", "sweep-app"});
   run({"release", "sweep-app", "v1", "-d"});
-  run({"deploy", "sweep-app", "v1", "--region", "z0", "--expect", "1"});
+  EXPECT_EQ(run({"deploy", "sweep-app", "v1", "--region", "z0", "--expect", "1"}).status, 0);
   run({"deploy", "sweep-app", "v9", "--region", "z0", "--expect", "1"});
   run({"deploy", "sweep-app", "--all"});
   run({"deploy", "sweep-app", "--id", "nope"});
