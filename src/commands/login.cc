@@ -11,7 +11,7 @@
 #include "commands/session.h"
 #include "commands/subcommands.h"
 #include "store/digest_auth.h"
-#include "text/render.h"
+#include "text/utf8.h"
 #include "xlog/xlog.h"
 
 namespace klumo::commands {
@@ -29,7 +29,34 @@ void printIntroduction(Session& s) {
                  " to create one.");
 }
 
-std::string trimmed(const std::string& v) { return std::string(text::trimSpace(v)); }
+// Unicode white space: keys are often pasted from a web page (a no-break
+// space) or typed with an input method (an ideographic space).
+bool isWhiteSpace(char32_t r) {
+  return (r >= 0x09 && r <= 0x0D) || r == 0x20 || r == 0x85 || r == 0xA0 || r == 0x1680 ||
+         (r >= 0x2000 && r <= 0x200A) || r == 0x2028 || r == 0x2029 || r == 0x202F ||
+         r == 0x205F || r == 0x3000;
+}
+
+std::string trimmed(const std::string& v) {
+  std::string_view s = v;
+  while (!s.empty()) {
+    text::DecodedRune d = text::decodeRune(s);
+    if (text::invalidAt(d) || !isWhiteSpace(d.rune)) break;
+    s.remove_prefix(d.width);
+  }
+  // From the end: step back over continuation bytes to the start of the
+  // last rune.
+  while (!s.empty()) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    text::DecodedRune d = text::decodeRune(s.substr(start));
+    if (text::invalidAt(d) || d.width != s.size() - start || !isWhiteSpace(d.rune)) break;
+    s.remove_suffix(d.width);
+  }
+  return std::string(s);
+}
 
 // The pair from the flags, two positional arguments or the prompts, by the
 // first rule that applies. Flag values and answers are trimmed; positional

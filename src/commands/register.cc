@@ -1,5 +1,7 @@
 // register: create an evon.
-#include <cctype>
+#include <locale.h>
+#include <wctype.h>
+
 #include <memory>
 
 #include "api/api_client.h"
@@ -7,10 +9,33 @@
 #include "commands/errors.h"
 #include "commands/session.h"
 #include "commands/subcommands.h"
+#include "text/utf8.h"
 
 namespace klumo::commands {
 
 namespace {
+
+// The mode in upper case, letter by letter through the Unicode case
+// mappings (mode names are not only ASCII words). Bytes that are not UTF-8
+// stay as they are.
+std::string upperCased(std::string_view mode) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  std::string out;
+  out.reserve(mode.size());
+  while (!mode.empty()) {
+    text::DecodedRune d = text::decodeRune(mode);
+    if (text::invalidAt(d)) {
+      out += mode[0];
+    } else if (d.rune < 0x80 || utf8 == locale_t(0)) {
+      char32_t r = d.rune >= 'a' && d.rune <= 'z' ? d.rune - ('a' - 'A') : d.rune;
+      text::appendRune(out, r);
+    } else {
+      text::appendRune(out, static_cast<char32_t>(towupper_l(static_cast<wint_t>(d.rune), utf8)));
+    }
+    mode.remove_prefix(d.width);
+  }
+  return out;
+}
 
 struct registerArg {
   std::string mode;
@@ -25,8 +50,7 @@ Error registerRun(Session& s, const registerArg& a, cli::Command&, const Args& a
   const std::string& name = args[0];
   s.logger.print("Registering evon " + name + "...\n");
   // Any mode is sent; the controller decides which ones it accepts.
-  std::string mode = a.mode;
-  for (char& c : mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string mode = upperCased(a.mode);
   if (Error err = rc.value.client->CreateEvon(rc.value.ctx, {name, mode, a.desc})) {
     return rc.value.rpcFailure(err);
   }

@@ -25,6 +25,11 @@ TEST_F(EvonCommands, RegisterSendsTheUpperCasedModeAndPrintsTheRecord) {
        "Registering evon app2...\nEvon name:\t app2\nAccess mode:\t PRIVATE\nDescription:\t \n\n"},
       {{"register", "--mode=Shared", "app3"}, R"({"name":"app3","mode":"SHARED"})",
        "Registering evon app3...\nEvon name:\t app3\nAccess mode:\t SHARED\nDescription:\t \n\n"},
+      // Upper case is Unicode's, not only ASCII's.
+      {{"register", "app4", "-m", "priv\u00e9e-\u03b1\u0444"},
+       "{\"name\":\"app4\",\"mode\":\"PRIV\u00c9E-\u0391\u0424\"}",
+       "Registering evon app4...\nEvon name:\t app4\nAccess mode:\t PRIV\u00c9E-\u0391\u0424\n"
+       "Description:\t \n\n"},
   };
   for (const Case& c : cases) {
     fake.expect("POST", "/v1/evons").reply(200, "");

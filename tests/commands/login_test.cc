@@ -41,6 +41,11 @@ TEST_F(Login, SettlesThePairInEachOfItsWays) {
       {{"login", "-u", "A", "-p", "B", "X", "Y"}, "", "login success\n", "A", "B"},
       {{"login", "X", "Y", "Z"}, "A\nS\n", kIntro + "Access key: \nSecret key: \nlogin success\n",
        "A", "S"},
+      // Pasted or typed with an input method: no-break, ideographic and em
+      // spaces are white space too; other letters at the ends stay.
+      {{"login", "-u", "\u00a0\u5bc6A\u3000", "-p", " B\u9470\u2003"}, "", "login success\n",
+       "\u5bc6A", "B\u9470"},
+      {{"login", "-u", "A"}, "\u3000S\u00a0\n", "Secret key: \nlogin success\n", "A", "S"},
   };
   for (const Case& c : cases) {
     fake.expect("GET", "/v1/regions").reply(200, "[]");
