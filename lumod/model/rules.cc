@@ -188,6 +188,7 @@ Answer getEvonAutoscalings(Call& c) {
     }
   }
   std::vector<api::Autoscaling> list;
+  list.reserve(byKey.size());
   for (auto& [key, a] : byKey) list.push_back(std::move(a));
   return encode(list);
 }

@@ -16,7 +16,7 @@
 namespace klumo::api {
 
 #define KLUMO_API_DECLARE_CODEC(R)                                 \
-  void readJson(Decoder& d, const Json& j, R& out);                \
+  void readJson(Decoder& d, const Json& j, R& out); /* NOLINT(bugprone-macro-parentheses): R is a type */ \
   template <>                                                      \
   struct JsonTypeName<R> {                                         \
     static const char* get() { return #R; }                        \
@@ -91,7 +91,7 @@ KLUMO_API_QUERY_RECORDS(KLUMO_API_DECLARE_QUERY)
 
 // Defines readJson and writeJson of record R from its `fields` function.
 #define KLUMO_API_DEFINE_CODEC(R)                        \
-  void readJson(Decoder& d, const Json& j, R& out) {     \
+  void readJson(Decoder& d, const Json& j, R& out) { /* NOLINT(bugprone-macro-parentheses): R is a type */ \
     ObjectReader o(d, j, #R);                            \
     fields(o, out);                                      \
   }                                                      \

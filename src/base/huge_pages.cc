@@ -15,7 +15,8 @@ void adviseHugePages(void* p, std::size_t n) {
   const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t last = (begin + n) & ~(kHuge - 1);
   if (last <= first) return;
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // Rounding to page boundaries needs the address as a number and back.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // NOLINT(performance-no-int-to-ptr)
 #else
   (void)p;
   (void)n;

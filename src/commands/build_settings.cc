@@ -7,8 +7,8 @@
 namespace klumo::commands::settings {
 
 std::string version() {
-  std::string v = KLUMO_VERSION;
-  return v.empty() ? "UNKNOW" : v;
+  constexpr const char* v = KLUMO_VERSION;
+  return v[0] == '\0' ? std::string("UNKNOW") : std::string(v);
 }
 
 std::string prodURL() { return KLUMOCTL_PROD_URL; }

@@ -21,7 +21,9 @@ Error splitTcp(const std::string& rest, EngineHost& h) {
     std::string port = hostPort.substr(colon + 1);
     for (char c : port) {
       if (c < '0' || c > '9') {
-        return newError("parse \"" + url + "\": invalid port \":" + port + "\" after host");
+        std::string text = "parse \"";
+        text.append(url).append("\": invalid port \":").append(port).append("\" after host");
+        return newError(std::move(text));
       }
     }
   }

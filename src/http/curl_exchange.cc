@@ -153,7 +153,8 @@ Error CurlExchange::start(Request& req, const std::string& unixSocket,
   for (const auto& [name, values] : req.header) {
     for (const auto& v : values) {
       // "Name;" is how libcurl sends a header with an empty value.
-      std::string line = v.empty() ? name + ";" : name + ": " + v;
+      std::string line = name;
+      line.append(v.empty() ? ";" : ": ").append(v);
       headers_ = curl_slist_append(headers_, line.c_str());
     }
   }
