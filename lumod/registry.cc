@@ -18,10 +18,13 @@ constexpr const char* kManifestTypes =
     "application/vnd.docker.distribution.manifest.v2+json, "
     "application/vnd.oci.image.manifest.v1+json";
 
+// A 404 reads as JSON null when `missingIsNull`: a repository shows in the
+// catalog as soon as a push starts uploading, before it has any tag.
 klumo::Result<json> getJson(httplib::Client& cli, const std::string& path,
-                            const httplib::Headers& headers = {}) {
+                            const httplib::Headers& headers = {}, bool missingIsNull = false) {
   auto res = cli.Get(path.c_str(), headers);
   if (!res) return klumo::newError("registry: GET " + path + ": " + httplib::to_string(res.error()));
+  if (res->status == 404 && missingIsNull) return json();
   if (res->status != 200) {
     return klumo::newError("registry: GET " + path + ": status " + std::to_string(res->status));
   }
@@ -67,8 +70,9 @@ klumo::Result<std::vector<klumo::api::Image>> Registry::images(int64_t uid) cons
     if (!repo.is_string()) continue;
     std::string name = repo.get<std::string>();
     if (name.rfind(prefix, 0) != 0) continue;
-    auto tags = getJson(cli, "/v2/" + name + "/tags/list");
+    auto tags = getJson(cli, "/v2/" + name + "/tags/list", {}, true);
     if (tags.err) return unreadable(tags.err);
+    if (!tags.value.is_object()) continue;
     auto tagList = tags.value.value("tags", json::array());
     if (!tagList.is_array()) continue;
     for (const auto& tag : tagList) {

@@ -94,7 +94,7 @@ TEST(Registry, ImagesAndReleasesFollowWhatTheRegistryHolds) {
   SKIP_IF_NOT_BUILT(r);
   // The shared registry may hold other tests' images of uid 1, which set the
   // column's width.
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nreg-app:1\\.0 {6,}2024-01-02 03:04:05\n"))) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nreg-app:1\\.0 {6,}2024-01-02 03:04:05\n"))) << r.out << r.err;
 }
 
 }  // namespace
