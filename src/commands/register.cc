@@ -19,14 +19,14 @@ namespace {
 // mappings (mode names are not only ASCII words). Bytes that are not UTF-8
 // stay as they are.
 std::string upperCased(std::string_view mode) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   std::string out;
   out.reserve(mode.size());
   while (!mode.empty()) {
     text::DecodedRune d = text::decodeRune(mode);
     if (text::invalidAt(d)) {
       out += mode[0];
-    } else if (d.rune < 0x80 || utf8 == locale_t(0)) {
+    } else if (d.rune < 0x80 || utf8 == nullptr) {
       char32_t r = d.rune >= 'a' && d.rune <= 'z' ? d.rune - ('a' - 'A') : d.rune;
       text::appendRune(out, r);
     } else {
