@@ -1,6 +1,7 @@
 #include "commands/engine_preflight.h"
 
 #include <charconv>
+#include <climits>
 #include <vector>
 
 #include "commands/env.h"
@@ -13,14 +14,25 @@ namespace {
 
 constexpr auto kQueryLimit = std::chrono::seconds(5);
 
-// A version part as a decimal number (an optional sign, then digits only);
-// anything else, such as "0-ce", counts as 0.
+// A version part as a decimal number (one optional sign, then digits only);
+// anything else, such as "0-ce", counts as 0. A number beyond the range of
+// the type is taken as the nearest bound, so a huge major version is still
+// recent rather than 0.
 long long versionNumber(std::string_view part) {
-  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-  long long n = 0;
+  bool negative = false;
+  if (!part.empty() && (part.front() == '+' || part.front() == '-')) {
+    negative = part.front() == '-';
+    part.remove_prefix(1);
+  }
+  if (part.empty()) return 0;
+  unsigned long long n = 0;
   auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-  if (ec != std::errc() || end != part.data() + part.size() || part.empty()) return 0;
-  return n;
+  if (end != part.data() + part.size()) return 0;
+  if (ec == std::errc::result_out_of_range || n > static_cast<unsigned long long>(LLONG_MAX)) {
+    return negative ? LLONG_MIN : LLONG_MAX;
+  }
+  if (ec != std::errc()) return 0;
+  return negative ? -static_cast<long long>(n) : static_cast<long long>(n);
 }
 
 }  // namespace

@@ -100,7 +100,12 @@ TEST_F(EngineAccess, EngineVersions) {
     bool accepted;
   };
   const Case cases[] = {{"1.12.0", true}, {"17.06.0-ce", true}, {"1", true},
-                        {"1.11.2", false}, {"0.9.1", false}, {"", false}};
+                        {"1.11.2", false}, {"0.9.1", false}, {"", false},
+                        // A number too large for any integer type is still a number.
+                        {"99999999999999999999.1", true}, {"1.99999999999999999999", true},
+                        {"-99999999999999999999.20", false},
+                        // One sign only: "+-" is not a number, so the part counts as 0.
+                        {"1.+-13", false}, {"+1.13", true}};
   for (const Case& c : cases) {
     expectToken("image_name=app&scope=pull", "127.0.0.1:5000/u1/app");
     expectVersion(c.version);
