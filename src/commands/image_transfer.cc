@@ -6,7 +6,6 @@
 #include "commands/session.h"
 #include "docker/image_name.h"
 #include "docker/progress_display.h"
-#include "text/quote.h"
 #include "xlog/xlog.h"
 
 namespace klumo::commands {
@@ -30,12 +29,6 @@ Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std:
   auto token = t->req.client->GetImageToken(t->ctx, tokenArgs);
   if (token.err) return newRPCErrorWithReqid(token.err, t->req.logger->ReqId());
   t->token = std::move(token.value);
-  // The name goes into Engine request paths: a name outside the image
-  // reference grammar could steer the request to another Engine endpoint.
-  if (!docker::isValidReference(t->token.ImageName)) {
-    return newError("The controller returned an invalid image name " + text::quote(t->token.ImageName));
-  }
-
   auto engine = enginePreflight(s.env, t->ctx);
   if (engine.err) return engine.err;
   t->engine = std::move(engine.value);

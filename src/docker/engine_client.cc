@@ -6,10 +6,19 @@
 #include "docker/engine_query.h"
 #include "docker/image_name.h"
 #include "http/request.h"
+#include "text/quote.h"
 
 namespace klumo::docker {
 
 namespace {
+
+// References name request paths: one outside the image reference grammar
+// (a "..", a "?") could steer the request to another Engine endpoint, so it
+// is refused before anything is sent.
+Error checkReference(const std::string& reference) {
+  if (isValidReference(reference)) return Error();
+  return newError("Error parsing reference: " + text::quote(reference) + " is not a valid repository/tag");
+}
 
 using nlohmann::json;
 
@@ -111,6 +120,7 @@ Result<std::vector<ImageSummary>> EngineClient::ImageList(const Ctx& ctx, const 
 }
 
 Error EngineClient::ImageTag(const Ctx& ctx, const std::string& image, const std::string& reference) {
+  if (Error err = checkReference(reference)) return err;
   RepoTag rt = splitReference(reference);
   if (rt.tag.empty()) rt.tag = "latest";
   return call(ctx, "POST", "/images/" + image + "/tag",
@@ -137,6 +147,7 @@ Result<std::unique_ptr<http::Body>> EngineClient::stream(const Ctx& ctx, const s
 
 Result<std::unique_ptr<http::Body>> EngineClient::ImagePush(const Ctx& ctx, const std::string& reference,
                                                             const std::string& registryAuth) {
+  if (Error err = checkReference(reference)) return err;
   RepoTag rt = splitReference(reference);
   return stream(ctx, "/images/" + rt.repository + "/push", encodeQuery({{"tag", rt.tag}}),
                 registryAuth);
@@ -144,6 +155,7 @@ Result<std::unique_ptr<http::Body>> EngineClient::ImagePush(const Ctx& ctx, cons
 
 Result<std::unique_ptr<http::Body>> EngineClient::ImagePull(const Ctx& ctx, const std::string& reference,
                                                             const std::string& registryAuth) {
+  if (Error err = checkReference(reference)) return err;
   RepoTag rt = splitReference(reference);
   if (rt.tag.empty()) rt.tag = "latest";
   return stream(ctx, "/images/create", encodeQuery({{"fromImage", rt.repository}, {"tag", rt.tag}}),
@@ -151,6 +163,7 @@ Result<std::unique_ptr<http::Body>> EngineClient::ImagePull(const Ctx& ctx, cons
 }
 
 Error EngineClient::ImageRemove(const Ctx& ctx, const std::string& image) {
+  if (Error err = checkReference(image)) return err;
   return call(ctx, "DELETE", "/images/" + image, encodeQuery({{"noprune", "1"}}));
 }
 

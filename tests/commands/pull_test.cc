@@ -34,6 +34,19 @@ TEST_F(PullCommand, PullsTheControllersTargetAndNamesIt) {
   expectNoToken(r);
 }
 
+// A target outside the reference grammar is the Engine client's refusal of
+// the pull: the preflight has run, the pull itself is never sent.
+TEST_F(PullCommand, ControllerNamesOutsideTheReferenceGrammarAreRefused) {
+  expectToken("image_name=app&scope=pull", "127.0.0.1:5000/u1/../../x?");
+  expectVersion();
+  CliResult r = run({"pull", "app"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "Error parsing reference: \"127.0.0.1:5000/u1/../../x?\" is not a valid repository/tag\n");
+  EXPECT_EQ(engineRequests(), (std::vector<std::string>{"GET /v1.20/version"}));
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(PullCommand, RetriesOnceWithEmptyCredentialsAfter401) {
   expectToken("image_name=app%3A2&scope=pull", "127.0.0.1:5000/u1/app:2");
   expectVersion();

@@ -159,13 +159,18 @@ TEST_F(PushCommand, SilentImageListIsTheDaemonMessage) {
   EXPECT_EQ(engineRequests().size(), 2u);
 }
 
+// The Engine client refuses the reference when asked to tag it: the preflight
+// and the lookup have run, nothing was tagged, so nothing is cleaned up.
 TEST_F(PushCommand, ControllerNamesOutsideTheReferenceGrammarAreRefused) {
   expectToken("image_name=app&scope=push", "../../containers/x/kill?");
+  expectVersion();
+  engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
   CliResult r = run({"push", "app"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err),
-            "The controller returned an invalid image name \"../../containers/x/kill?\"\n");
-  EXPECT_TRUE(engine.requests().empty());
+            "Error parsing reference: \"../../containers/x/kill?\" is not a valid repository/tag\n");
+  EXPECT_EQ(engineRequests(), (std::vector<std::string>{"GET /v1.20/version",
+                                                        "GET /v1.20/images/json?filter=app%3Alatest"}));
 }
 
 TEST_F(PushCommand, TokenRefusalCarriesTheRequestId) {
