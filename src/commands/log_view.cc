@@ -55,17 +55,17 @@ bool needsAligning(const api::Record& r, LogForm form) {
   return false;
 }
 
-// The whole text at once, for the aligner, which sizes each column by all
-// the lines it spans.
-std::string alignedLines(const std::vector<api::Record>& records, LogForm form) {
+// The lines of [first, last) at once, for the aligner, which sizes each
+// column by all the lines it spans.
+std::string alignedLines(const api::Record* first, const api::Record* last, LogForm form) {
   std::size_t size = 0;
-  for (const api::Record& r : records) {
-    size += r.Message.size() + 1;
-    if (form != LogForm::Simple) size += r.InstanceID.size() + r.Timestamp.size() + r.Type.size() + 100;
+  for (const api::Record* r = first; r != last; ++r) {
+    size += r->Message.size() + 1;
+    if (form != LogForm::Simple) size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
   }
   std::string t;
   t.reserve(size);
-  for (const api::Record& r : records) appendLine(t, form, r);
+  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r);
   return text::renderIdent(std::string_view(t));
 }
 
@@ -81,22 +81,26 @@ std::optional<LogForm> logFormOf(std::string_view show) {
 
 void writeLogLines(const std::vector<api::Record>& records, LogForm form,
                    const std::function<void(std::string_view)>& write) {
-  for (const api::Record& r : records) {
-    if (needsAligning(r, form)) {
-      write(alignedLines(records, form));
-      return;
-    }
-  }
-  // Every line ends with its line break, so the aligner would give back
-  // the text unchanged; only an empty one becomes an empty line.
   if (records.empty()) {
     write("\n");
     return;
   }
+  // A line without tabs belongs to no column and ends every column block
+  // above it: the aligner gives it back as it is, and the lines before it
+  // are aligned the same whatever follows. So lines go out as they are
+  // until the first that needs aligning; from there on the rest goes
+  // through the aligner as one text. Every line ends with its line break,
+  // so nothing is added at the end.
   std::string piece;
   piece.reserve(kPiece + kPiece / 4);
-  for (const api::Record& r : records) {
-    appendLine(piece, form, r);
+  const api::Record* const end = records.data() + records.size();
+  for (const api::Record* r = records.data(); r != end; ++r) {
+    if (needsAligning(*r, form)) {
+      if (!piece.empty()) write(piece);
+      write(alignedLines(r, end, form));
+      return;
+    }
+    appendLine(piece, form, *r);
     if (piece.size() >= kPiece) {
       write(piece);
       piece.clear();

@@ -22,9 +22,9 @@ std::optional<LogForm> logFormOf(std::string_view show);
 
 // Writes the records in `form`, aligned and ending in one line break (one
 // empty line for none), through `write` in pieces of some tens of KiB. A
-// search may find a hundred thousand records: where nothing needs aligning,
-// which is always so for the JSON forms, the lines go out as they are made
-// and the whole text is never held.
+// search may find a hundred thousand records: lines that need no aligning
+// (in the JSON forms, none does) go out as they are made, so the whole text
+// is held only from the first line with a tab on.
 void writeLogLines(const std::vector<api::Record>& records, LogForm form,
                    const std::function<void(std::string_view)>& write);
 

@@ -130,6 +130,12 @@ TEST(LogView, LongListingsMatchTheAligner) {
   std::vector<api::Record> tabbedLate = plain;
   tabbedLate[2998].Message = "a\tb";
   tabbedLate[2999].Message = "long cell\tb";
+  std::vector<api::Record> tabbedFirst = plain;
+  tabbedFirst[0].Message = "x\ty";
+  std::vector<api::Record> tabbedMiddle = plain;
+  tabbedMiddle[1500].Message = "one\ttwo\tthree";
+  tabbedMiddle[1501].Message = "a\tb";
+  tabbedMiddle[1503].Message = "\fform feed\tc";
   std::vector<api::Record> tabbedType = plain;
   tabbedType[1500].Type = "std\vout";
   struct Case {
@@ -141,6 +147,8 @@ TEST(LogView, LongListingsMatchTheAligner) {
       {"plain", &plain, "simple"},          {"plain", &plain, "detail"},
       {"tabbed late", &tabbedLate, "simple"}, {"tabbed late", &tabbedLate, "detail"},
       {"tabbed type", &tabbedType, "simple"}, {"tabbed type", &tabbedType, "detail"},
+      {"tabbed first", &tabbedFirst, "simple"}, {"tabbed middle", &tabbedMiddle, "simple"},
+      {"tabbed middle", &tabbedMiddle, "detail"},
   };
   for (const Case& c : cases) {
     std::string whole;
