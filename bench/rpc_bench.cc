@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "auth/keltomac.h"
+#include "insn_counter.h"
 #include "auth/seekable.h"
 #include "rpc/client.h"
 #include "unit/http/local_server.h"
@@ -38,10 +39,12 @@ void BM_RpcSignedGet(benchmark::State& state) {
     bytes += body.size();
     return klumo::Error();
   };
+  InsnCounter insn;
   for (auto _ : state) {
     klumo::Error err = client.Call(ctx, &decode, "GET", url);
     if (err) state.SkipWithError(err.text().c_str());
   }
+  insn.report(state);
   benchmark::DoNotOptimize(bytes);
 }
 
@@ -58,17 +61,21 @@ void BM_BareCurlGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // The header lines the signed request carries, made once.
+  // The header lines the signed request carries, in its order and of its
+  // lengths, made once; and like it without libcurl's default Accept.
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "X-Reqid: AAAAAAAAAAAAAAAA");
-  headers = curl_slist_append(headers, ("User-Agent: " + klumo::rpc::UserAgent).c_str());
   headers = curl_slist_append(headers, "Authorization: Kelto AK:AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+  headers = curl_slist_append(headers, ("User-Agent: " + klumo::rpc::UserAgent).c_str());
+  headers = curl_slist_append(headers, "X-Reqid: AAAAAAAAAAAAAAAA");
+  headers = curl_slist_append(headers, "Accept:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  InsnCounter insn;
   for (auto _ : state) {
     body.clear();
     CURLcode rc = curl_easy_perform(easy);
     if (rc != CURLE_OK) state.SkipWithError(curl_easy_strerror(rc));
   }
+  insn.report(state);
   curl_easy_cleanup(easy);
   curl_slist_free_all(headers);
 }
@@ -92,10 +99,12 @@ void BM_RpcSignedNoNetwork(benchmark::State& state) {
       klumo::keltomac::Mac{"AK", "bench-secret"}, std::make_shared<Canned>()));
   auto ctx = klumo::xlog::NewContext(klumo::Context::Background(), klumo::xlog::NewDummy());
   klumo::rpc::Decoder decode = [](std::string_view) { return klumo::Error(); };
+  InsnCounter insn;
   for (auto _ : state) {
     klumo::Error err = client.Call(ctx, &decode, "GET", "http://127.0.0.1:1/v1/evons");
     if (err) state.SkipWithError(err.text().c_str());
   }
+  insn.report(state);
 }
 
 // The same request through the bare transport: splits the cost between the
@@ -103,6 +112,7 @@ void BM_RpcSignedNoNetwork(benchmark::State& state) {
 void BM_TransportGet(benchmark::State& state) {
   std::string url = server().url("/v1/evons");
   auto t = klumo::http::NewCurlTransport();
+  InsnCounter insn;
   for (auto _ : state) {
     auto req = klumo::http::NewRequest("GET", url).value;
     req->header.Set("X-Reqid", "AAAAAAAAAAAAAAAA");
@@ -112,6 +122,7 @@ void BM_TransportGet(benchmark::State& state) {
     if (res.err) state.SkipWithError(res.err.text().c_str());
     else klumo::http::drainAndClose(*res.value->body);
   }
+  insn.report(state);
 }
 }  // namespace
 

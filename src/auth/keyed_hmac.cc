@@ -1,3 +1,5 @@
+// Before any OpenSSL header: the plain SHA-1 functions are deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "auth/keyed_hmac.h"
 
 #include <openssl/crypto.h>
@@ -7,54 +9,49 @@
 namespace klumo::keltomac {
 
 namespace {
-constexpr size_t kBlock = 64;  // SHA-1's block size
+constexpr size_t kBlock = SHA_CBLOCK;  // 64
 }  // namespace
 
-KeyedHmac::KeyedHmac() : inner_(EVP_MD_CTX_new()), outer_(EVP_MD_CTX_new()), work_(EVP_MD_CTX_new()) {}
-
 KeyedHmac::~KeyedHmac() {
-  EVP_MD_CTX_free(inner_);
-  EVP_MD_CTX_free(outer_);
-  EVP_MD_CTX_free(work_);
   OPENSSL_cleanse(key_.data(), key_.size());
+  OPENSSL_cleanse(&inner_, sizeof inner_);
+  OPENSSL_cleanse(&outer_, sizeof outer_);
+  OPENSSL_cleanse(&work_, sizeof work_);
 }
 
 void KeyedHmac::begin(std::string_view key) {
   if (!keyed_ || key != key_) setKey(key);
-  EVP_MD_CTX_copy_ex(work_, inner_);
+  work_ = inner_;
 }
 
-void KeyedHmac::update(std::string_view piece) { EVP_DigestUpdate(work_, piece.data(), piece.size()); }
+void KeyedHmac::update(std::string_view piece) { SHA1_Update(&work_, piece.data(), piece.size()); }
 
 std::string KeyedHmac::final() {
-  unsigned char inner[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(work_, inner, &len);
-  EVP_MD_CTX_copy_ex(work_, outer_);
-  EVP_DigestUpdate(work_, inner, len);
-  unsigned char out[EVP_MAX_MD_SIZE];
-  EVP_DigestFinal_ex(work_, out, &len);
-  return std::string(reinterpret_cast<const char*>(out), len);
+  unsigned char inner[SHA_DIGEST_LENGTH];
+  SHA1_Final(inner, &work_);
+  work_ = outer_;
+  SHA1_Update(&work_, inner, sizeof inner);
+  unsigned char out[SHA_DIGEST_LENGTH];
+  SHA1_Final(out, &work_);
+  return std::string(reinterpret_cast<const char*>(out), sizeof out);
 }
 
 void KeyedHmac::setKey(std::string_view key) {
-  static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
   OPENSSL_cleanse(key_.data(), key_.size());
   key_.assign(key);
   unsigned char block[kBlock] = {};
   if (key.size() > kBlock) {
-    unsigned int len = 0;
-    EVP_Digest(key.data(), key.size(), block, &len, sha1, nullptr);
+    SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), block);
   } else {
     std::copy(key.begin(), key.end(), block);
   }
   unsigned char pad[kBlock];
   for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
-  EVP_DigestInit_ex(inner_, sha1, nullptr);
-  EVP_DigestUpdate(inner_, pad, kBlock);
+  SHA1_Init(&inner_);
+  SHA1_Update(&inner_, pad, kBlock);
   for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
-  EVP_DigestInit_ex(outer_, sha1, nullptr);
-  EVP_DigestUpdate(outer_, pad, kBlock);
+  SHA1_Init(&outer_);
+  SHA1_Update(&outer_, pad, kBlock);
   OPENSSL_cleanse(block, sizeof block);
   OPENSSL_cleanse(pad, sizeof pad);
   keyed_ = true;

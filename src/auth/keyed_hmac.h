@@ -1,10 +1,15 @@
-// HMAC-SHA1 (RFC 2104) over SHA-1 digest contexts that already hold the
-// padded key: they are made once per key, and each MAC starts from copies
-// of them. The usual HMAC object redoes its provider lookups and key set-up
-// on every use, which costs more than a small request's MAC.
+// HMAC-SHA1 (RFC 2104) over SHA-1 states that already hold the padded key:
+// they are made once per key, and each MAC starts from copies of them.
+//
+// The states are OpenSSL's plain SHA-1 contexts, not its provider-backed
+// digest objects: the first provider lookup of a process builds OpenSSL's
+// whole algorithm table, which costs more than a command's own work (about
+// three million instructions and a few hundred kilobytes of memory), and the
+// plain functions run the same assembly. They are deprecated in OpenSSL 3
+// but stay; only keyed_hmac.cc calls them.
 #pragma once
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <string>
 #include <string_view>
@@ -13,7 +18,7 @@ namespace klumo::keltomac {
 
 class KeyedHmac {
  public:
-  KeyedHmac();
+  KeyedHmac() = default;
   ~KeyedHmac();
   KeyedHmac(const KeyedHmac&) = delete;
   KeyedHmac& operator=(const KeyedHmac&) = delete;
@@ -29,9 +34,9 @@ class KeyedHmac {
 
   std::string key_;
   bool keyed_ = false;
-  EVP_MD_CTX* inner_;
-  EVP_MD_CTX* outer_;
-  EVP_MD_CTX* work_;
+  SHA_CTX inner_{};
+  SHA_CTX outer_{};
+  SHA_CTX work_{};
 };
 
 }  // namespace klumo::keltomac

@@ -39,16 +39,21 @@ bool isLoopback(const std::string& hostname) {
   return std::memcmp(addr, kMapped4, 12) == 0 && addr[12] == 127;
 }
 
-void setCertificates(CURL* easy) {
-  // libcurl's built-in bundle path hides OpenSSL's own variables, so the
-  // usual ones are applied here.
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
-    curl_easy_setopt(easy, CURLOPT_CAINFO, file);
-  } else if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle && *bundle) {
-    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
-  }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
-    curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
+// The options every request of a transport shares, set on a pair once (and
+// again after a reset).
+void setCommon(CURL* e, char* errbuf, const CurlSettings& cs) {
+  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cs.connectTimeout.count()));
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  if (!cs.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, cs.caFile.c_str());
+  if (!cs.caDir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, cs.caDir.c_str());
+  if (!cs.unixSocket.empty()) {
+    curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, cs.unixSocket.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   }
 }
 
@@ -67,10 +72,10 @@ bool validHeaderName(const std::string& name) {
   });
 }
 
-std::string trim(std::string_view s) {
+std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
-  return std::string(s);
+  return s;
 }
 
 // strerror's text with a lower-case first letter ("connection refused").
@@ -94,8 +99,7 @@ CurlExchange::CurlExchange(std::shared_ptr<CurlPool> pool, Ctx ctx)
 
 CurlExchange::~CurlExchange() { close(); }
 
-Error CurlExchange::start(Request& req, const std::string& unixSocket,
-                          std::chrono::milliseconds connectTimeout) {
+Error CurlExchange::start(Request& req) {
   // Refused before anything is sent: a CR or LF would let a value start a
   // header (or a request) of its own.
   for (const auto& [name, values] : req.header) {
@@ -105,69 +109,42 @@ Error CurlExchange::start(Request& req, const std::string& unixSocket,
     }
   }
 
-  h_ = pool_->take();
-  CURL* e = h_.easy;
-  std::string url = req.url.scheme + "://" + req.url.host + req.url.RequestURI();
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlExchange::onWrite);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  setCertificates(e);
-  if (!unixSocket.empty()) {
+  const CurlSettings& cs = pool_->settings();
+  bool noProxy = false;
+  if (!cs.unixSocket.empty()) {
     unix_ = true;
-    target_ = unixSocket;
-    curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, unixSocket.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    target_ = cs.unixSocket;
   } else {
-    std::string host = req.url.host;
+    const std::string& host = req.url.host;
     bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
     target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
-    if (isLoopback(req.url.hostname())) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    noProxy = isLoopback(req.url.hostname());
   }
-
   const std::string& m = req.method;
   bool sendsBody = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
-  if (m == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else if (sendsBody) {
+  if (sendsBody) {
     reqBody_ = req.body;
     reqLength_ = reqBody_ ? req.contentLength : 0;
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(reqLength_));
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlExchange::onRead);
-    curl_easy_setopt(e, CURLOPT_READDATA, this);
-    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-  } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    if (m != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
   }
 
-  for (const auto& [name, values] : req.header) {
-    for (const auto& v : values) {
-      // "Name;" is how libcurl sends a header with an empty value.
-      std::string line = name;
-      line.append(v.empty() ? ";" : ": ").append(v);
-      headers_ = curl_slist_append(headers_, line.c_str());
-    }
+  h_ = pool_->take();
+  CURL* e = h_->easy;
+  h_->errbuf[0] = 0;
+  setMethod(req, sendsBody, noProxy);
+  if (std::string url = req.url.String(); url != h_->url) {
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    h_->url = std::move(url);
   }
-  // Only what the request holds goes out: no default Accept, no Expect
-  // round trip, no invented Content-Type.
-  headers_ = curl_slist_append(headers_, "Accept:");
-  headers_ = curl_slist_append(headers_, "Expect:");
-  if (sendsBody && !req.header.Has("Content-Type")) headers_ = curl_slist_append(headers_, "Content-Type:");
-  if (sendsBody && reqLength_ < 0) headers_ = curl_slist_append(headers_, "Transfer-Encoding: chunked");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  if (sendsBody) {
+    curl_easy_setopt(e, CURLOPT_READDATA, this);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(reqLength_));
+  }
+  setHeaderLines(req, sendsBody);
 
   resp_ = std::make_unique<Response>();
-  if (curl_multi_add_handle(h_.multi, e) != CURLM_OK) {
+  if (curl_multi_add_handle(h_->multi, e) != CURLM_OK) {
     finish(CURLE_FAILED_INIT);
     return failure();
   }
@@ -175,15 +152,78 @@ Error CurlExchange::start(Request& req, const std::string& unixSocket,
   return Error();
 }
 
+void CurlExchange::setMethod(const Request& req, bool sendsBody, bool noProxy) {
+  // A pair keeps the options of its last request, so one of the same kind
+  // (the usual run of GETs) needs none of these again. Any other kind starts
+  // from libcurl's defaults, so nothing of the last request lingers.
+  const std::string& m = req.method;
+  std::string shape = m;
+  shape += sendsBody ? "\nbody" : "\n";
+  shape += noProxy ? "\ndirect" : "\n";
+  if (shape == h_->shape) return;
+  CURL* e = h_->easy;
+  curl_easy_reset(e);
+  h_->url.clear();
+  setCommon(e, h_->errbuf, pool_->settings());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlExchange::onWrite);
+  if (noProxy) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  if (m == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (sendsBody) {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlExchange::onRead);
+    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (m != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  }
+  h_->shape = std::move(shape);
+}
+
+void CurlExchange::setHeaderLines(const Request& req, bool sendsBody) {
+  // The list is built in the pair's own storage rather than with
+  // curl_slist_append, which allocates twice per line: libcurl only reads
+  // the list, and the pair outlives the transfer.
+  auto& lines = h_->lines;
+  size_t n = 0;
+  auto line = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    if (n == lines.size()) lines.emplace_back();
+    std::string& l = lines[n++];
+    l.assign(a).append(b).append(c);
+  };
+  for (const auto& [name, values] : req.header) {
+    // "Name;" is how libcurl sends a header with an empty value.
+    for (const auto& v : values) line(name, v.empty() ? ";" : ": ", v);
+  }
+  // Only what the request holds goes out: no default Accept, no Expect
+  // round trip, no invented Content-Type.
+  line("Accept:");
+  line("Expect:");
+  if (sendsBody && !req.header.Has("Content-Type")) line("Content-Type:");
+  if (sendsBody && reqLength_ < 0) line("Transfer-Encoding: chunked");
+
+  auto& nodes = h_->nodes;
+  nodes.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    nodes[i].data = lines[i].data();
+    nodes[i].next = i + 1 < n ? &nodes[i + 1] : nullptr;
+  }
+  curl_easy_setopt(h_->easy, CURLOPT_HTTPHEADER, nodes.data());
+}
+
 size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
   auto* x = static_cast<CurlExchange*>(self);
   std::string_view line(data, size * n);
+  // Once the head is handed out, lines after the body (trailers) are not
+  // part of it.
+  if (!x->resp_) return size * n;
   Response& r = *x->resp_;
   if (line.substr(0, 5) == "HTTP/") {
     // A new status line (after a 1xx answer) starts the head over.
     r.header = Header();
     auto sp = line.find(' ');
-    std::string rest = sp == std::string_view::npos ? std::string() : trim(line.substr(sp + 1));
+    std::string rest(sp == std::string_view::npos ? std::string_view() : trim(line.substr(sp + 1)));
     int code = 0;
     std::from_chars(rest.data(), rest.data() + rest.size(), code);
     r.statusCode = code;
@@ -191,7 +231,7 @@ size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
   } else if (line == "\r\n" || line == "\n") {
     if (r.statusCode >= 200 || r.statusCode == 101) x->headDone_ = true;
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    r.header.Add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    r.header.Add(trim(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
   }
   return size * n;
 }
@@ -236,16 +276,16 @@ void CurlExchange::pump(Ready ready) {
       return;
     }
     int running = 0;
-    if (curl_multi_perform(h_.multi, &running) != CURLM_OK) {
+    if (curl_multi_perform(h_->multi, &running) != CURLM_OK) {
       finish(CURLE_FAILED_INIT);
       return;
     }
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(h_.multi, &queued)) {
+    while (CURLMsg* msg = curl_multi_info_read(h_->multi, &queued)) {
       if (msg->msg == CURLMSG_DONE) finish(msg->data.result);
     }
     if (done_ || ready()) return;
-    curl_multi_poll(h_.multi, nullptr, 0, kPollMs, nullptr);
+    curl_multi_poll(h_->multi, nullptr, 0, kPollMs, nullptr);
   }
 }
 
@@ -254,7 +294,7 @@ void CurlExchange::finish(CURLcode code) {
   done_ = true;
   result_ = code;
   if (attached_) {
-    curl_multi_remove_handle(h_.multi, h_.easy);
+    curl_multi_remove_handle(h_->multi, h_->easy);
     attached_ = false;
   }
 }
@@ -262,10 +302,10 @@ void CurlExchange::finish(CURLcode code) {
 Error CurlExchange::failure() const {
   if (abortErr_) return abortErr_;
   if (reqBodyErr_) return reqBodyErr_;
-  std::string detail = errbuf_[0] ? std::string(errbuf_) : curl_easy_strerror(result_);
+  std::string detail = h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_);
   std::string net = unix_ ? "unix " : "tcp ";
   long osErr = 0;
-  if (h_.easy != nullptr) curl_easy_getinfo(h_.easy, CURLINFO_OS_ERRNO, &osErr);
+  if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &osErr);
   switch (result_) {
     case CURLE_OK:
       return Error();
@@ -295,7 +335,6 @@ Result<std::unique_ptr<Response>> CurlExchange::awaitHead() {
     return e ? e : newError("EOF");
   }
   auto r = std::move(resp_);
-  resp_ = std::make_unique<Response>();  // callbacks may still write into it
   std::string te = r->header.Get("Transfer-Encoding");
   if (r->statusCode == 204 || r->statusCode == 304 || r->statusCode / 100 == 1) {
     r->contentLength = 0;
@@ -315,7 +354,7 @@ Result<size_t> CurlExchange::read(char* buf, size_t n) {
     bufOff_ = 0;
     if (paused_ && !done_) {
       paused_ = false;
-      curl_easy_pause(h_.easy, CURLPAUSE_CONT);
+      curl_easy_pause(h_->easy, CURLPAUSE_CONT);
     }
     pump([this] { return bufOff_ < buf_.size(); });
   }
@@ -331,17 +370,14 @@ Result<size_t> CurlExchange::read(char* buf, size_t n) {
 
 void CurlExchange::close() {
   closed_ = true;
-  if (h_.easy == nullptr) return;
+  if (!h_) return;
   if (attached_) {
-    curl_multi_remove_handle(h_.multi, h_.easy);
+    curl_multi_remove_handle(h_->multi, h_->easy);
     attached_ = false;
   }
   done_ = true;
-  pool_->give(h_);
+  pool_->give(std::move(h_));
   pool_.reset();  // a closed body must not keep the transport's connections alive
-  h_ = CurlHandles{};
-  curl_slist_free_all(headers_);
-  headers_ = nullptr;
   buf_.clear();
   bufOff_ = 0;
 }

@@ -7,7 +7,6 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,8 +23,8 @@ class CurlExchange {
   CurlExchange(const CurlExchange&) = delete;
   CurlExchange& operator=(const CurlExchange&) = delete;
 
-  // Sets up and starts `req`; `unixSocket` may be empty.
-  Error start(Request& req, const std::string& unixSocket, std::chrono::milliseconds connectTimeout);
+  // Sets up and starts `req`.
+  Error start(Request& req);
   // Waits for the response head. The body stays with the exchange.
   Result<std::unique_ptr<Response>> awaitHead();
   // Reads body bytes as they arrive.
@@ -43,13 +42,14 @@ class CurlExchange {
   void pump(Ready ready);
   void finish(CURLcode code);
   Error failure() const;
+  // Puts the method options and the header lines of `req` in place.
+  void setMethod(const Request& req, bool sendsBody, bool noProxy);
+  void setHeaderLines(const Request& req, bool sendsBody);
 
   std::shared_ptr<CurlPool> pool_;
   Ctx ctx_;
-  CurlHandles h_;
+  std::unique_ptr<CurlHandles> h_;
   bool attached_ = false;  // the easy handle is in the multi handle
-  curl_slist* headers_ = nullptr;
-  char errbuf_[CURL_ERROR_SIZE] = {};
   std::string target_;  // "host:port" or the socket path, for messages
   bool unix_ = false;
 

@@ -1,5 +1,7 @@
 #include "http/curl_pool.h"
 
+#include <cstdlib>
+
 namespace klumo::http {
 
 namespace {
@@ -14,45 +16,50 @@ void globalInit() {
   (void)done;
 }
 
-}  // namespace
-
-CurlPool::CurlPool() { globalInit(); }
-
-CurlPool::~CurlPool() {
-  for (auto& h : idle_) {
-    curl_easy_cleanup(h.easy);
-    curl_multi_cleanup(h.multi);
-  }
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
 }
 
-CurlHandles CurlPool::take() {
-  CurlHandles h;
+CurlSettings settingsOf(const CurlOptions& options) {
+  globalInit();
+  CurlSettings s;
+  s.unixSocket = options.unixSocket;
+  s.connectTimeout = options.connectTimeout;
+  // libcurl's built-in bundle path hides OpenSSL's own variables, so the
+  // usual ones are applied by the transport.
+  s.caFile = env("SSL_CERT_FILE");
+  if (s.caFile.empty()) s.caFile = env("CURL_CA_BUNDLE");
+  s.caDir = env("SSL_CERT_DIR");
+  return s;
+}
+
+}  // namespace
+
+CurlHandles::CurlHandles() : easy(curl_easy_init()), multi(curl_multi_init()) {}
+
+CurlHandles::~CurlHandles() {
+  curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+}
+
+CurlPool::CurlPool(const CurlOptions& options) : settings_(settingsOf(options)) {}
+
+std::unique_ptr<CurlHandles> CurlPool::take() {
   {
     std::lock_guard<std::mutex> g(idleMu_);
     if (!idle_.empty()) {
-      h = idle_.back();
+      auto h = std::move(idle_.back());
       idle_.pop_back();
+      return h;
     }
   }
-  if (h.easy == nullptr) {
-    h.easy = curl_easy_init();
-    h.multi = curl_multi_init();
-  } else {
-    curl_easy_reset(h.easy);
-  }
-  return h;
+  return std::make_unique<CurlHandles>();
 }
 
-void CurlPool::give(CurlHandles h) {
-  {
-    std::lock_guard<std::mutex> g(idleMu_);
-    if (idle_.size() < kMaxIdle) {
-      idle_.push_back(h);
-      return;
-    }
-  }
-  curl_easy_cleanup(h.easy);
-  curl_multi_cleanup(h.multi);
+void CurlPool::give(std::unique_ptr<CurlHandles> h) {
+  std::lock_guard<std::mutex> g(idleMu_);
+  if (idle_.size() < kMaxIdle) idle_.push_back(std::move(h));
 }
 
 }  // namespace klumo::http

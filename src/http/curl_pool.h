@@ -11,31 +11,64 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "http/transport.h"
 
 namespace klumo::http {
 
+// What every request of one transport shares.
+struct CurlSettings {
+  std::string unixSocket;  // empty for TCP
+  std::chrono::milliseconds connectTimeout{0};
+  // The trusted roots named by the environment, empty when it names none.
+  std::string caFile, caDir;
+};
+
+// One handle pair and what it keeps from one request to the next, so that a
+// request like the one before costs no new setup: libcurl keeps an option
+// until it is set again.
 struct CurlHandles {
-  CURL* easy = nullptr;
-  CURLM* multi = nullptr;
+  CurlHandles();
+  ~CurlHandles();
+  CurlHandles(const CurlHandles&) = delete;
+  CurlHandles& operator=(const CurlHandles&) = delete;
+
+  CURL* easy;
+  CURLM* multi;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  // The method options and proxy choice in place; empty while none are set.
+  std::string shape;
+  std::string url;  // the URL in place
+  // The header list in place: its nodes point into `lines`; both are kept
+  // and refilled so that their storage is reused.
+  std::vector<std::string> lines;
+  std::vector<curl_slist> nodes;
 };
 
 class CurlPool {
  public:
-  CurlPool();
-  ~CurlPool();
+  // Reads the trusted roots from the environment (SSL_CERT_FILE, else
+  // CURL_CA_BUNDLE; SSL_CERT_DIR) once, for all the requests to come.
+  explicit CurlPool(const CurlOptions& options);
   CurlPool(const CurlPool&) = delete;
   CurlPool& operator=(const CurlPool&) = delete;
 
-  // A pair whose easy handle is reset and not in its multi handle.
-  CurlHandles take();
+  const CurlSettings& settings() const { return settings_; }
+  // An idle pair, not in its multi handle, its options as the last request
+  // through it left them (none for a new pair).
+  std::unique_ptr<CurlHandles> take();
   // Hands back a pair whose easy handle is no longer in its multi handle.
-  void give(CurlHandles h);
+  void give(std::unique_ptr<CurlHandles> h);
 
  private:
+  const CurlSettings settings_;
   std::mutex idleMu_;
-  std::vector<CurlHandles> idle_;
+  std::vector<std::unique_ptr<CurlHandles>> idle_;
 };
 
 }  // namespace klumo::http

@@ -22,15 +22,14 @@ class ExchangeBody : public Body {
 
 class CurlTransport : public Transport {
  public:
-  explicit CurlTransport(CurlOptions options)
-      : options_(std::move(options)), pool_(std::make_shared<CurlPool>()) {}
+  explicit CurlTransport(const CurlOptions& options) : pool_(std::make_shared<CurlPool>(options)) {}
 
   Result<std::unique_ptr<Response>> RoundTrip(const Ctx& ctx, Request& req) override {
     if (ctx) {
       if (Error e = ctx->err()) return e;
     }
     auto x = std::make_shared<CurlExchange>(pool_, ctx);
-    if (Error e = x->start(req, options_.unixSocket, options_.connectTimeout)) return e;
+    if (Error e = x->start(req)) return e;
     auto head = x->awaitHead();
     if (head.err) return head.err;
     head.value->body = std::make_unique<ExchangeBody>(std::move(x));
@@ -38,14 +37,13 @@ class CurlTransport : public Transport {
   }
 
  private:
-  CurlOptions options_;
   std::shared_ptr<CurlPool> pool_;
 };
 
 }  // namespace
 
 std::shared_ptr<Transport> NewCurlTransport(CurlOptions options) {
-  return std::make_shared<CurlTransport>(std::move(options));
+  return std::make_shared<CurlTransport>(options);
 }
 
 std::shared_ptr<Transport> DefaultTransport() {

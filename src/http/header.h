@@ -2,6 +2,7 @@
 // each name holding its values in the order they were added.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,7 +17,9 @@ std::string CanonicalHeaderKey(std::string_view name);
 
 class Header {
  public:
-  using Map = std::map<std::string, std::vector<std::string>>;
+  // Looked up by string_view too, so a name already in canonical form (the
+  // usual case) costs no copy.
+  using Map = std::map<std::string, std::vector<std::string>, std::less<>>;
 
   void Set(std::string_view name, std::string value);
   void Add(std::string_view name, std::string value);
@@ -36,6 +39,10 @@ class Header {
   bool operator==(const Header&) const = default;
 
  private:
+  Map::const_iterator find(std::string_view name) const;
+  // The entry of `name`, made when absent.
+  std::vector<std::string>& slot(std::string_view name);
+
   Map m_;
 };
 

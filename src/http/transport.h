@@ -44,7 +44,8 @@ class DialError : public TextError {
 
 // A libcurl transport with its own connection pool. Proxies come from
 // http_proxy / https_proxy / no_proxy, certificates are always verified
-// (SSL_CERT_FILE or CURL_CA_BUNDLE name the trusted roots when set).
+// (SSL_CERT_FILE or CURL_CA_BUNDLE name the trusted roots when set, read
+// when the transport is made).
 std::shared_ptr<Transport> NewCurlTransport(CurlOptions options = {});
 
 // The process-wide default transport, shared so that connections are reused

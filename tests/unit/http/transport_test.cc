@@ -154,6 +154,57 @@ TEST_F(TransportTest, ReusesTheConnection) {
   EXPECT_EQ(seen[1].remotePort, seen[2].remotePort);
 }
 
+// Requests of different kinds, one after another through one pooled
+// connection: each goes out as its own, with nothing of the one before.
+TEST_F(TransportTest, EachRequestOnAReusedConnectionIsSentAsItsOwn) {
+  auto answer = [](const httplib::Request& r, httplib::Response& res) {
+    res.set_content(r.method + " " + r.target, "text/plain");
+  };
+  server.server.Get("/a", answer);
+  server.server.Get("/b", answer);
+  server.server.Put("/a", answer);
+  server.server.Delete("/a", answer);
+  server.server.set_keep_alive_max_count(100);  // more than the cases
+  start();
+  struct Case {
+    std::string method, path, header;  // header: "Name: value" or empty
+    std::string body;                  // sent when not empty
+    std::string wantAnswer, wantLength;
+  } cases[] = {
+      {"GET", "/a", "X-Only-Here: 1", "", "GET /a", ""},
+      {"HEAD", "/a", "", "", "", ""},
+      {"GET", "/a", "", "", "GET /a", ""},
+      {"PUT", "/a", "Content-Type: text/plain", "put", "PUT /a", "3"},
+      {"GET", "/a?q=1", "", "", "GET /a?q=1", ""},
+      {"DELETE", "/a", "", "", "DELETE /a", ""},
+      {"GET", "/b", "", "", "GET /b", ""},
+  };
+  int port = 0;
+  for (const auto& c : cases) {
+    auto req = c.body.empty() ? request(c.method, c.path)
+                              : request(c.method, c.path, stringBody(c.body), static_cast<int64_t>(c.body.size()));
+    if (!c.header.empty()) {
+      auto colon = c.header.find(':');
+      req->header.Set(c.header.substr(0, colon), c.header.substr(colon + 2));
+    }
+    auto res = send(std::move(req));
+    ASSERT_FALSE(res.err) << c.method << " " << c.path << ": " << res.err.text();
+    EXPECT_EQ(bodyOf(*res.value), c.wantAnswer) << c.method << " " << c.path;
+    Seen s = last();
+    EXPECT_EQ(s.method, c.method);
+    EXPECT_EQ(s.target, c.path);
+    EXPECT_EQ(s.body, c.body) << c.method << " " << c.path;
+    auto cl = s.headers.find("Content-Length");
+    EXPECT_EQ(cl == s.headers.end() ? "" : cl->second, c.wantLength) << c.method << " " << c.path;
+    EXPECT_EQ(s.headers.count("X-Only-Here"), c.header.rfind("X-Only-Here", 0) == 0 ? 1u : 0u)
+        << c.method << " " << c.path;
+    EXPECT_EQ(s.headers.count("Content-Type"), c.header.rfind("Content-Type", 0) == 0 ? 1u : 0u)
+        << c.method << " " << c.path;
+    if (port == 0) port = s.remotePort;
+    EXPECT_EQ(s.remotePort, port) << c.method << " " << c.path;
+  }
+}
+
 TEST_F(TransportTest, RefusesControlCharactersInHeadersBeforeSending) {
   server.server.Get("/h", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   start();

@@ -1,0 +1,47 @@
+#include "http/header.h"
+
+#include <gtest/gtest.h>
+
+namespace klumo::http {
+namespace {
+
+// Names are found however they are spelt; a name that is no header token is
+// kept (and found) only as written.
+TEST(Header, NamesAreFoundInAnySpelling) {
+  Header h;
+  h.Set("content-type", "application/json");
+  h.Add("X-KELTO-DATE", "d1");
+  h.Add("x-kelto-date", "d2");
+  h.Set("Bad Name", "v");
+  struct Case {
+    std::string name;
+    bool has;
+    std::string first;
+  } cases[] = {
+      {"Content-Type", true, "application/json"},
+      {"CONTENT-TYPE", true, "application/json"},
+      {"content-Type", true, "application/json"},
+      {"X-Kelto-Date", true, "d1"},
+      {"Bad Name", true, "v"},
+      {"bad name", false, ""},
+      {"Content", false, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.Has(c.name), c.has) << c.name;
+    EXPECT_EQ(h.Get(c.name), c.first) << c.name;
+  }
+  EXPECT_EQ(h.Values("x-kelto-DATE"), (std::vector<std::string>{"d1", "d2"}));
+  std::vector<std::string> names;
+  for (const auto& [name, values] : h) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bad Name", "Content-Type", "X-Kelto-Date"}));
+
+  h.Set("X-KELTO-date", "d3");
+  EXPECT_EQ(h.Values("X-Kelto-Date"), std::vector<std::string>{"d3"});
+  h.Del("CONTENT-type");
+  h.Del("bad name");
+  EXPECT_FALSE(h.Has("Content-Type"));
+  EXPECT_TRUE(h.Has("Bad Name"));
+}
+
+}  // namespace
+}  // namespace klumo::http
