@@ -3,8 +3,8 @@
 #include <type_traits>
 
 #include "api/log_search_fast.h"
-#include "base/arriving_text.h"
 #include "api/record_json.h"
+#include "base/arriving_text.h"
 
 namespace klumo::api {
 
