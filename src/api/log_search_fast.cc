@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/huge_pages.h"
 #include "text/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace klumo::api {
 
@@ -22,6 +27,55 @@ constexpr std::array<bool, 256> kSpecial = [] {
   t['"'] = t['\\'] = true;
   return t;
 }();
+
+// The offset of the first byte at or after `i` that ends a plain run, or
+// s.size(). Messages are mostly plain ASCII tens of bytes long, so they are
+// looked at sixteen bytes at a time where the machine can.
+std::size_t plainRunEnd(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    // A signed comparison: bytes from 0x80 on are negative, so one test
+    // finds both the control characters and the multi-byte starts.
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                     _mm_cmplt_epi8(v, space));
+    if (const int bits = _mm_movemask_epi8(hit); bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+#endif
+  while (i < s.size() && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
+// The record member a name stands for, with its bit in the set of members
+// seen; none for any other name.
+struct Member {
+  std::string Record::*field;
+  unsigned bit;
+};
+
+Member memberNamed(std::string_view key) {
+  // One comparison per name: the length tells which name it could be.
+  switch (key.size()) {
+    case 11:
+      if (key == "instance_id") return {&Record::InstanceID, 1};
+      break;
+    case 7:
+      if (key == "message") return {&Record::Message, 2};
+      break;
+    case 9:
+      if (key == "timestamp") return {&Record::Timestamp, 4};
+      break;
+    case 4:
+      if (key == "type") return {&Record::Type, 8};
+      break;
+    default:
+      break;
+  }
+  return {nullptr, 0};
+}
 
 class Reader {
  public:
@@ -66,21 +120,9 @@ class Reader {
     for (;;) {
       std::string_view key;
       if (!rawKey(key) || !colon()) return false;
-      std::string* field;
-      unsigned bit;
-      if (key == "instance_id") {
-        field = &r.InstanceID, bit = 1;
-      } else if (key == "message") {
-        field = &r.Message, bit = 2;
-      } else if (key == "timestamp") {
-        field = &r.Timestamp, bit = 4;
-      } else if (key == "type") {
-        field = &r.Type, bit = 8;
-      } else {
-        return false;
-      }
-      if ((seen & bit) != 0 || !text(*field)) return false;
-      seen |= bit;
+      const Member m = memberNamed(key);
+      if (m.field == nullptr || (seen & m.bit) != 0 || !text(r.*m.field)) return false;
+      seen |= m.bit;
       space();
       if (take('}')) return true;
       if (!take(',')) return false;
@@ -91,12 +133,9 @@ class Reader {
   // A member name without escapes, then the colon.
   bool rawKey(std::string_view& key) {
     if (!take('"')) return false;
-    std::size_t end = s_.find('"', i_);
-    if (end == std::string_view::npos) return false;
+    const std::size_t end = plainRunEnd(s_, i_);
+    if (end >= s_.size() || s_[end] != '"') return false;
     key = s_.substr(i_, end - i_);
-    for (char c : key) {
-      if (kSpecial[static_cast<unsigned char>(c)]) return false;
-    }
     i_ = end + 1;
     return true;
   }
@@ -108,26 +147,29 @@ class Reader {
     return true;
   }
 
+  // The text is copied once, in the pieces between escapes: a plain one
+  // (the usual case) goes into its field in one piece, sized exactly.
   bool text(std::string& out) {
     if (!take('"')) return false;
+    std::size_t start = i_;
     for (;;) {
-      std::size_t start = i_;
-      while (i_ < s_.size() && !kSpecial[static_cast<unsigned char>(s_[i_])]) ++i_;
-      out.append(s_.data() + start, i_ - start);
+      i_ = plainRunEnd(s_, i_);
       if (i_ >= s_.size()) return false;
       const auto c = static_cast<unsigned char>(s_[i_]);
       if (c == '"') {
+        out.append(s_.data() + start, i_ - start);
         ++i_;
         return true;
       }
       if (c == '\\') {
+        out.append(s_.data() + start, i_ - start);
         if (!escape(out)) return false;
+        start = i_;
         continue;
       }
       if (c < 0x20) return false;
-      text::DecodedRune d = text::decodeRune(s_.substr(i_));
+      const text::DecodedRune d = text::decodeRune(s_.substr(i_));
       if (text::invalidAt(d)) return false;
-      out.append(s_.data() + i_, d.width);
       i_ += d.width;
     }
   }
@@ -209,13 +251,28 @@ class Reader {
   std::size_t i_ = 0;
 };
 
+// How often `c` occurs in `s`. memchr skips the bytes in between many at a
+// time, where a byte-by-byte count would take as long as the whole read.
+std::size_t countOf(char c, std::string_view s) {
+  std::size_t n = 0;
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    ++n;
+    ++p;
+  }
+  return n;
+}
+
 }  // namespace
 
 bool decodeLogSearchFast(std::string_view body, LogSearchRet& out) {
   out.Records.clear();
   // Every record opens a brace, so their count bounds the records: room is
   // made once instead of the list being moved as it grows.
-  out.Records.reserve(static_cast<size_t>(std::count(body.begin(), body.end(), '{')));
+  out.Records.reserve(countOf('{', body));
   adviseHugePages(out.Records.data(), out.Records.capacity() * sizeof(Record));
   return Reader(body).document(out);
 }

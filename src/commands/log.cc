@@ -55,9 +55,9 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   const ReqClient& c = rc.value;
   Result<api::LogSearchRet> found = c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search);
   if (!found.ok()) return c.rpcFailure(found.err);
-  std::optional<std::string> lines = logLines(found.value.Records, a.show);
-  if (!lines) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
-  s.logger.print(*lines);
+  std::optional<LogForm> form = logFormOf(a.show);
+  if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
+  writeLogLines(found.value.Records, *form, [&s](std::string_view piece) { s.logger.write(piece); });
   return {};
 }
 

@@ -1,9 +1,8 @@
 #include "commands/log_view.h"
 
-#include <utility>
+#include <string>
 
 #include "api/json_write.h"
-#include "base/huge_pages.h"
 #include "text/bunyan.h"
 #include "text/json_text.h"
 #include "text/render.h"
@@ -12,22 +11,15 @@ namespace klumo::commands {
 
 namespace {
 
-enum class Form { Simple, Detail, Json, Bunyan };
+// Lines are handed out once this much is made.
+constexpr std::size_t kPiece = std::size_t{64} << 10;
 
-std::optional<Form> formOf(std::string_view show) {
-  if (show == "simple") return Form::Simple;
-  if (show == "detail") return Form::Detail;
-  if (show == "json") return Form::Json;
-  if (show == "bunyan") return Form::Bunyan;
-  return std::nullopt;
-}
-
-void appendLine(std::string& t, Form form, const api::Record& r) {
+void appendLine(std::string& t, LogForm form, const api::Record& r) {
   switch (form) {
-    case Form::Simple:
+    case LogForm::Simple:
       t += r.Message;
       break;
-    case Form::Detail:
+    case LogForm::Detail:
       t += "timestamp=";
       t += r.Timestamp;
       t += " type=";
@@ -37,34 +29,84 @@ void appendLine(std::string& t, Form form, const api::Record& r) {
       t += " message=";
       t += r.Message;
       break;
-    case Form::Json:
+    case LogForm::Json:
       t += text::json(r);
       break;
-    case Form::Bunyan:
+    case LogForm::Bunyan:
       t += text::json(text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
       break;
   }
   t += '\n';
 }
 
-}  // namespace
+// Whether a line of `r` in `form` holds something to align. JSON escapes
+// every control character, so its lines never do.
+bool needsAligning(const api::Record& r, LogForm form) {
+  switch (form) {
+    case LogForm::Simple:
+      return text::needsAligning(r.Message);
+    case LogForm::Detail:
+      return text::needsAligning(r.Message) || text::needsAligning(r.Timestamp) ||
+             text::needsAligning(r.Type) || text::needsAligning(r.InstanceID);
+    case LogForm::Json:
+    case LogForm::Bunyan:
+      break;
+  }
+  return false;
+}
 
-std::optional<std::string> logLines(const std::vector<api::Record>& records, std::string_view show) {
-  std::optional<Form> form = formOf(show);
-  if (!form) return std::nullopt;
-  // Room for the whole text up front: a search may find a hundred thousand
-  // records, and a growing text would be copied each time it doubles. For
-  // the other forms the names and escapes are a guess.
+// The lines of [first, last) at once, for the aligner, which sizes each
+// column by all the lines it spans.
+std::string alignedLines(const api::Record* first, const api::Record* last, LogForm form) {
   std::size_t size = 0;
-  for (const api::Record& r : records) {
-    size += r.Message.size() + 1;
-    if (*form != Form::Simple) size += r.InstanceID.size() + r.Timestamp.size() + r.Type.size() + 100;
+  for (const api::Record* r = first; r != last; ++r) {
+    size += r->Message.size() + 1;
+    if (form != LogForm::Simple) size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
   }
   std::string t;
   t.reserve(size);
-  adviseHugePages(t.data(), t.capacity());
-  for (const api::Record& r : records) appendLine(t, *form, r);
-  return text::renderIdent(std::move(t));
+  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r);
+  return text::renderIdent(std::string_view(t));
+}
+
+}  // namespace
+
+std::optional<LogForm> logFormOf(std::string_view show) {
+  if (show == "simple") return LogForm::Simple;
+  if (show == "detail") return LogForm::Detail;
+  if (show == "json") return LogForm::Json;
+  if (show == "bunyan") return LogForm::Bunyan;
+  return std::nullopt;
+}
+
+void writeLogLines(const std::vector<api::Record>& records, LogForm form,
+                   const std::function<void(std::string_view)>& write) {
+  if (records.empty()) {
+    write("\n");
+    return;
+  }
+  // A line without tabs belongs to no column and ends every column block
+  // above it: the aligner gives it back as it is, and the lines before it
+  // are aligned the same whatever follows. So lines go out as they are
+  // until the first that needs aligning; from there on the rest goes
+  // through the aligner as one text. Every line ends with its line break,
+  // so nothing is added at the end.
+  std::string piece;
+  piece.reserve(kPiece + kPiece / 4);
+  const api::Record* const end = records.data() + records.size();
+  for (const api::Record* r = records.data(); r != end; ++r) {
+    if (needsAligning(*r, form)) {
+      if (!piece.empty()) write(piece);
+      write(alignedLines(r, end, form));
+      return;
+    }
+    appendLine(piece, form, *r);
+    if (piece.size() >= kPiece) {
+      write(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) write(piece);
 }
 
 }  // namespace klumo::commands

@@ -23,6 +23,11 @@ std::string renderIdent(std::string_view expanded);
 // listing of a hundred thousand lines is not copied.
 std::string renderIdent(std::string&& expanded);
 
+// True when `s` holds a byte the aligner acts on besides line breaks: a tab,
+// vertical tab or form feed. A text without one leaves renderIdent as it
+// came, apart from the final line break.
+bool needsAligning(std::string_view s);
+
 // `s` without leading and trailing spaces, tabs, line breaks, vertical tabs,
 // form feeds and carriage returns.
 std::string_view trimSpace(std::string_view s);

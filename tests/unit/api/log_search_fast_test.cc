@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "api/codec.h"
+#include "api/json_read.h"
+#include "api/record_json.h"
 
 namespace klumo::api {
 namespace {
@@ -72,6 +74,41 @@ TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
   for (const std::string& b : bodies) {
     LogSearchRet r;
     EXPECT_FALSE(decodeLogSearchFast(b, r)) << b;
+  }
+}
+
+// The reader looks at texts many bytes at a time: whatever byte ends a plain
+// run, at whatever offset, it must take or leave the text as the general
+// reader does.
+TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
+  struct Probe {
+    std::string raw;   // as written in the body
+    bool plain;        // the fast reader takes it
+  };
+  const std::vector<Probe> probes = {
+      {"~", true},          {" ", true},           {"\x7f", true},        {"\\n", true},
+      {"\\u00e9", true},    {"\\\"", true},       {"\xc3\xa9", true},    {"\xe4\xb8\x96", true},
+      {"\xf0\x9f\x98\x80", true}, {"\x01", false},     {"\x1f", false},       {"\xff", false},
+      {"\xc3", false},       {"\xed\xa0\x80", false}, {"\xc0\xaf", false},
+  };
+  for (const Probe& p : probes) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      std::string message = std::string(at, 'a') + p.raw + std::string(40 - at, 'b');
+      const std::string body = R"({"records":[{"instance_id":"i-1","message":")" + message +
+                               R"(","type":"stdout"},{"message":")" + message + R"("}]})";
+      LogSearchRet fast;
+      const bool took = decodeLogSearchFast(body, fast);
+      EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
+      Json j;
+      Error parsed = parseJsonValue(body, j);
+      EXPECT_EQ(static_cast<bool>(parsed), !p.plain) << testing::PrintToString(body);
+      if (!took || parsed) continue;
+      LogSearchRet general;
+      Decoder d;
+      readJson(d, j, general);
+      ASSERT_FALSE(d.err());
+      EXPECT_EQ(flat(fast), flat(general)) << testing::PrintToString(body);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "commands/deploy_view.h"
 #include "commands/instance_view.h"
 #include "commands/log_view.h"
+#include "text/render.h"
 #include "text/time_parse.h"
 
 namespace klumo::commands {
@@ -70,6 +71,24 @@ TEST(InstanceView, GroupsAlignedOnTheirOwn) {
   EXPECT_EQ(instanceTable({}, shanghai.value), "\n");
 }
 
+// Everything writeLogLines hands out, joined, and how many pieces it took.
+struct Written {
+  std::string text;
+  int pieces = 0;
+};
+
+Written logText(const std::vector<api::Record>& records, std::string_view show) {
+  Written w;
+  std::optional<LogForm> form = logFormOf(show);
+  EXPECT_TRUE(form) << show;
+  if (!form) return w;
+  writeLogLines(records, *form, [&w](std::string_view piece) {
+    w.text += piece;
+    ++w.pieces;
+  });
+  return w;
+}
+
 TEST(LogView, Forms) {
   const std::vector<api::Record> records = {
       {"i-1", "hello\tworld", "2016-10-17T08:00:00Z", "stdout"},
@@ -92,11 +111,61 @@ TEST(LogView, Forms) {
                  "\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(logLines(records, c.show), c.want) << c.show;
-    EXPECT_EQ(logLines({}, c.show), "\n") << c.show;
+    EXPECT_EQ(logText(records, c.show).text, c.want) << c.show;
+    EXPECT_EQ(logText({}, c.show).text, "\n") << c.show;
   }
-  EXPECT_EQ(logLines(records, "JSON"), std::nullopt);
-  EXPECT_EQ(logLines(records, ""), std::nullopt);
+  EXPECT_EQ(logFormOf("JSON"), std::nullopt);
+  EXPECT_EQ(logFormOf(""), std::nullopt);
+}
+
+// A long listing goes out in pieces; it must read exactly as the aligner
+// would render the whole text, whether a tab turns up only in its last
+// lines, in a field other than the message, or nowhere.
+TEST(LogView, LongListingsMatchTheAligner) {
+  std::vector<api::Record> plain;
+  for (int i = 0; i < 3000; ++i) {
+    plain.push_back({"i-" + std::to_string(i % 7), "INFO request " + std::to_string(i) + " served in 12 ms",
+                     "2016-10-17T08:00:00Z", "stdout"});
+  }
+  std::vector<api::Record> tabbedLate = plain;
+  tabbedLate[2998].Message = "a\tb";
+  tabbedLate[2999].Message = "long cell\tb";
+  std::vector<api::Record> tabbedFirst = plain;
+  tabbedFirst[0].Message = "x\ty";
+  std::vector<api::Record> tabbedMiddle = plain;
+  tabbedMiddle[1500].Message = "one\ttwo\tthree";
+  tabbedMiddle[1501].Message = "a\tb";
+  tabbedMiddle[1503].Message = "\fform feed\tc";
+  std::vector<api::Record> tabbedType = plain;
+  tabbedType[1500].Type = "std\vout";
+  struct Case {
+    const char* name;
+    const std::vector<api::Record>* records;
+    std::string show;
+  };
+  const std::vector<Case> cases = {
+      {"plain", &plain, "simple"},          {"plain", &plain, "detail"},
+      {"tabbed late", &tabbedLate, "simple"}, {"tabbed late", &tabbedLate, "detail"},
+      {"tabbed type", &tabbedType, "simple"}, {"tabbed type", &tabbedType, "detail"},
+      {"tabbed first", &tabbedFirst, "simple"}, {"tabbed middle", &tabbedMiddle, "simple"},
+      {"tabbed middle", &tabbedMiddle, "detail"},
+  };
+  for (const Case& c : cases) {
+    std::string whole;
+    for (const api::Record& r : *c.records) {
+      whole += c.show == "simple" ? r.Message
+                                  : "timestamp=" + r.Timestamp + " type=" + r.Type + " instance_id=" + r.InstanceID +
+                                        " message=" + r.Message;
+      whole += '\n';
+    }
+    Written w = logText(*c.records, c.show);
+    EXPECT_EQ(w.text, text::renderIdent(std::string_view(whole))) << c.name << " " << c.show;
+    if (c.records == &plain) {
+      EXPECT_GT(w.pieces, 1) << c.show;
+    }
+  }
+  const std::string late = logText(tabbedLate, "simple").text;
+  EXPECT_TRUE(late.ends_with("served in 12 ms\na              b\nlong cell      b\n")) << late.substr(late.size() - 80);
 }
 
 }  // namespace

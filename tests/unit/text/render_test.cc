@@ -50,6 +50,21 @@ TEST(Render, LastCellNeverPadded) {
   EXPECT_EQ(alignColumns("a\tb\naaaa\tbbbbbbbbbb"), "a         b\naaaa      bbbbbbbbbb");
 }
 
+// The check runs many bytes at a time; a breaking byte counts at any offset.
+TEST(Render, NeedsAligningAtEveryOffset) {
+  for (std::size_t at = 0; at <= 40; ++at) {
+    for (char c : std::string("\t\v\f")) {
+      std::string s(41, 'x');
+      s[at] = c;
+      EXPECT_TRUE(needsAligning(s)) << at << " " << int(c);
+      EXPECT_FALSE(needsAligning(std::string_view(s).substr(0, at))) << at;
+    }
+    std::string others(41, 'x');
+    others[at] = "\n\r\x08\x0e \xff"[at % 6];
+    EXPECT_FALSE(needsAligning(others)) << at;
+  }
+}
+
 TEST(Render, TrimSpace) {
   EXPECT_EQ(trimSpace("\n\t Name\tDesc\n\t\r\v\f "), "Name\tDesc");
   EXPECT_EQ(trimSpace(" \n\t"), "");
