@@ -61,6 +61,8 @@ void BM_BareCurlGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // As the transport does for loopback: no proxy looked up in the environment.
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   // The header lines the signed request carries, in its order and of its
   // lengths, made once; and like it without libcurl's default Accept.
   curl_slist* headers = nullptr;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "http/transport.h"
 #include "text/quote.h"
@@ -26,9 +27,10 @@ constexpr size_t kMaxBuffered = 1 << 20;
 // Loopback names never go through a proxy from the environment: a proxy
 // elsewhere cannot reach this machine's loopback, so a local controller or
 // Engine would become unreachable whenever http_proxy is set.
-bool isLoopback(const std::string& hostname) {
-  std::string lower;
-  for (char c : hostname) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool isLoopback(std::string lower) {
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   if (lower == "localhost") return true;
   unsigned char addr[16];
   if (inet_pton(AF_INET, lower.c_str(), addr) == 1) return addr[0] == 127;
@@ -64,17 +66,11 @@ bool validHeaderValue(const std::string& v) {
   });
 }
 
-bool validHeaderName(const std::string& name) {
-  if (name.empty()) return false;
-  return std::all_of(name.begin(), name.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return c > 0x20 && c < 0x7f && c != ':' && !std::strchr("\"(),/;<=>?@[\\]{}", c);
-  });
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
   return s;
 }
 
@@ -85,7 +81,7 @@ std::string errnoText(long err) {
   return s;
 }
 
-int64_t parseLength(const std::string& v) {
+int64_t parseLength(std::string_view v) {
   int64_t n = -1;
   auto r = std::from_chars(v.data(), v.data() + v.size(), n);
   if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0) return -1;
@@ -118,7 +114,6 @@ Error CurlExchange::start(Request& req) {
     const std::string& host = req.url.host;
     bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
     target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
-    noProxy = isLoopback(req.url.hostname());
   }
   const std::string& m = req.method;
   bool sendsBody = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
@@ -130,10 +125,21 @@ Error CurlExchange::start(Request& req) {
   h_ = pool_->take();
   CURL* e = h_->easy;
   h_->errbuf[0] = 0;
+  if (cs.unixSocket.empty()) {
+    // Most requests go where the one before went.
+    if (req.url.host != h_->proxyHost) {
+      h_->proxyHost = req.url.host;
+      h_->direct = isLoopback(req.url.hostname());
+    }
+    noProxy = h_->direct;
+  }
   setMethod(req, sendsBody, noProxy);
-  if (std::string url = req.url.String(); url != h_->url) {
+  std::string& url = h_->nextUrl;
+  url.assign(req.url.scheme).append("://").append(req.url.host);
+  req.url.appendRequestURI(url);
+  if (url != h_->url) {
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    h_->url = std::move(url);
+    h_->url = url;
   }
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
@@ -335,13 +341,19 @@ Result<std::unique_ptr<Response>> CurlExchange::awaitHead() {
     return e ? e : newError("EOF");
   }
   auto r = std::move(resp_);
-  std::string te = r->header.Get("Transfer-Encoding");
+  auto first = [&r](std::string_view name) -> std::optional<std::string_view> {
+    const auto* values = r->header.Find(name);
+    if (values == nullptr) return std::nullopt;
+    return values->empty() ? std::string_view() : std::string_view(values->front());
+  };
+  auto te = first("Transfer-Encoding");
   if (r->statusCode == 204 || r->statusCode == 304 || r->statusCode / 100 == 1) {
     r->contentLength = 0;
-  } else if (!te.empty() && te != "identity") {
+  } else if (te && !te->empty() && *te != "identity") {
     r->contentLength = -1;
   } else {
-    r->contentLength = r->header.Has("Content-Length") ? parseLength(r->header.Get("Content-Length")) : -1;
+    auto length = first("Content-Length");
+    r->contentLength = length ? parseLength(*length) : -1;
   }
   return r;
 }

@@ -44,6 +44,10 @@ struct CurlHandles {
   // The method options and proxy choice in place; empty while none are set.
   std::string shape;
   std::string url;  // the URL in place
+  std::string nextUrl;  // where the next request's URL is made
+  // The last host name looked at, and whether it goes around the proxy.
+  std::string proxyHost;
+  bool direct = false;
   // The header list in place: its nodes point into `lines`; both are kept
   // and refilled so that their storage is reused.
   std::vector<std::string> lines;

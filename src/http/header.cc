@@ -1,59 +1,86 @@
 #include "http/header.h"
 
+#include <algorithm>
+#include <array>
+
 namespace klumo::http {
 
 namespace {
 
-// Bytes that may appear in a header name (an HTTP token).
-bool isTokenByte(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return true;
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
-      return true;
-    default:
-      return false;
-  }
-}
+// The bytes of a header name (an HTTP token), by kind.
+enum : unsigned char { kNotToken, kToken, kLower, kUpper };
+
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = kToken;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kLower;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kUpper;
+  for (unsigned char c : std::string_view("!#$%&'*+-.^_`|~")) t[c] = kToken;
+  return t;
+}();
+
+unsigned char kindOf(char c) { return kByteKinds[static_cast<unsigned char>(c)]; }
 
 // Whether CanonicalHeaderKey(name) == name, found without making a copy.
 bool isCanonical(std::string_view name) {
   bool upper = true;
-  for (unsigned char c : name) {
-    if (!isTokenByte(c)) return true;  // such a name is kept as it is
-    if (upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) return false;
+  for (char c : name) {
+    unsigned char k = kindOf(c);
+    if (k == kNotToken) return true;  // such a name is kept as it is
+    if (k == (upper ? kLower : kUpper)) return false;
     upper = c == '-';
   }
   return true;
 }
 
+constexpr size_t kUsualNames = 8;
+
+bool lessName(const Header::Entry& e, std::string_view name) { return e.first < name; }
+
 }  // namespace
 
+bool validHeaderName(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) { return kindOf(c) == kNotToken; });
+}
+
 std::string CanonicalHeaderKey(std::string_view name) {
-  for (unsigned char c : name) {
-    if (!isTokenByte(c)) return std::string(name);
-  }
   std::string out(name);
+  if (isCanonical(name)) return out;
   bool upper = true;
   for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    unsigned char k = kindOf(c);
+    if (k == kNotToken) return std::string(name);
+    if (upper && k == kLower) c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && k == kUpper) c = static_cast<char>(c - 'A' + 'a');
     upper = c == '-';
   }
   return out;
 }
 
-Header::Map::const_iterator Header::find(std::string_view name) const {
-  return isCanonical(name) ? m_.find(name) : m_.find(CanonicalHeaderKey(name));
+Header::Entries::const_iterator Header::lookup(std::string_view name) const {
+  std::string copy;
+  if (!isCanonical(name)) name = copy = CanonicalHeaderKey(name);
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), name, lessName);
+  return it != entries_.end() && it->first == name ? it : entries_.end();
+}
+
+const std::vector<std::string>* Header::Find(std::string_view name) const {
+  auto it = lookup(name);
+  return it == entries_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::string>& Header::slot(std::string_view name) {
-  if (!isCanonical(name)) return m_[CanonicalHeaderKey(name)];
-  auto it = m_.lower_bound(name);
-  if (it == m_.end() || it->first != name) it = m_.emplace_hint(it, std::string(name), std::vector<std::string>{});
-  return it->second;
+  std::string copy;
+  if (!isCanonical(name)) name = copy = CanonicalHeaderKey(name);
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), name, lessName);
+  if (it != entries_.end() && it->first == name) return it->second;
+  // Room for the usual handful of names at once, rather than growing (and
+  // moving every entry) name by name.
+  if (entries_.capacity() == 0) {
+    entries_.reserve(kUsualNames);
+    it = entries_.end();
+  }
+  return entries_.emplace(it, std::string(name), std::vector<std::string>{})->second;
 }
 
 void Header::Set(std::string_view name, std::string value) {
@@ -65,20 +92,19 @@ void Header::Set(std::string_view name, std::string value) {
 void Header::Add(std::string_view name, std::string value) { slot(name).push_back(std::move(value)); }
 
 void Header::Del(std::string_view name) {
-  if (auto it = find(name); it != m_.end()) m_.erase(it);
+  if (auto it = lookup(name); it != entries_.end()) entries_.erase(it);
 }
 
 std::string Header::Get(std::string_view name) const {
-  auto it = find(name);
-  if (it == m_.end() || it->second.empty()) return std::string();
-  return it->second.front();
+  const auto* values = Find(name);
+  return values == nullptr || values->empty() ? std::string() : values->front();
 }
 
 std::vector<std::string> Header::Values(std::string_view name) const {
-  auto it = find(name);
-  return it == m_.end() ? std::vector<std::string>{} : it->second;
+  const auto* values = Find(name);
+  return values == nullptr ? std::vector<std::string>{} : *values;
 }
 
-bool Header::Has(std::string_view name) const { return find(name) != m_.end(); }
+bool Header::Has(std::string_view name) const { return Find(name) != nullptr; }
 
 }  // namespace klumo::http

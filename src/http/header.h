@@ -2,10 +2,9 @@
 // each name holding its values in the order they were added.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace klumo::http {
@@ -15,11 +14,16 @@ namespace klumo::http {
 // be part of a header name is returned unchanged.
 std::string CanonicalHeaderKey(std::string_view name);
 
+// Whether `name` is a valid header name: one or more token bytes.
+bool validHeaderName(std::string_view name);
+
 class Header {
  public:
-  // Looked up by string_view too, so a name already in canonical form (the
-  // usual case) costs no copy.
-  using Map = std::map<std::string, std::vector<std::string>, std::less<>>;
+  // Sorted by name. A request or response holds a handful of names, so one
+  // contiguous array beats a tree: no node to allocate per name, and a
+  // lookup touches one or two cache lines.
+  using Entry = std::pair<std::string, std::vector<std::string>>;
+  using Entries = std::vector<Entry>;
 
   void Set(std::string_view name, std::string value);
   void Add(std::string_view name, std::string value);
@@ -29,21 +33,23 @@ class Header {
   // All values, in order; empty when the name is absent.
   std::vector<std::string> Values(std::string_view name) const;
   bool Has(std::string_view name) const;
+  // The values of `name`, or nullptr when absent: a lookup without a copy.
+  const std::vector<std::string>* Find(std::string_view name) const;
 
   // Names as held (canonical), sorted byte-wise.
-  const Map& map() const { return m_; }
-  Map::const_iterator begin() const { return m_.begin(); }
-  Map::const_iterator end() const { return m_.end(); }
-  bool empty() const { return m_.empty(); }
+  Entries::const_iterator begin() const { return entries_.begin(); }
+  Entries::const_iterator end() const { return entries_.end(); }
+  bool empty() const { return entries_.empty(); }
 
   bool operator==(const Header&) const = default;
 
  private:
-  Map::const_iterator find(std::string_view name) const;
-  // The entry of `name`, made when absent.
+  // The entry of `name`, or end().
+  Entries::const_iterator lookup(std::string_view name) const;
+  // The values of `name`, an entry made when absent.
   std::vector<std::string>& slot(std::string_view name);
 
-  Map m_;
+  Entries entries_;
 };
 
 }  // namespace klumo::http

@@ -63,7 +63,10 @@ Result<std::string> unescapePath(std::string_view s) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') {
-      out += s[i];
+      // The run up to the next escape, in one piece.
+      size_t end = std::min(s.find('%', i), s.size());
+      out.append(s.substr(i, end - i));
+      i = end - 1;
       continue;
     }
     int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
@@ -105,9 +108,9 @@ Result<Url> Url::Parse(std::string_view text) {
     if (!isSchemeByte(text[i], i == 0)) return parseError(text, "first path segment in URL cannot contain colon");
   }
   Url u;
-  for (size_t i = 0; i < colon; ++i) {
-    char c = text[i];
-    u.scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  u.scheme = std::string(text.substr(0, colon));
+  for (char& c : u.scheme) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   std::string_view rest = text.substr(colon + 1);
   if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
@@ -173,9 +176,14 @@ std::string Url::String() const {
 }
 
 std::string Url::RequestURI() const {
-  std::string out = rawPath.empty() ? "/" : rawPath;
-  if (!rawQuery.empty() || forceQuery) out += "?" + rawQuery;
+  std::string out;
+  appendRequestURI(out);
   return out;
+}
+
+void Url::appendRequestURI(std::string& out) const {
+  out.append(rawPath.empty() ? std::string_view("/") : std::string_view(rawPath));
+  if (!rawQuery.empty() || forceQuery) out.append("?").append(rawQuery);
 }
 
 }  // namespace klumo::http

@@ -33,6 +33,8 @@ struct Url {
   std::string String() const;
   // rawPath (or "/") + "?" rawQuery when present: the request target.
   std::string RequestURI() const;
+  // Appends RequestURI() to `out`.
+  void appendRequestURI(std::string& out) const;
 };
 
 // Percent-decodes `s`; fails on a "%" not followed by two hex digits.
