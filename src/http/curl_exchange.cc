@@ -163,10 +163,8 @@ void CurlExchange::setMethod(const Request& req, bool sendsBody, bool noProxy) {
   // (the usual run of GETs) needs none of these again. Any other kind starts
   // from libcurl's defaults, so nothing of the last request lingers.
   const std::string& m = req.method;
-  std::string shape = m;
-  shape += sendsBody ? "\nbody" : "\n";
-  shape += noProxy ? "\ndirect" : "\n";
-  if (shape == h_->shape) return;
+  CurlShape shape{m, sendsBody, noProxy};
+  if (h_->shape == shape) return;
   CURL* e = h_->easy;
   curl_easy_reset(e);
   h_->url.clear();
@@ -308,13 +306,12 @@ void CurlExchange::finish(CURLcode code) {
 Error CurlExchange::failure() const {
   if (abortErr_) return abortErr_;
   if (reqBodyErr_) return reqBodyErr_;
+  if (result_ == CURLE_OK) return Error();
   std::string detail = h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_);
   std::string net = unix_ ? "unix " : "tcp ";
   long osErr = 0;
   if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &osErr);
   switch (result_) {
-    case CURLE_OK:
-      return Error();
     case CURLE_COULDNT_CONNECT:
       if (osErr != 0) return makeError<DialError>("dial " + net + target_ + ": connect: " + errnoText(osErr));
       return makeError<DialError>("dial " + net + target_ + ": " + detail);
