@@ -188,13 +188,15 @@ void CurlExchange::setMethod(const Request& req, bool sendsBody, bool noProxy) {
 void CurlExchange::setHeaderLines(const Request& req, bool sendsBody) {
   // The list is built in the pair's own storage rather than with
   // curl_slist_append, which allocates twice per line: libcurl only reads
-  // the list, and the pair outlives the transfer.
-  auto& lines = h_->lines;
-  size_t n = 0;
+  // the list, and the pair outlives the transfer. The lines go one after
+  // another into one buffer, each ended by a NUL.
+  std::string& text = h_->lineText;
+  auto& starts = h_->lineStarts;
+  text.clear();
+  starts.clear();
   auto line = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-    if (n == lines.size()) lines.emplace_back();
-    std::string& l = lines[n++];
-    l.assign(a).append(b).append(c);
+    starts.push_back(text.size());
+    text.append(a).append(b).append(c).push_back('\0');
   };
   for (const auto& [name, values] : req.header) {
     // "Name;" is how libcurl sends a header with an empty value.
@@ -208,9 +210,10 @@ void CurlExchange::setHeaderLines(const Request& req, bool sendsBody) {
   if (sendsBody && reqLength_ < 0) line("Transfer-Encoding: chunked");
 
   auto& nodes = h_->nodes;
+  size_t n = starts.size();
   nodes.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    nodes[i].data = lines[i].data();
+    nodes[i].data = text.data() + starts[i];
     nodes[i].next = i + 1 < n ? &nodes[i + 1] : nullptr;
   }
   curl_easy_setopt(h_->easy, CURLOPT_HTTPHEADER, nodes.data());

@@ -57,9 +57,10 @@ struct CurlHandles {
   // The last host name looked at, and whether it goes around the proxy.
   std::string proxyHost;
   bool direct = false;
-  // The header list in place: its nodes point into `lines`; both are kept
-  // and refilled so that their storage is reused.
-  std::vector<std::string> lines;
+  // The header list in place: its nodes point into `lineText` at
+  // `lineStarts`; all are kept and refilled so that their storage is reused.
+  std::string lineText;
+  std::vector<size_t> lineStarts;
   std::vector<curl_slist> nodes;
 };
 
