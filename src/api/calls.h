@@ -40,6 +40,10 @@ class Calls {
     return {std::move(out), std::move(err)};
   }
 
+  // A GET of a log search, whose answer may be large: it is read while it
+  // arrives.
+  Result<LogSearchRet> getArriving(const Ctx& ctx, const std::string& url) const;
+
   // A request record sent as JSON; the answer is not read.
   template <class Args>
   Error send(const Ctx& ctx, std::string_view method, const std::string& url,

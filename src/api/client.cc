@@ -28,6 +28,14 @@ Error Calls::call(const Ctx& ctx, const Decode* result, std::string_view method,
   return rpc::toHTTPError(c_.rpc_->Call(ctx, result, method, url));
 }
 
+Result<LogSearchRet> Calls::getArriving(const Ctx& ctx, const std::string& url) const {
+  LogSearchRet out;
+  Decode whole = [&out](std::string_view body) { return decodeJson(body, out); };
+  rpc::ArrivingDecoder arriving = [&out](const ArrivingText& body) { return decodeArriving(body, out); };
+  Error err = rpc::toHTTPError(c_.rpc_->CallArriving(ctx, whole, arriving, url));
+  return {std::move(out), std::move(err)};
+}
+
 Error Calls::callJson(const Ctx& ctx, const Decode* result, std::string_view method,
                       const std::string& url, std::string json) const {
   return rpc::toHTTPError(c_.rpc_->CallWithJson(ctx, result, method, url, std::move(json)));

@@ -17,7 +17,7 @@ Result<LogSearchRet> Client::GetLogsSearch(const Ctx& ctx, const std::string& ev
                                            const std::string& verstr, const std::string& region,
                                            const LogSearchArgs& args) {
   Calls c(*this);
-  return c.get<LogSearchRet>(ctx, c.url("/evons" + seg(evon) + "/releases" + seg(verstr) +
+  return c.getArriving(ctx, c.url("/evons" + seg(evon) + "/releases" + seg(verstr) +
                                             "/regions" + seg(region) + "/logs/search",
                                         toQuery(args)));
 }

@@ -4,8 +4,22 @@
 
 #include "api/log_search_fast.h"
 #include "api/record_json.h"
+#include "base/arriving_text.h"
 
 namespace klumo::api {
+
+namespace {
+
+template <class T>
+Error decodeDocument(std::string_view body, T& out) {
+  Json j;
+  if (Error err = parseJsonValue(body, j)) return err;
+  Decoder d;
+  readJson(d, j, out);
+  return d.err();
+}
+
+}  // namespace
 
 template <class T>
 Error decodeJson(std::string_view body, T& out) {
@@ -15,11 +29,13 @@ Error decodeJson(std::string_view body, T& out) {
     if (decodeLogSearchFast(body, out)) return {};
     out = {};
   }
-  Json j;
-  if (Error err = parseJsonValue(body, j)) return err;
-  Decoder d;
-  readJson(d, j, out);
-  return d.err();
+  return decodeDocument(body, out);
+}
+
+Error decodeArriving(const ArrivingText& body, LogSearchRet& out) {
+  if (decodeLogSearchFast(body, out)) return {};
+  out = {};
+  return decodeDocument(body.whole(), out);
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/arriving_text.h"
 #include "base/huge_pages.h"
 #include "text/utf8.h"
 
@@ -77,9 +78,13 @@ Member memberNamed(std::string_view key) {
   return {nullptr, 0};
 }
 
+// Reads a complete text, or one still arriving: then, whenever it has used
+// every byte there is, it waits for more (more()), and only the end of the
+// text ends it.
 class Reader {
  public:
-  explicit Reader(std::string_view s) : s_(s) {}
+  explicit Reader(std::string_view s) : p_(s.data()), avail_(s.size()) {}
+  explicit Reader(const ArrivingText& t) : p_(t.data()), src_(&t) {}
 
   bool document(LogSearchRet& out) {
     space();
@@ -133,9 +138,9 @@ class Reader {
   // A member name without escapes, then the colon.
   bool rawKey(std::string_view& key) {
     if (!take('"')) return false;
-    const std::size_t end = plainRunEnd(s_, i_);
-    if (end >= s_.size() || s_[end] != '"') return false;
-    key = s_.substr(i_, end - i_);
+    const std::size_t end = runEnd();
+    if (end >= avail_ || p_[end] != '"') return false;
+    key = std::string_view(p_ + i_, end - i_);
     i_ = end + 1;
     return true;
   }
@@ -153,30 +158,31 @@ class Reader {
     if (!take('"')) return false;
     std::size_t start = i_;
     for (;;) {
-      i_ = plainRunEnd(s_, i_);
-      if (i_ >= s_.size()) return false;
-      const auto c = static_cast<unsigned char>(s_[i_]);
+      i_ = runEnd();
+      if (i_ >= avail_) return false;
+      const auto c = static_cast<unsigned char>(p_[i_]);
       if (c == '"') {
-        out.append(s_.data() + start, i_ - start);
+        out.append(p_ + start, i_ - start);
         ++i_;
         return true;
       }
       if (c == '\\') {
-        out.append(s_.data() + start, i_ - start);
+        out.append(p_ + start, i_ - start);
         if (!escape(out)) return false;
         start = i_;
         continue;
       }
       if (c < 0x20) return false;
-      const text::DecodedRune d = text::decodeRune(s_.substr(i_));
+      has(4);  // a multi-byte sequence may be split between arrivals
+      const text::DecodedRune d = text::decodeRune(std::string_view(p_ + i_, avail_ - i_));
       if (text::invalidAt(d)) return false;
       i_ += d.width;
     }
   }
 
   bool escape(std::string& out) {
-    if (i_ + 1 >= s_.size()) return false;
-    const char e = s_[i_ + 1];
+    if (!has(2)) return false;
+    const char e = p_[i_ + 1];
     i_ += 2;
     switch (e) {
       case '"': out += '"'; return true;
@@ -205,10 +211,10 @@ class Reader {
   }
 
   bool hex4(uint32_t& v) {
-    if (i_ + 4 > s_.size()) return false;
+    if (!has(4)) return false;
     v = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = s_[i_++];
+      const char c = p_[i_++];
       v <<= 4;
       if (c >= '0' && c <= '9') {
         v |= static_cast<uint32_t>(c - '0');
@@ -224,11 +230,11 @@ class Reader {
   }
 
   void space() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
+    while (has(1) && (p_[i_] == ' ' || p_[i_] == '\n' || p_[i_] == '\r' || p_[i_] == '\t')) ++i_;
   }
 
   bool take(char c) {
-    if (i_ < s_.size() && s_[i_] == c) {
+    if (has(1) && p_[i_] == c) {
       ++i_;
       return true;
     }
@@ -236,7 +242,7 @@ class Reader {
   }
 
   bool takeWord(std::string_view w) {
-    if (s_.substr(i_, w.size()) != w) return false;
+    if (!has(w.size()) || std::string_view(p_ + i_, w.size()) != w) return false;
     i_ += w.size();
     return true;
   }
@@ -244,10 +250,39 @@ class Reader {
   // Only white space may follow the document.
   bool rest() {
     space();
-    return i_ == s_.size();
+    return !has(1);
   }
 
-  std::string_view s_;
+  // Whether `n` bytes from the current one on have arrived, waiting for
+  // them as long as more may come.
+  bool has(std::size_t n) {
+    while (avail_ - i_ < n) {
+      if (!more()) return false;
+    }
+    return true;
+  }
+
+  bool more() {
+    if (src_ == nullptr) return false;
+    const std::size_t now = src_->waitBeyond(avail_);
+    if (now == avail_) return false;
+    avail_ = now;
+    return true;
+  }
+
+  // The end of the plain run from the current byte on (see plainRunEnd),
+  // or avail_ when the text ends first.
+  std::size_t runEnd() {
+    std::size_t j = i_;
+    for (;;) {
+      j = plainRunEnd(std::string_view(p_, avail_), j);
+      if (j < avail_ || !more()) return j;
+    }
+  }
+
+  const char* p_;
+  std::size_t avail_ = 0;                // bytes that have arrived
+  const ArrivingText* src_ = nullptr;  // null for a complete text
   std::size_t i_ = 0;
 };
 
@@ -273,6 +308,17 @@ bool decodeLogSearchFast(std::string_view body, LogSearchRet& out) {
   // Every record opens a brace, so their count bounds the records: room is
   // made once instead of the list being moved as it grows.
   out.Records.reserve(countOf('{', body));
+  adviseHugePages(out.Records.data(), out.Records.capacity() * sizeof(Record));
+  return Reader(body).document(out);
+}
+
+bool decodeLogSearchFast(const ArrivingText& body, LogSearchRet& out) {
+  out.Records.clear();
+  // The braces cannot be counted before the text is there. Records are
+  // hardly ever shorter than this, and room that is never used is never
+  // touched; a list of shorter ones grows as usual.
+  constexpr std::size_t kShortRecord = 64;
+  out.Records.reserve(body.capacity() / kShortRecord + 1);
   adviseHugePages(out.Records.data(), out.Records.capacity() * sizeof(Record));
   return Reader(body).document(out);
 }

@@ -8,6 +8,10 @@
 
 #include "api/records.h"
 
+namespace klumo {
+class ArrivingText;
+}
+
 namespace klumo::api {
 
 // True when `body` is that plain shape and `out` now holds its records: an
@@ -18,5 +22,9 @@ namespace klumo::api {
 // `out` is then unspecified and the general reader must decide, which keeps
 // every rule and every error text in one place.
 bool decodeLogSearchFast(std::string_view body, LogSearchRet& out);
+// The same for a text that is still arriving: the records are read as their
+// bytes come, and the answer is known once the text is finished (or as soon
+// as the reader gives up).
+bool decodeLogSearchFast(const ArrivingText& body, LogSearchRet& out);
 
 }  // namespace klumo::api

@@ -58,6 +58,7 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   std::optional<LogForm> form = logFormOf(a.show);
   if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
   writeLogLines(found.value.Records, *form, [&s](std::string_view piece) { s.logger.write(piece); });
+  if (s.env.keepUntilExit) s.env.keepUntilExit(std::make_shared<api::LogSearchRet>(std::move(found.value)));
   return {};
 }
 

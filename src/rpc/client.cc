@@ -2,9 +2,12 @@
 
 #include <curl/curlver.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "auth/seekable.h"
+#include "base/arriving_text.h"
 #include "text/time.h"
 #include "xlog/xlog.h"
 
@@ -21,6 +24,32 @@ constexpr auto kLateStart = std::chrono::seconds(1);
 // wanted) is read this far to keep the connection; beyond, the connection
 // is dropped instead of waiting on a body that may never end.
 constexpr size_t kDrainLimit = 64 * 1024;
+
+// Receives `body`, of the announced `length`, on a thread of its own while
+// `decode` reads it on this one (whose memory the records then come from;
+// the receiver only fills room made up front). A receiving failure wins
+// over what the reader made of the part that came.
+klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecoder& decode) {
+  ArrivingText text(static_cast<size_t>(length));
+  klumo::Error received;
+  std::thread receiver([&] {
+    // The transport never hands out more than the announced length; the
+    // rest of the exchange is left to the drain.
+    while (text.room() > 0) {
+      auto r = body.Read(text.tail(), std::min<size_t>(text.room(), 256 * 1024));
+      if (r.err) {
+        received = r.err;
+        break;
+      }
+      if (r.value == 0) break;
+      text.commit(r.value);
+    }
+    text.finish();
+  });
+  klumo::Error decoded = decode(text);
+  receiver.join();
+  return received ? received : decoded;
+}
 
 std::string localLong(std::chrono::system_clock::time_point tp) {
   const auto& zone = text::Zone::local();
@@ -106,7 +135,13 @@ klumo::Error Client::CallWithJson(const Ctx& ctx, const Decoder* result, std::st
   return CallRet(ctx, result, DoRequestWithJson(ctx, method, url, std::move(json)));
 }
 
-klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::unique_ptr<http::Response>> res) {
+klumo::Error Client::CallArriving(const Ctx& ctx, const Decoder& result, const ArrivingDecoder& arriving,
+                                  std::string_view url) {
+  return CallRet(ctx, &result, DoRequest(ctx, "GET", url), &arriving);
+}
+
+klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::unique_ptr<http::Response>> res,
+                             const ArrivingDecoder* arriving) {
   if (res.err) {
     if (res.value) http::drainAndClose(*res.value->body, kDrainLimit);
     return res.err;
@@ -119,7 +154,11 @@ klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::uniq
   } drain{*resp.body};
 
   if (resp.statusCode >= 200 && resp.statusCode <= 299) {
-    if (result != nullptr && *result && resp.contentLength != 0) {
+    const int64_t length = resp.contentLength;
+    if (arriving != nullptr && *arriving && length >= kArrivingFrom &&
+        length <= static_cast<int64_t>(MaxResponseBody)) {
+      if (Error e = readArriving(*resp.body, length, *arriving)) return e;
+    } else if (result != nullptr && *result && length != 0) {
       auto body = http::readAll(*resp.body, resp.contentLength, MaxResponseBody);
       if (body.err) return body.err;
       if (Error e = (*result)(body.value)) return e;

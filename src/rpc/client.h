@@ -17,6 +17,10 @@
 #include "http/transport.h"
 #include "rpc/error_info.h"
 
+namespace klumo {
+class ArrivingText;
+}
+
 namespace klumo::rpc {
 
 // The User-Agent of every request that brings none.
@@ -25,6 +29,14 @@ extern const std::string UserAgent;
 // Fills the caller's result record from a response body (one JSON value).
 // Its error is returned unchanged.
 using Decoder = std::function<klumo::Error(std::string_view body)>;
+// The same for a body that is still arriving: the body is received on a
+// thread of its own meanwhile, so that reading a large answer overlaps with
+// its transfer.
+using ArrivingDecoder = std::function<klumo::Error(const ArrivingText& body)>;
+
+// Announced lengths from which a body is read while it arrives: below, the
+// thread would cost more than the overlap gains.
+constexpr int64_t kArrivingFrom = int64_t{1} << 20;
 
 class Client {
  public:
@@ -51,11 +63,18 @@ class Client {
                         std::string_view contentType, std::shared_ptr<http::Body> body, int64_t bodyLength);
   klumo::Error CallWithJson(const Ctx& ctx, const Decoder* result, std::string_view method,
                             std::string_view url, std::string json);
+  // A GET whose answer may be large: a 2xx body that announces at least
+  // kArrivingFrom bytes is read by `arriving` while it arrives, any other
+  // by `result` once it is complete.
+  klumo::Error CallArriving(const Ctx& ctx, const Decoder& result, const ArrivingDecoder& arriving,
+                            std::string_view url);
 
   // Only 200 is success. A 2xx body is decoded into `result` (when present
   // and the length is not 0) before its status is judged; any other status
   // is the ResponseError. The body is read to its end and closed.
-  klumo::Error CallRet(const Ctx& ctx, const Decoder* result, Result<std::unique_ptr<http::Response>> resp);
+  // `arriving` may be null; see CallArriving.
+  klumo::Error CallRet(const Ctx& ctx, const Decoder* result, Result<std::unique_ptr<http::Response>> resp,
+                       const ArrivingDecoder* arriving = nullptr);
 
   http::Client& httpClient() { return client_; }
 

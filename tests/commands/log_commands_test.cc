@@ -117,20 +117,37 @@ TEST_F(LogCommand, BadAnswersAreErrors) {
   EXPECT_EQ(withoutDatePrefix(r.err), "Error NotFound: no release v1 (Request ID: " + reqId(1) + ")\n");
 }
 
+// Answers this large are read while they arrive; one that is not of the
+// plain shape only at its very end still goes to the general reader whole
+// (there, 20,000 records are enough to be read while they arrive).
 TEST_F(LogCommand, HundredThousandRecordsPrintInFull) {
-  std::string body = R"({"records":[)";
-  std::string want;
+  std::string records, records20k;
+  std::string want, want20k;
   for (int i = 0; i < 100000; ++i) {
-    if (i > 0) body += ',';
-    body += R"({"instance_id":"i-1","message":"line )" + std::to_string(i) +
-            R"(","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})";
+    if (i == 20000) records20k = records, want20k = want;
+    if (i > 0) records += ',';
+    records += R"({"instance_id":"i-1","message":"line )" + std::to_string(i) +
+               R"(","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})";
     want += "line " + std::to_string(i) + "\n";
   }
-  body += "]}";
-  fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100000&to=&type=").reply(200, body);
-  CliResult r = run({"log", "app1", "v1", "-r", "z0", "--size", "100000"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == want) << "output of " << r.out.size() << " bytes differs";
+  const std::string decode = "json: cannot unmarshal number 5 into field Record.message of type string";
+  struct Case {
+    std::string body, want;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {R"({"records":[)" + records + "]}", want, false},
+      {R"({"records":[)" + records20k + R"(],"more":{"x":[1]}})", want20k, false},
+      {R"({"records":[)" + records20k + R"(,{"message":5}]})", "", true},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100000&to=&type=").reply(200, cases[i].body);
+    CliResult r = run({"log", "app1", "v1", "-r", "z0", "--size", "100000"});
+    EXPECT_EQ(r.status, cases[i].fails ? 1 : 0) << r.err;
+    EXPECT_TRUE(r.out == cases[i].want) << "output of " << r.out.size() << " bytes differs";
+    EXPECT_EQ(withoutDatePrefix(r.err),
+              cases[i].fails ? "Error " + decode + ": " + decode + " (Request ID: " + reqId(i) + ")\n" : "");
+  }
 }
 
 }  // namespace

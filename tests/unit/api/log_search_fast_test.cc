@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/codec.h"
 #include "api/json_read.h"
 #include "api/record_json.h"
+#include "base/arriving_text.h"
 
 namespace klumo::api {
 namespace {
@@ -20,12 +24,13 @@ std::vector<std::string> flat(const LogSearchRet& r) {
   return out;
 }
 
-TEST(LogSearchFast, ReadsThePlainShape) {
-  struct Case {
-    std::string body;
-    std::vector<std::string> records;
-  };
-  const std::vector<Case> cases = {
+struct Case {
+  std::string body;
+  std::vector<std::string> records;
+};
+
+const std::vector<Case>& plainCases() {
+  static const std::vector<Case> cases = {
       {R"({"records":[{"instance_id":"i-1","message":"ok","timestamp":"t","type":"stdout"}]})",
        {"i-1|ok|t|stdout"}},
       {" {\n\t\"records\" : [ { \"type\" : \"stderr\" , \"message\" : \"a\" } , {} ] } \r\n", {"|a||stderr", "|||"}},
@@ -37,19 +42,11 @@ TEST(LogSearchFast, ReadsThePlainShape) {
        "\xe4\xb8\x96\"}]}",
        {"|\"\\/\b\f\n\r\t<x> \xc3\xa9\xf0\x9f\x98\x80 \xe4\xb8\x96||"}},
   };
-  for (const Case& c : cases) {
-    LogSearchRet r;
-    ASSERT_TRUE(decodeLogSearchFast(c.body, r)) << c.body;
-    EXPECT_EQ(flat(r), c.records) << c.body;
-    // The general entry point gives the same.
-    LogSearchRet viaCodec;
-    ASSERT_FALSE(decodeJson(c.body, viaCodec)) << c.body;
-    EXPECT_EQ(flat(viaCodec), c.records) << c.body;
-  }
+  return cases;
 }
 
-TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
-  const std::vector<std::string> bodies = {
+const std::vector<std::string>& otherBodies() {
+  static const std::vector<std::string> bodies = {
       "",
       "null",
       "[]",
@@ -71,9 +68,60 @@ TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
       R"({"records":[]} trailing)",
       R"({"records":[]}{})",
   };
-  for (const std::string& b : bodies) {
+  return bodies;
+}
+
+TEST(LogSearchFast, ReadsThePlainShape) {
+  for (const Case& c : plainCases()) {
+    LogSearchRet r;
+    ASSERT_TRUE(decodeLogSearchFast(c.body, r)) << c.body;
+    EXPECT_EQ(flat(r), c.records) << c.body;
+    // The general entry point gives the same.
+    LogSearchRet viaCodec;
+    ASSERT_FALSE(decodeJson(c.body, viaCodec)) << c.body;
+    EXPECT_EQ(flat(viaCodec), c.records) << c.body;
+  }
+}
+
+TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
+  for (const std::string& b : otherBodies()) {
     LogSearchRet r;
     EXPECT_FALSE(decodeLogSearchFast(b, r)) << b;
+  }
+}
+
+// Read while it arrives, in pieces that split names, escapes, multi-byte
+// sequences and words anywhere, a body gives what it gives whole.
+TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
+  std::vector<std::string> bodies = otherBodies();
+  for (const Case& c : plainCases()) bodies.push_back(c.body);
+  for (const std::string& b : bodies) {
+    LogSearchRet whole;
+    const bool tookWhole = decodeLogSearchFast(b, whole);
+    for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
+      ArrivingText text(b.size());
+      std::thread receiver([&] {
+        for (std::size_t at = 0; at < b.size(); at += piece) {
+          const std::size_t n = std::min(piece, b.size() - at);
+          std::memcpy(text.tail(), b.data() + at, n);
+          text.commit(n);
+        }
+        text.finish();
+      });
+      LogSearchRet arriving;
+      const bool took = decodeLogSearchFast(text, arriving);
+      receiver.join();
+      EXPECT_EQ(took, tookWhole) << piece << " " << testing::PrintToString(b);
+      if (took) {
+        EXPECT_EQ(flat(arriving), flat(whole)) << piece << " " << testing::PrintToString(b);
+      }
+      LogSearchRet viaCodec;
+      Error err = decodeArriving(text, viaCodec);
+      LogSearchRet wholeViaCodec;
+      Error wholeErr = decodeJson(std::string_view(b), wholeViaCodec);
+      EXPECT_EQ(err.text(), wholeErr.text()) << piece << " " << testing::PrintToString(b);
+      EXPECT_EQ(flat(viaCodec), flat(wholeViaCodec)) << piece << " " << testing::PrintToString(b);
+    }
   }
 }
 

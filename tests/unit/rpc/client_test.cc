@@ -5,11 +5,13 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <mutex>
 
 #include "auth/keltomac.h"
 #include "auth/seekable.h"
+#include "base/arriving_text.h"
 #include "base/base64.h"
 #include "rpc/http_error.h"
 #include "unit/http/local_server.h"
@@ -252,6 +254,95 @@ TEST(CallRet, EndlessBodiesFailInsteadOfExhaustingMemory) {
     EXPECT_TRUE(closed);
     EXPECT_LT(served, MaxResponseBody + (1u << 20));
   }
+}
+
+// A body served in pieces, failing with "unexpected EOF" after `failAt`
+// bytes when that is short of its end.
+class Pieces : public http::Body {
+ public:
+  Pieces(std::string bytes, size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+  Result<size_t> Read(char* buf, size_t n) override {
+    if (off_ >= failAt_ && off_ < bytes_.size()) return newError("unexpected EOF");
+    size_t k = std::min({n, size_t{64 * 1024}, bytes_.size() - off_, failAt_ - off_});
+    std::memcpy(buf, bytes_.data() + off_, k);
+    off_ += k;
+    return k;
+  }
+
+ private:
+  std::string bytes_;
+  size_t failAt_;
+  size_t off_ = 0;
+};
+
+// A 200 answer with `bytes` as its body, announcing `length`.
+std::unique_ptr<http::Response> answer(const std::string& bytes, int64_t length, size_t failAt = SIZE_MAX) {
+  auto resp = std::make_unique<http::Response>();
+  resp->statusCode = 200;
+  resp->contentLength = length;
+  resp->body = std::make_unique<Pieces>(bytes, failAt);
+  return resp;
+}
+
+// Large announced answers are read while they arrive, everything else
+// whole; either way the reader gets exactly the body, and a failed
+// transfer is the result even when the part that came could be read.
+TEST(CallRet, LargeAnswersAreReadWhileTheyArrive) {
+  const auto big = static_cast<size_t>(kArrivingFrom) + 12345;
+  std::string bytes;
+  for (size_t i = 0; bytes.size() < big; ++i) bytes += std::to_string(i) + ",";
+  bytes.resize(big);
+  struct Case {
+    const char* name;
+    std::string body;
+    int64_t length;
+    size_t failAt;
+    bool arriving;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"large", bytes, static_cast<int64_t>(big), SIZE_MAX, true, ""},
+      {"length unknown", bytes, -1, SIZE_MAX, false, ""},
+      {"just below the bound", bytes.substr(0, kArrivingFrom - 1), kArrivingFrom - 1, SIZE_MAX, false, ""},
+      {"at the bound", bytes.substr(0, kArrivingFrom), kArrivingFrom, SIZE_MAX, true, ""},
+      {"transfer fails", bytes, static_cast<int64_t>(big), 300000, true, "unexpected EOF"},
+  };
+  for (const Case& c : cases) {
+    std::string whole, arrived;
+    bool finished = false;
+    Decoder d = [&](std::string_view body) {
+      whole = body;
+      return Error();
+    };
+    ArrivingDecoder a = [&](const ArrivingText& body) {
+      for (size_t have = 0;;) {
+        const size_t now = body.waitBeyond(have);
+        if (now == have) break;
+        arrived.append(body.data() + have, now - have);
+        have = now;
+      }
+      finished = true;
+      return Error();
+    };
+    Client client;
+    Error err = client.CallRet(nullptr, &d, answer(c.body, c.length, c.failAt), &a);
+    EXPECT_EQ(err.text(), c.err) << c.name;
+    if (c.arriving) {
+      EXPECT_TRUE(finished) << c.name;
+      EXPECT_TRUE(whole.empty()) << c.name;
+      EXPECT_TRUE(arrived == c.body.substr(0, c.failAt)) << c.name << ": " << arrived.size() << " bytes";
+    } else {
+      EXPECT_TRUE(arrived.empty()) << c.name;
+      EXPECT_TRUE(whole == c.body) << c.name << ": " << whole.size() << " bytes";
+    }
+  }
+  // The reader's own failure is the result of a transfer that went well.
+  ArrivingDecoder refuse = [](const ArrivingText& body) {
+    return newError("read " + std::to_string(body.whole().size()) + " bytes");
+  };
+  Client client;
+  EXPECT_EQ(client.CallRet(nullptr, nullptr, answer(bytes, static_cast<int64_t>(big)), &refuse).text(),
+            "read " + std::to_string(big) + " bytes");
 }
 
 TEST(ErrorInfo, DetailJsonAndConversion) {
