@@ -38,11 +38,17 @@ class InsnCounter {
   InsnCounter(const InsnCounter&) = delete;
   InsnCounter& operator=(const InsnCounter&) = delete;
 
-  // Adds the "insn" counter (instructions per iteration) to `state`.
-  void report(benchmark::State& state) {
+  bool ok() const { return fd_ >= 0; }
+  // The instructions counted since the counter was made (0 without one).
+  uint64_t now() const {
     uint64_t n = 0;
-    if (fd_ < 0 || read(fd_, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return;
-    state.counters["insn"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations);
+    if (fd_ < 0 || read(fd_, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return 0;
+    return n;
+  }
+  // Adds the "insn" counter (instructions per iteration) to `state`.
+  void report(benchmark::State& state) const {
+    if (!ok()) return;
+    state.counters["insn"] = benchmark::Counter(static_cast<double>(now()), benchmark::Counter::kAvgIterations);
   }
 
  private:

@@ -1,15 +1,13 @@
 #include "http/curl_exchange.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "http/curl_options.h"
 #include "http/transport.h"
 #include "text/quote.h"
 
@@ -23,41 +21,6 @@ constexpr long kPollMs = 10;
 // Unread response bytes beyond which the transfer pauses until the reader
 // catches up.
 constexpr size_t kMaxBuffered = 1 << 20;
-
-// Loopback names never go through a proxy from the environment: a proxy
-// elsewhere cannot reach this machine's loopback, so a local controller or
-// Engine would become unreachable whenever http_proxy is set.
-bool isLoopback(std::string lower) {
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (lower == "localhost") return true;
-  unsigned char addr[16];
-  if (inet_pton(AF_INET, lower.c_str(), addr) == 1) return addr[0] == 127;
-  if (inet_pton(AF_INET6, lower.c_str(), addr) != 1) return false;
-  static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  static const unsigned char kMapped4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-  if (std::memcmp(addr, kLoopback6, 16) == 0) return true;
-  return std::memcmp(addr, kMapped4, 12) == 0 && addr[12] == 127;
-}
-
-// The options every request of a transport shares, set on a pair once (and
-// again after a reset).
-void setCommon(CURL* e, char* errbuf, const CurlSettings& cs) {
-  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cs.connectTimeout.count()));
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  if (!cs.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, cs.caFile.c_str());
-  if (!cs.caDir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, cs.caDir.c_str());
-  if (!cs.unixSocket.empty()) {
-    curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, cs.unixSocket.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-  }
-}
 
 bool validHeaderValue(const std::string& v) {
   return std::none_of(v.begin(), v.end(), [](char ch) {
@@ -106,7 +69,6 @@ Error CurlExchange::start(Request& req) {
   }
 
   const CurlSettings& cs = pool_->settings();
-  bool noProxy = false;
   if (!cs.unixSocket.empty()) {
     unix_ = true;
     target_ = cs.unixSocket;
@@ -125,29 +87,16 @@ Error CurlExchange::start(Request& req) {
   h_ = pool_->take();
   CURL* e = h_->easy;
   h_->errbuf[0] = 0;
-  if (cs.unixSocket.empty()) {
-    // Most requests go where the one before went.
-    if (req.url.host != h_->proxyHost) {
-      h_->proxyHost = req.url.host;
-      h_->direct = isLoopback(req.url.hostname());
-    }
-    noProxy = h_->direct;
-  }
-  setMethod(req, sendsBody, noProxy);
-  std::string& url = h_->nextUrl;
-  url.assign(req.url.scheme).append("://").append(req.url.host);
-  req.url.appendRequestURI(url);
-  if (url != h_->url) {
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    h_->url = url;
-  }
+  CurlShape shape{m, sendsBody, cs.unixSocket.empty() && goesDirect(*h_, req.url)};
+  applyShape(*h_, cs, shape, {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead});
+  applyUrl(*h_, req.url);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   if (sendsBody) {
     curl_easy_setopt(e, CURLOPT_READDATA, this);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(reqLength_));
   }
-  setHeaderLines(req, sendsBody);
+  applyHeaderLines(*h_, req, sendsBody, sendsBody && reqLength_ < 0);
 
   resp_ = std::make_unique<Response>();
   if (curl_multi_add_handle(h_->multi, e) != CURLM_OK) {
@@ -156,66 +105,6 @@ Error CurlExchange::start(Request& req) {
   }
   attached_ = true;
   return Error();
-}
-
-void CurlExchange::setMethod(const Request& req, bool sendsBody, bool noProxy) {
-  // A pair keeps the options of its last request, so one of the same kind
-  // (the usual run of GETs) needs none of these again. Any other kind starts
-  // from libcurl's defaults, so nothing of the last request lingers.
-  const std::string& m = req.method;
-  std::string shape = m;
-  shape += sendsBody ? "\nbody" : "\n";
-  shape += noProxy ? "\ndirect" : "\n";
-  if (shape == h_->shape) return;
-  CURL* e = h_->easy;
-  curl_easy_reset(e);
-  h_->url.clear();
-  setCommon(e, h_->errbuf, pool_->settings());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlExchange::onWrite);
-  if (noProxy) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-  if (m == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else if (sendsBody) {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, &CurlExchange::onRead);
-    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-  } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    if (m != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-  }
-  h_->shape = std::move(shape);
-}
-
-void CurlExchange::setHeaderLines(const Request& req, bool sendsBody) {
-  // The list is built in the pair's own storage rather than with
-  // curl_slist_append, which allocates twice per line: libcurl only reads
-  // the list, and the pair outlives the transfer.
-  auto& lines = h_->lines;
-  size_t n = 0;
-  auto line = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-    if (n == lines.size()) lines.emplace_back();
-    std::string& l = lines[n++];
-    l.assign(a).append(b).append(c);
-  };
-  for (const auto& [name, values] : req.header) {
-    // "Name;" is how libcurl sends a header with an empty value.
-    for (const auto& v : values) line(name, v.empty() ? ";" : ": ", v);
-  }
-  // Only what the request holds goes out: no default Accept, no Expect
-  // round trip, no invented Content-Type.
-  line("Accept:");
-  line("Expect:");
-  if (sendsBody && !req.header.Has("Content-Type")) line("Content-Type:");
-  if (sendsBody && reqLength_ < 0) line("Transfer-Encoding: chunked");
-
-  auto& nodes = h_->nodes;
-  nodes.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    nodes[i].data = lines[i].data();
-    nodes[i].next = i + 1 < n ? &nodes[i + 1] : nullptr;
-  }
-  curl_easy_setopt(h_->easy, CURLOPT_HTTPHEADER, nodes.data());
 }
 
 size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
@@ -308,13 +197,12 @@ void CurlExchange::finish(CURLcode code) {
 Error CurlExchange::failure() const {
   if (abortErr_) return abortErr_;
   if (reqBodyErr_) return reqBodyErr_;
+  if (result_ == CURLE_OK) return Error();
   std::string detail = h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_);
   std::string net = unix_ ? "unix " : "tcp ";
   long osErr = 0;
   if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &osErr);
   switch (result_) {
-    case CURLE_OK:
-      return Error();
     case CURLE_COULDNT_CONNECT:
       if (osErr != 0) return makeError<DialError>("dial " + net + target_ + ": connect: " + errnoText(osErr));
       return makeError<DialError>("dial " + net + target_ + ": " + detail);

@@ -42,9 +42,6 @@ class CurlExchange {
   void pump(Ready ready);
   void finish(CURLcode code);
   Error failure() const;
-  // Puts the method options and the header lines of `req` in place.
-  void setMethod(const Request& req, bool sendsBody, bool noProxy);
-  void setHeaderLines(const Request& req, bool sendsBody);
 
   std::shared_ptr<CurlPool> pool_;
   Ctx ctx_;

@@ -29,6 +29,15 @@ struct CurlSettings {
   std::string caFile, caDir;
 };
 
+// The options of a request that depend on its kind: its method, whether
+// it sends a body, and whether it goes around the proxy.
+struct CurlShape {
+  std::string method;  // empty while no options are set
+  bool body = false;
+  bool direct = false;
+  bool operator==(const CurlShape&) const = default;
+};
+
 // One handle pair and what it keeps from one request to the next, so that a
 // request like the one before costs no new setup: libcurl keeps an option
 // until it is set again.
@@ -41,16 +50,17 @@ struct CurlHandles {
   CURL* easy;
   CURLM* multi;
   char errbuf[CURL_ERROR_SIZE] = {};
-  // The method options and proxy choice in place; empty while none are set.
-  std::string shape;
+  // The kind of request the options in place are for.
+  CurlShape shape;
   std::string url;  // the URL in place
   std::string nextUrl;  // where the next request's URL is made
   // The last host name looked at, and whether it goes around the proxy.
   std::string proxyHost;
   bool direct = false;
-  // The header list in place: its nodes point into `lines`; both are kept
-  // and refilled so that their storage is reused.
-  std::vector<std::string> lines;
+  // The header list in place: its nodes point into `lineText` at
+  // `lineStarts`; all are kept and refilled so that their storage is reused.
+  std::string lineText;
+  std::vector<size_t> lineStarts;
   std::vector<curl_slist> nodes;
 };
 

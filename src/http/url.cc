@@ -1,5 +1,6 @@
 #include "http/url.h"
 
+#include <array>
 #include <vector>
 
 #include "text/quote.h"
@@ -18,6 +19,24 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// What a byte may be in a URL: nothing of a control character, a space or
+// DEL anywhere; a host name holds letters, digits and a few signs only.
+enum : unsigned char { kBadInUrl = 1, kHostByte = 2 };
+
+constexpr std::array<unsigned char, 256> kUrlBytes = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = kBadInUrl;
+  t[' '] = kBadInUrl;
+  t[0x7f] = kBadInUrl;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kHostByte;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kHostByte;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kHostByte;
+  for (unsigned char c : std::string_view("-._:[]")) t[c] = kHostByte;
+  return t;
+}();
+
+unsigned char urlByte(char c) { return kUrlBytes[static_cast<unsigned char>(c)]; }
 
 bool isSchemeByte(char c, bool first) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
@@ -81,9 +100,10 @@ Result<std::string> unescapePath(std::string_view s) {
 }
 
 Result<Url> Url::Parse(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) return parseError(text, "net/url: invalid control character in URL");
+  for (char c : text) {
+    if (urlByte(c) != kBadInUrl) continue;
     if (c == ' ') return parseError(text, "invalid character \" \" in URL");
+    return parseError(text, "net/url: invalid control character in URL");
   }
   if (text.substr(0, 1) == "/" && text.substr(0, 2) != "//") {
     // A path without scheme and host (what an empty controller address
@@ -124,9 +144,9 @@ Result<Url> Url::Parse(std::string_view text) {
   size_t slash = rest.find('/');
   std::string_view host = rest.substr(0, slash);
   for (char c : host) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '.' || c == '_' || c == ':' || c == '[' || c == ']';
-    if (!ok) return parseError(text, "invalid character " + text::quote(std::string(1, c)) + " in host name");
+    if (urlByte(c) != kHostByte) {
+      return parseError(text, "invalid character " + text::quote(std::string(1, c)) + " in host name");
+    }
   }
   u.host = std::string(host);
   if (slash != std::string_view::npos) u.rawPath = std::string(rest.substr(slash));

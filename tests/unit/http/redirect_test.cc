@@ -136,6 +136,10 @@ TEST(Url, ParseAndResolve) {
   } bad[] = {
       {"http://h/%zz", "parse \"http://h/%zz\": invalid URL escape \"%zz\""},
       {"http://h/a\nb", "parse \"http://h/a\\nb\": net/url: invalid control character in URL"},
+      {"http://h/a\x7f", "parse \"http://h/a\\x7f\": net/url: invalid control character in URL"},
+      {"http://h/a b", "parse \"http://h/a b\": invalid character \" \" in URL"},
+      {"http://h$/a", "parse \"http://h$/a\": invalid character \"$\" in host name"},
+      {"http://h/ab%2", "parse \"http://h/ab%2\": invalid URL escape \"%2\""},
       {"v1/evons", "parse \"v1/evons\": missing protocol scheme"},
   };
   for (const auto& b : bad) EXPECT_EQ(Url::Parse(b.url).err.text(), b.err);

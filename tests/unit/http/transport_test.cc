@@ -205,6 +205,32 @@ TEST_F(TransportTest, EachRequestOnAReusedConnectionIsSentAsItsOwn) {
   }
 }
 
+// A body abandoned halfway through its transfer leaves the pooled handle
+// fit for the next request.
+TEST_F(TransportTest, AnAbandonedBodyDoesNotSpoilTheNextRequest) {
+  const std::string big(4 << 20, 'x');
+  server.server.Get("/big", [&big](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "application/octet-stream");
+  });
+  server.server.Get("/small", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("small", "text/plain");
+  });
+  start();
+  auto res = send(request("GET", "/big"));
+  ASSERT_FALSE(res.err) << res.err.text();
+  char buf[16];
+  auto r = res.value->body->Read(buf, sizeof buf);
+  ASSERT_FALSE(r.err) << r.err.text();
+  EXPECT_EQ(std::string(buf, r.value), std::string(r.value, 'x'));
+  res.value->body->Close();
+
+  auto next = send(request("GET", "/small"));
+  ASSERT_FALSE(next.err) << next.err.text();
+  EXPECT_EQ(next.value->header.Get("Content-Type"), "text/plain");
+  EXPECT_EQ(bodyOf(*next.value), "small");
+  EXPECT_EQ(last().target, "/small");
+}
+
 TEST_F(TransportTest, RefusesControlCharactersInHeadersBeforeSending) {
   server.server.Get("/h", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   start();
