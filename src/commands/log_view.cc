@@ -14,7 +14,7 @@ namespace {
 // Lines are handed out once this much is made.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 
-void appendLine(std::string& t, LogForm form, const api::Record& r) {
+void appendLine(std::string& t, LogForm form, const api::Record& r, text::JsonWriter& scratch) {
   switch (form) {
     case LogForm::Simple:
       t += r.Message;
@@ -30,10 +30,10 @@ void appendLine(std::string& t, LogForm form, const api::Record& r) {
       t += r.Message;
       break;
     case LogForm::Json:
-      t += text::json(r);
+      text::appendJson(t, scratch, r);
       break;
     case LogForm::Bunyan:
-      t += text::json(text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+      text::appendJson(t, scratch, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
       break;
   }
   t += '\n';
@@ -65,7 +65,8 @@ std::string alignedLines(const api::Record* first, const api::Record* last, LogF
   }
   std::string t;
   t.reserve(size);
-  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r);
+  text::JsonWriter scratch;
+  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r, scratch);
   return text::renderIdent(std::string_view(t));
 }
 
@@ -93,6 +94,7 @@ void writeLogLines(const std::vector<api::Record>& records, LogForm form,
   // so nothing is added at the end.
   std::string piece;
   piece.reserve(kPiece + kPiece / 4);
+  text::JsonWriter scratch;
   const api::Record* const end = records.data() + records.size();
   for (const api::Record* r = records.data(); r != end; ++r) {
     if (needsAligning(*r, form)) {
@@ -100,7 +102,7 @@ void writeLogLines(const std::vector<api::Record>& records, LogForm form,
       write(alignedLines(r, end, form));
       return;
     }
-    appendLine(piece, form, *r);
+    appendLine(piece, form, *r, scratch);
     if (piece.size() >= kPiece) {
       write(piece);
       piece.clear();
