@@ -67,7 +67,7 @@ for n in "${sizes[@]}"; do
   q="from=&instance_id=&keyword=&size=$n&to=&type="
   /usr/bin/time -f "%M" -o "$work/rss" "$bin" --hosts_config "$work/hosts.json" log app v1 -r z0 --size "$n" >/dev/null
   rss_kb=$(cat "$work/rss")
-  hyperfine -N --warmup 2 --runs 10 --export-json "$work/h.json" \
+  hyperfine -N --warmup 3 --runs 20 --export-json "$work/h.json" \
     "curl -s -o /dev/null $url/v1/evons/app/releases/v1/regions/z0/logs/search?$q" \
     "$bin --hosts_config $work/hosts.json log app v1 -r z0 --size $n" >/dev/null 2>&1
   # Wall time is the median (a busy machine makes the mean jumpy); CPU time

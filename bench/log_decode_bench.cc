@@ -1,11 +1,16 @@
 // Reading a log search answer of 100,000 records, the largest answer the
-// tool reads, through the codec the client uses.
+// tool reads, through the codec the client uses: whole, and while it
+// arrives in the transport's 16 KiB pieces from another thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "api/codec.h"
 #include "api/records.h"
+#include "base/arriving_text.h"
 
 namespace {
 
@@ -28,5 +33,25 @@ void BM_DecodeLogSearch(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_DecodeLogSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeLogSearchArriving(benchmark::State& state) {
+  const std::string body = answer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    klumo::ArrivingText text(body.size());
+    std::thread receiver([&] {
+      for (std::size_t at = 0; at < body.size(); at += 16384) {
+        const std::size_t n = std::min<std::size_t>(16384, body.size() - at);
+        std::memcpy(text.tail(), body.data() + at, n);
+        text.commit(n);
+      }
+      text.finish();
+    });
+    klumo::api::LogSearchRet r;
+    benchmark::DoNotOptimize(klumo::api::decodeArriving(text, r));
+    receiver.join();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_DecodeLogSearchArriving)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Cost of aligning the output of the biggest listings: log lines (one cell
 // each) and tables (five cells per row), at 10,000 and 100,000 lines, so the
-// growth shows whether the work stays linear.
+// growth shows whether the work stays linear; and what `log` does with its
+// records, which passes lines without tabs on as they are made.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "api/records.h"
+#include "commands/log_view.h"
 #include "text/render.h"
 
 namespace {
@@ -38,5 +43,22 @@ void BM_RenderTable(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RenderTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_WriteLogLines(benchmark::State& state) {
+  std::vector<klumo::api::Record> records;
+  for (int i = 0; i < state.range(0); ++i) {
+    records.push_back({"i-" + std::to_string(i % 7), "2016-10-17 08:00:00 INFO request " + std::to_string(i) +
+                       " served in 12 ms", "2016-10-17T08:00:00.123Z", "stdout"});
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    klumo::commands::writeLogLines(records, klumo::commands::LogForm::Simple,
+                                   [&bytes](std::string_view piece) { bytes += piece.size(); });
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteLogLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -46,8 +46,16 @@ klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecode
     }
     text.finish();
   });
+  // Joined on every way out: the receiver ends by itself once the
+  // announced length is in.
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{receiver};
   klumo::Error decoded = decode(text);
-  receiver.join();
+  join.t.join();
   return received ? received : decoded;
 }
 
