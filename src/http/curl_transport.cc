@@ -42,7 +42,7 @@ class CurlTransport : public Transport {
 
 }  // namespace
 
-std::shared_ptr<Transport> NewCurlTransport(CurlOptions options) {
+std::shared_ptr<Transport> NewCurlTransport(const CurlOptions& options) {
   return std::make_shared<CurlTransport>(options);
 }
 

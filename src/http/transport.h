@@ -46,7 +46,7 @@ class DialError : public TextError {
 // http_proxy / https_proxy / no_proxy, certificates are always verified
 // (SSL_CERT_FILE or CURL_CA_BUNDLE name the trusted roots when set, read
 // when the transport is made).
-std::shared_ptr<Transport> NewCurlTransport(CurlOptions options = {});
+std::shared_ptr<Transport> NewCurlTransport(const CurlOptions& options = {});
 
 // The process-wide default transport, shared so that connections are reused
 // across clients.
