@@ -64,12 +64,30 @@ Header::Entries::const_iterator Header::lookup(std::string_view name) const {
   return it != entries_.end() && it->first == name ? it : entries_.end();
 }
 
-const std::vector<std::string>* Header::Find(std::string_view name) const {
+void HeaderValues::clear() {
+  one_.clear();
+  many_.clear();
+  n_ = 0;
+}
+
+void HeaderValues::push_back(std::string value) {
+  if (n_ == 0) {
+    one_ = std::move(value);
+  } else {
+    if (n_ == 1) many_.push_back(std::move(one_));
+    many_.push_back(std::move(value));
+  }
+  ++n_;
+}
+
+bool HeaderValues::operator==(const HeaderValues& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+const HeaderValues* Header::Find(std::string_view name) const {
   auto it = lookup(name);
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string>& Header::slot(std::string_view name) {
+HeaderValues& Header::slot(std::string_view name) {
   std::string copy;
   if (!isCanonical(name)) name = copy = CanonicalHeaderKey(name);
   auto it = std::lower_bound(entries_.begin(), entries_.end(), name, lessName);
@@ -80,7 +98,7 @@ std::vector<std::string>& Header::slot(std::string_view name) {
     entries_.reserve(kUsualNames);
     it = entries_.end();
   }
-  return entries_.emplace(it, std::string(name), std::vector<std::string>{})->second;
+  return entries_.emplace(it, std::string(name), HeaderValues{})->second;
 }
 
 void Header::Set(std::string_view name, std::string value) {
@@ -102,7 +120,7 @@ std::string Header::Get(std::string_view name) const {
 
 std::vector<std::string> Header::Values(std::string_view name) const {
   const auto* values = Find(name);
-  return values == nullptr ? std::vector<std::string>{} : *values;
+  return values == nullptr ? std::vector<std::string>{} : std::vector<std::string>(values->begin(), values->end());
 }
 
 bool Header::Has(std::string_view name) const { return Find(name) != nullptr; }

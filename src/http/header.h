@@ -17,12 +17,34 @@ std::string CanonicalHeaderKey(std::string_view name);
 // Whether `name` is a valid header name: one or more token bytes.
 bool validHeaderName(std::string_view name);
 
+// The values of one header name, in the order they were added. Nearly every
+// name has one, and that one is held in place rather than in an array of
+// its own.
+class HeaderValues {
+ public:
+  bool empty() const { return n_ == 0; }
+  size_t size() const { return n_; }
+  const std::string* begin() const { return n_ <= 1 ? &one_ : many_.data(); }
+  const std::string* end() const { return begin() + n_; }
+  const std::string& front() const { return *begin(); }
+
+  void clear();
+  void push_back(std::string value);
+
+  bool operator==(const HeaderValues& o) const;
+
+ private:
+  std::string one_;                 // the value while there is one
+  std::vector<std::string> many_;  // all of them once there are more
+  size_t n_ = 0;
+};
+
 class Header {
  public:
   // Sorted by name. A request or response holds a handful of names, so one
   // contiguous array beats a tree: no node to allocate per name, and a
   // lookup touches one or two cache lines.
-  using Entry = std::pair<std::string, std::vector<std::string>>;
+  using Entry = std::pair<std::string, HeaderValues>;
   using Entries = std::vector<Entry>;
 
   void Set(std::string_view name, std::string value);
@@ -34,7 +56,7 @@ class Header {
   std::vector<std::string> Values(std::string_view name) const;
   bool Has(std::string_view name) const;
   // The values of `name`, or nullptr when absent: a lookup without a copy.
-  const std::vector<std::string>* Find(std::string_view name) const;
+  const HeaderValues* Find(std::string_view name) const;
 
   // Names as held (canonical), sorted byte-wise.
   Entries::const_iterator begin() const { return entries_.begin(); }
@@ -47,7 +69,7 @@ class Header {
   // The entry of `name`, or end().
   Entries::const_iterator lookup(std::string_view name) const;
   // The values of `name`, an entry made when absent.
-  std::vector<std::string>& slot(std::string_view name);
+  HeaderValues& slot(std::string_view name);
 
   Entries entries_;
 };

@@ -35,8 +35,27 @@ TEST(Header, NamesAreFoundInAnySpelling) {
   for (const auto& [name, values] : h) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Bad Name", "Content-Type", "X-Kelto-Date"}));
 
-  h.Set("X-KELTO-date", "d3");
-  EXPECT_EQ(h.Values("X-Kelto-Date"), std::vector<std::string>{"d3"});
+  h.Add("X-Kelto-Date", "d3");
+  EXPECT_EQ(h.Values("X-Kelto-Date"), (std::vector<std::string>{"d1", "d2", "d3"}));
+  std::vector<std::string> iterated;
+  for (const auto& [name, values] : h) {
+    if (name == "X-Kelto-Date") iterated.assign(values.begin(), values.end());
+  }
+  EXPECT_EQ(iterated, (std::vector<std::string>{"d1", "d2", "d3"}));
+
+  Header same;
+  same.Set("Bad Name", "v");
+  same.Add("x-kelto-date", "d1");
+  same.Add("x-kelto-date", "d2");
+  same.Add("x-kelto-date", "d3");
+  same.Set("Content-Type", "application/json");
+  EXPECT_TRUE(same == h);
+  same.Add("Content-Type", "text/plain");
+  EXPECT_FALSE(same == h);
+
+  h.Set("X-KELTO-date", "d4");
+  EXPECT_EQ(h.Values("X-Kelto-Date"), std::vector<std::string>{"d4"});
+  EXPECT_EQ(h.Get("X-Kelto-Date"), "d4");
   h.Del("CONTENT-type");
   h.Del("bad name");
   EXPECT_FALSE(h.Has("Content-Type"));
