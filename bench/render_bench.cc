@@ -44,7 +44,7 @@ void BM_RenderTable(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_WriteLogLines(benchmark::State& state) {
+void BM_LogText(benchmark::State& state) {
   std::vector<klumo::api::Record> records;
   for (int i = 0; i < state.range(0); ++i) {
     records.push_back({"i-" + std::to_string(i % 7), "2016-10-17 08:00:00 INFO request " + std::to_string(i) +
@@ -52,13 +52,12 @@ void BM_WriteLogLines(benchmark::State& state) {
   }
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes = 0;
-    klumo::commands::writeLogLines(records, klumo::commands::LogForm::Simple,
-                                   [&bytes](std::string_view piece) { bytes += piece.size(); });
-    benchmark::DoNotOptimize(bytes);
+    std::string text = klumo::commands::logText(records, klumo::commands::LogForm::Simple);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_WriteLogLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

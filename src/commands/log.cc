@@ -57,7 +57,7 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   if (!found.ok()) return c.rpcFailure(found.err);
   std::optional<LogForm> form = logFormOf(a.show);
   if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
-  writeLogLines(found.value.Records, *form, [&s](std::string_view piece) { s.logger.write(piece); });
+  s.logger.print(logText(found.value.Records, *form));
   if (s.env.keepUntilExit) s.env.keepUntilExit(std::make_shared<api::LogSearchRet>(std::move(found.value)));
   return {};
 }

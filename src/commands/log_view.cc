@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/json_write.h"
+#include "base/huge_pages.h"
 #include "text/bunyan.h"
 #include "text/json_text.h"
 #include "text/render.h"
@@ -11,10 +12,7 @@ namespace klumo::commands {
 
 namespace {
 
-// Lines are handed out once this much is made.
-constexpr std::size_t kPiece = std::size_t{64} << 10;
-
-void appendLine(std::string& t, LogForm form, const api::Record& r) {
+void appendLine(std::string& t, LogForm form, const api::Record& r, text::JsonWriter& scratch) {
   switch (form) {
     case LogForm::Simple:
       t += r.Message;
@@ -30,10 +28,10 @@ void appendLine(std::string& t, LogForm form, const api::Record& r) {
       t += r.Message;
       break;
     case LogForm::Json:
-      t += text::json(r);
+      text::appendJson(t, scratch, r);
       break;
     case LogForm::Bunyan:
-      t += text::json(text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+      text::appendJson(t, scratch, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
       break;
   }
   t += '\n';
@@ -55,17 +53,25 @@ bool needsAligning(const api::Record& r, LogForm form) {
   return false;
 }
 
-// The lines of [first, last) at once, for the aligner, which sizes each
-// column by all the lines it spans.
-std::string alignedLines(const api::Record* first, const api::Record* last, LogForm form) {
+// Room for the lines of [first, last): a growing text of some megabytes
+// would be copied each time it doubles. For the forms other than simple the
+// names and escapes are a guess.
+std::size_t sizeOf(const api::Record* first, const api::Record* last, LogForm form) {
   std::size_t size = 0;
   for (const api::Record* r = first; r != last; ++r) {
     size += r->Message.size() + 1;
     if (form != LogForm::Simple) size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
   }
+  return size;
+}
+
+// The lines of [first, last) at once, for the aligner, which sizes each
+// column by all the lines it spans.
+std::string alignedLines(const api::Record* first, const api::Record* last, LogForm form) {
   std::string t;
-  t.reserve(size);
-  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r);
+  t.reserve(sizeOf(first, last, form));
+  text::JsonWriter scratch;
+  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r, scratch);
   return text::renderIdent(std::string_view(t));
 }
 
@@ -79,34 +85,27 @@ std::optional<LogForm> logFormOf(std::string_view show) {
   return std::nullopt;
 }
 
-void writeLogLines(const std::vector<api::Record>& records, LogForm form,
-                   const std::function<void(std::string_view)>& write) {
-  if (records.empty()) {
-    write("\n");
-    return;
-  }
+std::string logText(const std::vector<api::Record>& records, LogForm form) {
+  if (records.empty()) return "\n";
   // A line without tabs belongs to no column and ends every column block
   // above it: the aligner gives it back as it is, and the lines before it
-  // are aligned the same whatever follows. So lines go out as they are
-  // until the first that needs aligning; from there on the rest goes
-  // through the aligner as one text. Every line ends with its line break,
-  // so nothing is added at the end.
-  std::string piece;
-  piece.reserve(kPiece + kPiece / 4);
+  // are aligned the same whatever follows. So lines are put in place as
+  // they are until the first that needs aligning; from there on the rest
+  // goes through the aligner as one text. Every line ends with its line
+  // break, so nothing is added at the end.
   const api::Record* const end = records.data() + records.size();
+  std::string t;
+  t.reserve(sizeOf(records.data(), end, form));
+  adviseHugePages(t.data(), t.capacity());
+  text::JsonWriter scratch;
   for (const api::Record* r = records.data(); r != end; ++r) {
     if (needsAligning(*r, form)) {
-      if (!piece.empty()) write(piece);
-      write(alignedLines(r, end, form));
-      return;
+      t += alignedLines(r, end, form);
+      return t;
     }
-    appendLine(piece, form, *r);
-    if (piece.size() >= kPiece) {
-      write(piece);
-      piece.clear();
-    }
+    appendLine(t, form, *r, scratch);
   }
-  if (!piece.empty()) write(piece);
+  return t;
 }
 
 }  // namespace klumo::commands

@@ -1,8 +1,8 @@
 // What `log` prints: one line per found record, in one of four forms.
 #pragma once
 
-#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,12 +20,11 @@ enum class LogForm { Simple, Detail, Json, Bunyan };
 // nullopt for any name but those four.
 std::optional<LogForm> logFormOf(std::string_view show);
 
-// Writes the records in `form`, aligned and ending in one line break (one
-// empty line for none), through `write` in pieces of some tens of KiB. A
-// search may find a hundred thousand records: lines that need no aligning
-// (in the JSON forms, none does) go out as they are made, so the whole text
-// is held only from the first line with a tab on.
-void writeLogLines(const std::vector<api::Record>& records, LogForm form,
-                   const std::function<void(std::string_view)>& write);
+// The records in `form`, aligned and ending in one line break (one empty
+// line for none): the command's whole output, printed in one write. A search
+// may find a hundred thousand records, so lines that need no aligning (in
+// the JSON forms, none does) are put in place as they are made; only from
+// the first line with a tab on does the rest go through the aligner.
+std::string logText(const std::vector<api::Record>& records, LogForm form);
 
 }  // namespace klumo::commands

@@ -22,11 +22,6 @@ void Logger::print(std::string_view text) const {
   out_->flush();
 }
 
-void Logger::write(std::string_view bytes) const {
-  out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out_->flush();
-}
-
 void Logger::println(std::initializer_list<std::string_view> parts) const {
   std::string line;
   for (const std::string_view* p = parts.begin(); p != parts.end(); ++p) {

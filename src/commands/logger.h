@@ -15,8 +15,6 @@ class Logger {
 
   // Writes `text`, adding a line break when it does not end with one.
   void print(std::string_view text) const;
-  // Writes `bytes` as they are: one piece of a longer text.
-  void write(std::string_view bytes) const;
   // Writes the parts joined by single blanks and one line break.
   void println(std::initializer_list<std::string_view> parts) const;
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "text/utf8.h"
 
 namespace klumo::text {
@@ -10,6 +12,14 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// ASCII bytes that are written as they are; a run of them is copied at once.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = true;
+  t['"'] = t['\\'] = t['<'] = t['>'] = t['&'] = false;
+  return t;
+}();
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view s) {
@@ -17,12 +27,10 @@ void appendJsonString(std::string& out, std::string_view s) {
   std::size_t start = 0, i = 0;
   auto flush = [&] { out.append(s.substr(start, i - start)); };
   while (i < s.size()) {
+    while (i < s.size() && kPlain[static_cast<unsigned char>(s[i])]) ++i;
+    if (i == s.size()) break;
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
-      if (b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&') {
-        ++i;
-        continue;
-      }
       flush();
       switch (b) {
         case '"': out += "\\\""; break;
@@ -70,6 +78,12 @@ void JsonWriter::beforeValue() {
   }
 }
 
+void JsonWriter::clear() {
+  out_.clear();
+  hasMember_.clear();
+  afterKey_ = false;
+}
+
 JsonWriter& JsonWriter::beginObject() {
   beforeValue();
   out_ += '{';
@@ -112,13 +126,15 @@ JsonWriter& JsonWriter::string(std::string_view s) {
 
 JsonWriter& JsonWriter::integer(int64_t v) {
   beforeValue();
-  out_ += fmt::format("{}", v);
+  const fmt::format_int digits(v);
+  out_.append(digits.data(), digits.size());
   return *this;
 }
 
 JsonWriter& JsonWriter::unsignedInteger(uint64_t v) {
   beforeValue();
-  out_ += fmt::format("{}", v);
+  const fmt::format_int digits(v);
+  out_.append(digits.data(), digits.size());
   return *this;
 }
 

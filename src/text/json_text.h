@@ -42,6 +42,8 @@ class JsonWriter {
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
+  // Starts over for another value, keeping the room already made.
+  void clear();
 
  private:
   void beforeValue();
@@ -101,6 +103,16 @@ std::string json(const T& value) {
   std::string out = w.take();
   if (out == "null") out.clear();
   return out;
+}
+
+// json(value) appended to `out`, written through `scratch`: values written
+// one after another (a hundred thousand log records) reuse one writer's
+// room instead of each making its own.
+template <class T>
+void appendJson(std::string& out, JsonWriter& scratch, const T& value) {
+  scratch.clear();
+  writeJson(scratch, value);
+  if (scratch.text() != "null") out += scratch.text();
 }
 
 }  // namespace klumo::text

@@ -71,22 +71,10 @@ TEST(InstanceView, GroupsAlignedOnTheirOwn) {
   EXPECT_EQ(instanceTable({}, shanghai.value), "\n");
 }
 
-// Everything writeLogLines hands out, joined, and how many pieces it took.
-struct Written {
-  std::string text;
-  int pieces = 0;
-};
-
-Written logText(const std::vector<api::Record>& records, std::string_view show) {
-  Written w;
+std::string logText(const std::vector<api::Record>& records, std::string_view show) {
   std::optional<LogForm> form = logFormOf(show);
   EXPECT_TRUE(form) << show;
-  if (!form) return w;
-  writeLogLines(records, *form, [&w](std::string_view piece) {
-    w.text += piece;
-    ++w.pieces;
-  });
-  return w;
+  return form ? logText(records, *form) : std::string();
 }
 
 TEST(LogView, Forms) {
@@ -111,14 +99,15 @@ TEST(LogView, Forms) {
                  "\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(logText(records, c.show).text, c.want) << c.show;
-    EXPECT_EQ(logText({}, c.show).text, "\n") << c.show;
+    EXPECT_EQ(logText(records, c.show), c.want) << c.show;
+    EXPECT_EQ(logText({}, c.show), "\n") << c.show;
   }
   EXPECT_EQ(logFormOf("JSON"), std::nullopt);
   EXPECT_EQ(logFormOf(""), std::nullopt);
 }
 
-// A long listing goes out in pieces; it must read exactly as the aligner
+// A long listing is put together in two parts, the lines before the first
+// tab as they are and the rest aligned; it must read exactly as the aligner
 // would render the whole text, whether a tab turns up only in its last
 // lines, in a field other than the message, or nowhere.
 TEST(LogView, LongListingsMatchTheAligner) {
@@ -158,13 +147,9 @@ TEST(LogView, LongListingsMatchTheAligner) {
                                         " message=" + r.Message;
       whole += '\n';
     }
-    Written w = logText(*c.records, c.show);
-    EXPECT_EQ(w.text, text::renderIdent(std::string_view(whole))) << c.name << " " << c.show;
-    if (c.records == &plain) {
-      EXPECT_GT(w.pieces, 1) << c.show;
-    }
+    EXPECT_EQ(logText(*c.records, c.show), text::renderIdent(std::string_view(whole))) << c.name << " " << c.show;
   }
-  const std::string late = logText(tabbedLate, "simple").text;
+  const std::string late = logText(tabbedLate, "simple");
   EXPECT_TRUE(late.ends_with("served in 12 ms\na              b\nlong cell      b\n")) << late.substr(late.size() - 80);
 }
 
