@@ -43,6 +43,13 @@ bool validHeaderName(std::string_view name) {
   return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) { return kindOf(c) == kNotToken; });
 }
 
+bool validHeaderValue(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && c != '\t') || c == 0x7f;
+  });
+}
+
 std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
   if (isCanonical(name)) return out;

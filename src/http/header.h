@@ -16,6 +16,9 @@ std::string CanonicalHeaderKey(std::string_view name);
 
 // Whether `name` is a valid header name: one or more token bytes.
 bool validHeaderName(std::string_view name);
+// Whether `value` may be sent as a header value: no control byte but the
+// tab, so that no CR or LF can start a header (or a request) of its own.
+bool validHeaderValue(std::string_view value);
 
 // The values of one header name, in the order they were added. Nearly every
 // name has one, and that one is held in place rather than in an array of
