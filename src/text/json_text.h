@@ -94,17 +94,6 @@ void writeJson(JsonWriter& w, const std::map<std::string, T>& m) {
   w.endObject();
 }
 
-// The value as compact JSON text, or an empty text when that text is null
-// (so an absent list prints nothing).
-template <class T>
-std::string json(const T& value) {
-  JsonWriter w;
-  writeJson(w, value);
-  std::string out = w.take();
-  if (out == "null") out.clear();
-  return out;
-}
-
 // json(value) appended to `out`, written through `scratch`: values written
 // one after another (a hundred thousand log records) reuse one writer's
 // room instead of each making its own.
@@ -113,6 +102,16 @@ void appendJson(std::string& out, JsonWriter& scratch, const T& value) {
   scratch.clear();
   writeJson(scratch, value);
   if (scratch.text() != "null") out += scratch.text();
+}
+
+// The value as compact JSON text, or an empty text when that text is null
+// (so an absent list prints nothing).
+template <class T>
+std::string json(const T& value) {
+  JsonWriter w;
+  std::string out;
+  appendJson(out, w, value);
+  return out;
 }
 
 }  // namespace klumo::text
