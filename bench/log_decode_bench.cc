@@ -1,15 +1,15 @@
 // Reading a log search answer of 100,000 records, the largest answer the
-// tool reads, through the codec the client uses: whole, and while it
-// arrives in the transport's 16 KiB pieces from another thread.
+// tool reads, as the client reads it: whole, and while it arrives in the
+// transport's 16 KiB pieces from another thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "api/codec.h"
-#include "api/records.h"
+#include "api/found_logs.h"
 #include "base/arriving_text.h"
 
 namespace {
@@ -27,8 +27,8 @@ std::string answer(int n) {
 void BM_DecodeLogSearch(benchmark::State& state) {
   const std::string body = answer(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    klumo::api::LogSearchRet r;
-    benchmark::DoNotOptimize(klumo::api::decodeJson(std::string_view(body), r));
+    klumo::api::FoundLogs r;
+    benchmark::DoNotOptimize(klumo::api::readFoundLogs(std::string_view(body), r));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
@@ -37,7 +37,8 @@ BENCHMARK(BM_DecodeLogSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 void BM_DecodeLogSearchArriving(benchmark::State& state) {
   const std::string body = answer(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    klumo::ArrivingText text(body.size());
+    auto shared = std::make_shared<klumo::ArrivingText>(body.size());
+    klumo::ArrivingText& text = *shared;
     std::thread receiver([&] {
       for (std::size_t at = 0; at < body.size(); at += 16384) {
         const std::size_t n = std::min<std::size_t>(16384, body.size() - at);
@@ -46,8 +47,8 @@ void BM_DecodeLogSearchArriving(benchmark::State& state) {
       }
       text.finish();
     });
-    klumo::api::LogSearchRet r;
-    benchmark::DoNotOptimize(klumo::api::decodeArriving(text, r));
+    klumo::api::FoundLogs r;
+    benchmark::DoNotOptimize(klumo::api::readFoundLogs(shared, r));
     receiver.join();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));

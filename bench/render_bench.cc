@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "api/found_logs.h"
 #include "api/records.h"
 #include "commands/log_view.h"
 #include "text/render.h"
@@ -50,9 +52,10 @@ void BM_LogText(benchmark::State& state) {
     records.push_back({"i-" + std::to_string(i % 7), "2016-10-17 08:00:00 INFO request " + std::to_string(i) +
                        " served in 12 ms", "2016-10-17T08:00:00.123Z", "stdout"});
   }
+  const klumo::api::FoundLogs found = klumo::api::linesOf({std::move(records)});
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = klumo::commands::logText(records, klumo::commands::LogForm::Simple);
+    std::string text = klumo::commands::logText(found.lines, klumo::commands::LogForm::Simple);
     bytes = text.size();
     benchmark::DoNotOptimize(text);
   }

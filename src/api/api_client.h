@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api/found_logs.h"
 #include "api/records.h"
 #include "base/context.h"
 #include "base/error.h"
@@ -52,7 +53,7 @@ class apiClient {
   // instances, logs and exec
   virtual Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(
       const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) = 0;
-  virtual Result<LogSearchRet> GetLogsSearch(const Ctx& ctx, const std::string& evon,
+  virtual Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                              const std::string& verstr,
                                              const std::string& region,
                                              const LogSearchArgs& args) = 0;

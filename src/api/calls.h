@@ -42,7 +42,7 @@ class Calls {
 
   // A GET of a log search, whose answer may be large: it is read while it
   // arrives.
-  Result<LogSearchRet> getArriving(const Ctx& ctx, const std::string& url) const;
+  Result<FoundLogs> getLogs(const Ctx& ctx, const std::string& url) const;
 
   // A request record sent as JSON; the answer is not read.
   template <class Args>

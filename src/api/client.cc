@@ -1,6 +1,7 @@
 #include "api/client.h"
 
 #include "api/calls.h"
+#include "api/found_logs.h"
 #include "auth/keltomac.h"
 #include "rpc/client.h"
 #include "rpc/error_info.h"
@@ -28,10 +29,12 @@ Error Calls::call(const Ctx& ctx, const Decode* result, std::string_view method,
   return rpc::toHTTPError(c_.rpc_->Call(ctx, result, method, url));
 }
 
-Result<LogSearchRet> Calls::getArriving(const Ctx& ctx, const std::string& url) const {
-  LogSearchRet out;
-  Decode whole = [&out](std::string_view body) { return decodeJson(body, out); };
-  rpc::ArrivingDecoder arriving = [&out](const ArrivingText& body) { return decodeArriving(body, out); };
+Result<FoundLogs> Calls::getLogs(const Ctx& ctx, const std::string& url) const {
+  FoundLogs out;
+  Decode whole = [&out](std::string_view body) { return readFoundLogs(body, out); };
+  rpc::ArrivingDecoder arriving = [&out](std::shared_ptr<const ArrivingText> body) {
+    return readFoundLogs(std::move(body), out);
+  };
   Error err = rpc::toHTTPError(c_.rpc_->CallArriving(ctx, whole, arriving, url));
   return {std::move(out), std::move(err)};
 }

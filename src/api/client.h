@@ -111,7 +111,7 @@ class Client : public apiClient {
   // instances, logs, exec and monitors
   Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(
       const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) override;
-  Result<LogSearchRet> GetLogsSearch(const Ctx& ctx, const std::string& evon,
+  Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                      const std::string& verstr, const std::string& region,
                                      const LogSearchArgs& args) override;
   Result<std::string> CreateExec(const Ctx& ctx, const std::string& evon, const std::string& region,

@@ -13,11 +13,11 @@ Result<std::vector<EvonsInstancesListRet>> Client::GetEvonInstances(
 
 // The version comes before the region in the path; the region is not
 // repeated in the query.
-Result<LogSearchRet> Client::GetLogsSearch(const Ctx& ctx, const std::string& evon,
+Result<FoundLogs> Client::GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                            const std::string& verstr, const std::string& region,
                                            const LogSearchArgs& args) {
   Calls c(*this);
-  return c.getArriving(ctx, c.url("/evons" + seg(evon) + "/releases" + seg(verstr) +
+  return c.getLogs(ctx, c.url("/evons" + seg(evon) + "/releases" + seg(verstr) +
                                             "/regions" + seg(region) + "/logs/search",
                                         toQuery(args)));
 }

@@ -1,41 +1,16 @@
 #include "api/codec.h"
 
-#include <type_traits>
-
-#include "api/log_search_fast.h"
 #include "api/record_json.h"
-#include "base/arriving_text.h"
 
 namespace klumo::api {
 
-namespace {
-
 template <class T>
-Error decodeDocument(std::string_view body, T& out) {
+Error decodeJson(std::string_view body, T& out) {
   Json j;
   if (Error err = parseJsonValue(body, j)) return err;
   Decoder d;
   readJson(d, j, out);
   return d.err();
-}
-
-}  // namespace
-
-template <class T>
-Error decodeJson(std::string_view body, T& out) {
-  // A log search may answer with hundreds of thousands of records; their
-  // plain shape is read without a document in between.
-  if constexpr (std::is_same_v<T, LogSearchRet>) {
-    if (decodeLogSearchFast(body, out)) return {};
-    out = {};
-  }
-  return decodeDocument(body, out);
-}
-
-Error decodeArriving(const ArrivingText& body, LogSearchRet& out) {
-  if (decodeLogSearchFast(body, out)) return {};
-  out = {};
-  return decodeDocument(body.whole(), out);
 }
 
 template <class T>

@@ -20,10 +20,6 @@
 
 #include "base/error.h"
 
-namespace klumo {
-class ArrivingText;
-}
-
 namespace klumo::api {
 
 template <class T>
@@ -31,10 +27,5 @@ Error decodeJson(std::string_view body, T& out);
 
 template <class T>
 std::string encodeJson(const T& value);
-
-struct LogSearchRet;
-// decodeJson for a log search answer that is still arriving: its records
-// are read while the rest of it comes.
-Error decodeArriving(const ArrivingText& body, LogSearchRet& out);
 
 }  // namespace klumo::api

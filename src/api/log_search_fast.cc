@@ -53,7 +53,7 @@ std::size_t plainRunEnd(std::string_view s, std::size_t i) {
 // The record member a name stands for, with its bit in the set of members
 // seen; none for any other name.
 struct Member {
-  std::string Record::*field;
+  std::string_view LogLine::*field;
   unsigned bit;
 };
 
@@ -61,16 +61,16 @@ Member memberNamed(std::string_view key) {
   // One comparison per name: the length tells which name it could be.
   switch (key.size()) {
     case 11:
-      if (key == "instance_id") return {&Record::InstanceID, 1};
+      if (key == "instance_id") return {&LogLine::InstanceID, 1};
       break;
     case 7:
-      if (key == "message") return {&Record::Message, 2};
+      if (key == "message") return {&LogLine::Message, 2};
       break;
     case 9:
-      if (key == "timestamp") return {&Record::Timestamp, 4};
+      if (key == "timestamp") return {&LogLine::Timestamp, 4};
       break;
     case 4:
-      if (key == "type") return {&Record::Type, 8};
+      if (key == "type") return {&LogLine::Type, 8};
       break;
     default:
       break;
@@ -83,10 +83,10 @@ Member memberNamed(std::string_view key) {
 // text ends it.
 class Reader {
  public:
-  explicit Reader(std::string_view s) : p_(s.data()), avail_(s.size()) {}
-  explicit Reader(const ArrivingText& t) : p_(t.data()), src_(&t) {}
+  Reader(std::string_view s, FoundLogs& out) : p_(s.data()), avail_(s.size()), out_(out) {}
+  Reader(const ArrivingText& t, FoundLogs& out) : p_(t.data()), src_(&t), out_(out) {}
 
-  bool document(LogSearchRet& out) {
+  bool document() {
     space();
     if (!take('{')) return false;
     space();
@@ -94,8 +94,8 @@ class Reader {
     std::string_view key;
     if (!rawKey(key) || key != "records" || !colon()) return false;
     if (takeWord("null")) {
-      out.Records.clear();
-    } else if (!records(out.Records)) {
+      out_.lines.clear();
+    } else if (!records(out_.lines)) {
       return false;
     }
     space();
@@ -103,7 +103,7 @@ class Reader {
   }
 
  private:
-  bool records(std::vector<Record>& list) {
+  bool records(std::vector<LogLine>& list) {
     if (!take('[')) return false;
     space();
     if (take(']')) return true;
@@ -117,7 +117,7 @@ class Reader {
     }
   }
 
-  bool record(Record& r) {
+  bool record(LogLine& r) {
     if (!take('{')) return false;
     space();
     if (take('}')) return true;
@@ -152,23 +152,31 @@ class Reader {
     return true;
   }
 
-  // The text is copied once, in the pieces between escapes: a plain one
-  // (the usual case) goes into its field in one piece, sized exactly.
-  bool text(std::string& out) {
+  // A plain text (the usual case) is where it stands in the body; one with
+  // escapes is made in the pieces between them and kept by the lines.
+  bool text(std::string_view& out) {
     if (!take('"')) return false;
     std::size_t start = i_;
+    std::string made;
+    bool escaped = false;
     for (;;) {
       i_ = runEnd();
       if (i_ >= avail_) return false;
       const auto c = static_cast<unsigned char>(p_[i_]);
       if (c == '"') {
-        out.append(p_ + start, i_ - start);
+        if (escaped) {
+          made.append(p_ + start, i_ - start);
+          out = out_.own(std::move(made));
+        } else {
+          out = std::string_view(p_ + start, i_ - start);
+        }
         ++i_;
         return true;
       }
       if (c == '\\') {
-        out.append(p_ + start, i_ - start);
-        if (!escape(out)) return false;
+        made.append(p_ + start, i_ - start);
+        escaped = true;
+        if (!escape(made)) return false;
         start = i_;
         continue;
       }
@@ -284,6 +292,7 @@ class Reader {
   std::size_t avail_ = 0;                // bytes that have arrived
   const ArrivingText* src_ = nullptr;  // null for a complete text
   std::size_t i_ = 0;
+  FoundLogs& out_;
 };
 
 // How often `c` occurs in `s`. memchr skips the bytes in between many at a
@@ -303,24 +312,24 @@ std::size_t countOf(char c, std::string_view s) {
 
 }  // namespace
 
-bool decodeLogSearchFast(std::string_view body, LogSearchRet& out) {
-  out.Records.clear();
+bool decodeLogSearchFast(std::string_view body, FoundLogs& out) {
+  out.lines.clear();
   // Every record opens a brace, so their count bounds the records: room is
   // made once instead of the list being moved as it grows.
-  out.Records.reserve(countOf('{', body));
-  adviseHugePages(out.Records.data(), out.Records.capacity() * sizeof(Record));
-  return Reader(body).document(out);
+  out.lines.reserve(countOf('{', body));
+  adviseHugePages(out.lines.data(), out.lines.capacity() * sizeof(LogLine));
+  return Reader(body, out).document();
 }
 
-bool decodeLogSearchFast(const ArrivingText& body, LogSearchRet& out) {
-  out.Records.clear();
+bool decodeLogSearchFast(const ArrivingText& body, FoundLogs& out) {
+  out.lines.clear();
   // The braces cannot be counted before the text is there. Records are
   // hardly ever shorter than this, and room that is never used is never
   // touched; a list of shorter ones grows as usual.
   constexpr std::size_t kShortRecord = 64;
-  out.Records.reserve(body.capacity() / kShortRecord + 1);
-  adviseHugePages(out.Records.data(), out.Records.capacity() * sizeof(Record));
-  return Reader(body).document(out);
+  out.lines.reserve(body.capacity() / kShortRecord + 1);
+  adviseHugePages(out.lines.data(), out.lines.capacity() * sizeof(LogLine));
+  return Reader(body, out).document();
 }
 
 }  // namespace klumo::api

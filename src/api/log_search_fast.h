@@ -1,12 +1,13 @@
 // A quick reader for log search answers, which may hold hundreds of
 // thousands of records: the plain shape the controller sends,
 //   {"records":[{"instance_id":"..","message":"..","timestamp":"..","type":".."},...]}
-// is read straight into records, without building a JSON document first.
+// is read straight into lines that point into the body, without building a
+// JSON document first. The caller keeps the body as long as the lines.
 #pragma once
 
 #include <string_view>
 
-#include "api/records.h"
+#include "api/found_logs.h"
 
 namespace klumo {
 class ArrivingText;
@@ -14,17 +15,17 @@ class ArrivingText;
 
 namespace klumo::api {
 
-// True when `body` is that plain shape and `out` now holds its records: an
+// True when `body` is that plain shape and `out` now holds its lines: an
 // object whose only member is "records", null or an array of objects whose
 // members are those four names at most once each, all with text values; JSON
 // white space anywhere; nothing after the object but white space. False for
 // anything else (other members, nulls, numbers, invalid JSON or UTF-8, ...):
 // `out` is then unspecified and the general reader must decide, which keeps
 // every rule and every error text in one place.
-bool decodeLogSearchFast(std::string_view body, LogSearchRet& out);
+bool decodeLogSearchFast(std::string_view body, FoundLogs& out);
 // The same for a text that is still arriving: the records are read as their
 // bytes come, and the answer is known once the text is finished (or as soon
 // as the reader gives up).
-bool decodeLogSearchFast(const ArrivingText& body, LogSearchRet& out);
+bool decodeLogSearchFast(const ArrivingText& body, FoundLogs& out);
 
 }  // namespace klumo::api

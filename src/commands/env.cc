@@ -28,11 +28,6 @@ Env systemEnv(int argc, char** argv) {
   env.err = {&std::cerr, STDERR_FILENO, ::isatty(STDERR_FILENO) == 1};
   env.now = [] { return std::chrono::system_clock::now(); };
   env.storeKeyFile = shutil::keyFileFor(shutil::executablePath());
-  env.keepUntilExit = [](std::shared_ptr<const void> p) {
-    // Never destroyed, and reachable to the end, so it counts as no leak.
-    static auto* kept = new std::vector<std::shared_ptr<const void>>;
-    kept->push_back(std::move(p));
-  };
   return env;
 }
 

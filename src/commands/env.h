@@ -55,12 +55,6 @@ struct Env {
   // executable. Empty: the installation has none.
   std::string storeKeyFile;
 
-  // Takes what a command is done with but would take long to free, such as
-  // a hundred thousand found records. The real program keeps it until the
-  // process ends, when the system takes back all of its memory at once;
-  // empty (as in tests) means it is freed as usual.
-  std::function<void(std::shared_ptr<const void>)> keepUntilExit;
-
   // The variable's value, or "" when it is unset.
   std::string getenv(const std::string& name) const;
 };

@@ -53,12 +53,11 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   if (Error e = toMillis(search.From)) return e;
   if (Error e = toMillis(search.To)) return e;
   const ReqClient& c = rc.value;
-  Result<api::LogSearchRet> found = c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search);
+  Result<api::FoundLogs> found = c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search);
   if (!found.ok()) return c.rpcFailure(found.err);
   std::optional<LogForm> form = logFormOf(a.show);
   if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
-  s.logger.print(logText(found.value.Records, *form));
-  if (s.env.keepUntilExit) s.env.keepUntilExit(std::make_shared<api::LogSearchRet>(std::move(found.value)));
+  s.logger.print(logText(found.value.lines, *form));
   return {};
 }
 

@@ -12,7 +12,14 @@ namespace klumo::commands {
 
 namespace {
 
-void appendLine(std::string& t, LogForm form, const api::Record& r, text::JsonWriter& scratch) {
+// What the JSON forms reuse from line to line: the writer, and the record
+// the JSON form writes (its texts keep their room).
+struct Scratch {
+  text::JsonWriter writer;
+  api::Record record;
+};
+
+void appendLine(std::string& t, LogForm form, const api::LogLine& r, Scratch& scratch) {
   switch (form) {
     case LogForm::Simple:
       t += r.Message;
@@ -28,10 +35,14 @@ void appendLine(std::string& t, LogForm form, const api::Record& r, text::JsonWr
       t += r.Message;
       break;
     case LogForm::Json:
-      text::appendJson(t, scratch, r);
+      scratch.record.InstanceID = r.InstanceID;
+      scratch.record.Message = r.Message;
+      scratch.record.Timestamp = r.Timestamp;
+      scratch.record.Type = r.Type;
+      text::appendJson(t, scratch.writer, scratch.record);
       break;
     case LogForm::Bunyan:
-      text::appendJson(t, scratch, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+      text::appendJson(t, scratch.writer, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
       break;
   }
   t += '\n';
@@ -39,7 +50,7 @@ void appendLine(std::string& t, LogForm form, const api::Record& r, text::JsonWr
 
 // Whether a line of `r` in `form` holds something to align. JSON escapes
 // every control character, so its lines never do.
-bool needsAligning(const api::Record& r, LogForm form) {
+bool needsAligning(const api::LogLine& r, LogForm form) {
   switch (form) {
     case LogForm::Simple:
       return text::needsAligning(r.Message);
@@ -56,9 +67,9 @@ bool needsAligning(const api::Record& r, LogForm form) {
 // Room for the lines of [first, last): a growing text of some megabytes
 // would be copied each time it doubles. For the forms other than simple the
 // names and escapes are a guess.
-std::size_t sizeOf(const api::Record* first, const api::Record* last, LogForm form) {
+std::size_t sizeOf(const api::LogLine* first, const api::LogLine* last, LogForm form) {
   std::size_t size = 0;
-  for (const api::Record* r = first; r != last; ++r) {
+  for (const api::LogLine* r = first; r != last; ++r) {
     size += r->Message.size() + 1;
     if (form != LogForm::Simple) size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
   }
@@ -67,11 +78,11 @@ std::size_t sizeOf(const api::Record* first, const api::Record* last, LogForm fo
 
 // The lines of [first, last) at once, for the aligner, which sizes each
 // column by all the lines it spans.
-std::string alignedLines(const api::Record* first, const api::Record* last, LogForm form) {
+std::string alignedLines(const api::LogLine* first, const api::LogLine* last, LogForm form) {
   std::string t;
   t.reserve(sizeOf(first, last, form));
-  text::JsonWriter scratch;
-  for (const api::Record* r = first; r != last; ++r) appendLine(t, form, *r, scratch);
+  Scratch scratch;
+  for (const api::LogLine* r = first; r != last; ++r) appendLine(t, form, *r, scratch);
   return text::renderIdent(std::string_view(t));
 }
 
@@ -85,7 +96,7 @@ std::optional<LogForm> logFormOf(std::string_view show) {
   return std::nullopt;
 }
 
-std::string logText(const std::vector<api::Record>& records, LogForm form) {
+std::string logText(const std::vector<api::LogLine>& records, LogForm form) {
   if (records.empty()) return "\n";
   // A line without tabs belongs to no column and ends every column block
   // above it: the aligner gives it back as it is, and the lines before it
@@ -93,12 +104,12 @@ std::string logText(const std::vector<api::Record>& records, LogForm form) {
   // they are until the first that needs aligning; from there on the rest
   // goes through the aligner as one text. Every line ends with its line
   // break, so nothing is added at the end.
-  const api::Record* const end = records.data() + records.size();
+  const api::LogLine* const end = records.data() + records.size();
   std::string t;
   t.reserve(sizeOf(records.data(), end, form));
   adviseHugePages(t.data(), t.capacity());
-  text::JsonWriter scratch;
-  for (const api::Record* r = records.data(); r != end; ++r) {
+  Scratch scratch;
+  for (const api::LogLine* r = records.data(); r != end; ++r) {
     if (needsAligning(*r, form)) {
       t += alignedLines(r, end, form);
       return t;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/records.h"
+#include "api/found_logs.h"
 
 namespace klumo::commands {
 
@@ -25,6 +25,6 @@ std::optional<LogForm> logFormOf(std::string_view show);
 // may find a hundred thousand records, so lines that need no aligning (in
 // the JSON forms, none does) are put in place as they are made; only from
 // the first line with a tab on does the rest go through the aligner.
-std::string logText(const std::vector<api::Record>& records, LogForm form);
+std::string logText(const std::vector<api::LogLine>& records, LogForm form);
 
 }  // namespace klumo::commands

@@ -30,7 +30,9 @@ constexpr size_t kDrainLimit = 64 * 1024;
 // the receiver only fills room made up front). A receiving failure wins
 // over what the reader made of the part that came.
 klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecoder& decode) {
-  ArrivingText text(static_cast<size_t>(length));
+  // Shared with the reader, which may keep it beyond this call.
+  auto shared = std::make_shared<ArrivingText>(static_cast<size_t>(length));
+  ArrivingText& text = *shared;
   klumo::Error received;
   std::thread receiver([&] {
     // The transport never hands out more than the announced length; the
@@ -54,7 +56,7 @@ klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecode
       if (t.joinable()) t.join();
     }
   } join{receiver};
-  klumo::Error decoded = decode(text);
+  klumo::Error decoded = decode(shared);
   join.t.join();
   return received ? received : decoded;
 }

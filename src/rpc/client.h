@@ -31,8 +31,8 @@ extern const std::string UserAgent;
 using Decoder = std::function<klumo::Error(std::string_view body)>;
 // The same for a body that is still arriving: the body is received on a
 // thread of its own meanwhile, so that reading a large answer overlaps with
-// its transfer.
-using ArrivingDecoder = std::function<klumo::Error(const ArrivingText& body)>;
+// its transfer. The reader may keep the body beyond the call.
+using ArrivingDecoder = std::function<klumo::Error(std::shared_ptr<const ArrivingText> body)>;
 
 // Announced lengths from which a body is read while it arrives: below, the
 // thread would cost more than the overlap gains.

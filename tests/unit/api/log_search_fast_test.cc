@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/codec.h"
+#include "api/found_logs.h"
 #include "api/json_read.h"
 #include "api/record_json.h"
 #include "base/arriving_text.h"
@@ -16,13 +19,41 @@
 namespace klumo::api {
 namespace {
 
-std::vector<std::string> flat(const LogSearchRet& r) {
+std::vector<std::string> flat(const FoundLogs& r) {
   std::vector<std::string> out;
-  for (const Record& rec : r.Records) {
-    out.push_back(rec.InstanceID + "|" + rec.Message + "|" + rec.Timestamp + "|" + rec.Type);
+  for (const LogLine& l : r.lines) {
+    out.push_back(std::string(l.InstanceID) + "|" + std::string(l.Message) + "|" + std::string(l.Timestamp) + "|" +
+                  std::string(l.Type));
   }
   return out;
 }
+
+std::vector<std::string> flat(const LogSearchRet& r) { return flat(linesOf(r)); }
+
+// The answer of a transfer that brings `b` in pieces of `piece` bytes.
+class Arrival {
+ public:
+  Arrival(std::string b, std::size_t piece)
+      : body_(std::move(b)), text_(std::make_shared<ArrivingText>(body_.size())) {
+    receiver_ = std::thread([this, piece] {
+      for (std::size_t at = 0; at < body_.size(); at += piece) {
+        const std::size_t n = std::min(piece, body_.size() - at);
+        std::memcpy(text_->tail(), body_.data() + at, n);
+        text_->commit(n);
+      }
+      text_->finish();
+    });
+  }
+  ~Arrival() { receiver_.join(); }
+  Arrival(const Arrival&) = delete;
+  Arrival& operator=(const Arrival&) = delete;
+  std::shared_ptr<ArrivingText> text() const { return text_; }
+
+ private:
+  std::string body_;
+  std::shared_ptr<ArrivingText> text_;
+  std::thread receiver_;
+};
 
 struct Case {
   std::string body;
@@ -73,19 +104,22 @@ const std::vector<std::string>& otherBodies() {
 
 TEST(LogSearchFast, ReadsThePlainShape) {
   for (const Case& c : plainCases()) {
-    LogSearchRet r;
+    FoundLogs r;
     ASSERT_TRUE(decodeLogSearchFast(c.body, r)) << c.body;
     EXPECT_EQ(flat(r), c.records) << c.body;
-    // The general entry point gives the same.
-    LogSearchRet viaCodec;
-    ASSERT_FALSE(decodeJson(c.body, viaCodec)) << c.body;
-    EXPECT_EQ(flat(viaCodec), c.records) << c.body;
+    // So do the client's entry point and the general reader.
+    FoundLogs viaEntry;
+    ASSERT_FALSE(readFoundLogs(c.body, viaEntry)) << c.body;
+    EXPECT_EQ(flat(viaEntry), c.records) << c.body;
+    LogSearchRet general;
+    ASSERT_FALSE(decodeJson(c.body, general)) << c.body;
+    EXPECT_EQ(flat(general), c.records) << c.body;
   }
 }
 
 TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
   for (const std::string& b : otherBodies()) {
-    LogSearchRet r;
+    FoundLogs r;
     EXPECT_FALSE(decodeLogSearchFast(b, r)) << b;
   }
 }
@@ -96,31 +130,29 @@ TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
   std::vector<std::string> bodies = otherBodies();
   for (const Case& c : plainCases()) bodies.push_back(c.body);
   for (const std::string& b : bodies) {
-    LogSearchRet whole;
+    FoundLogs whole;
     const bool tookWhole = decodeLogSearchFast(b, whole);
+    FoundLogs wholeViaEntry;
+    const Error wholeErr = readFoundLogs(b, wholeViaEntry);
     for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
-      ArrivingText text(b.size());
-      std::thread receiver([&] {
-        for (std::size_t at = 0; at < b.size(); at += piece) {
-          const std::size_t n = std::min(piece, b.size() - at);
-          std::memcpy(text.tail(), b.data() + at, n);
-          text.commit(n);
-        }
-        text.finish();
-      });
-      LogSearchRet arriving;
-      const bool took = decodeLogSearchFast(text, arriving);
-      receiver.join();
+      FoundLogs arriving;
+      bool took = false;
+      {
+        Arrival a(b, piece);
+        took = decodeLogSearchFast(*a.text(), arriving);
+      }
       EXPECT_EQ(took, tookWhole) << piece << " " << testing::PrintToString(b);
       if (took) {
         EXPECT_EQ(flat(arriving), flat(whole)) << piece << " " << testing::PrintToString(b);
       }
-      LogSearchRet viaCodec;
-      Error err = decodeArriving(text, viaCodec);
-      LogSearchRet wholeViaCodec;
-      Error wholeErr = decodeJson(std::string_view(b), wholeViaCodec);
+      FoundLogs viaEntry;
+      Error err;
+      {
+        Arrival a(b, piece);
+        err = readFoundLogs(a.text(), viaEntry);
+      }
       EXPECT_EQ(err.text(), wholeErr.text()) << piece << " " << testing::PrintToString(b);
-      EXPECT_EQ(flat(viaCodec), flat(wholeViaCodec)) << piece << " " << testing::PrintToString(b);
+      EXPECT_EQ(flat(viaEntry), flat(wholeViaEntry)) << piece << " " << testing::PrintToString(b);
     }
   }
 }
@@ -144,7 +176,7 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       std::string message = std::string(at, 'a') + p.raw + std::string(40 - at, 'b');
       const std::string body = R"({"records":[{"instance_id":"i-1","message":")" + message +
                                R"(","type":"stdout"},{"message":")" + message + R"("}]})";
-      LogSearchRet fast;
+      FoundLogs fast;
       const bool took = decodeLogSearchFast(body, fast);
       EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
       Json j;
@@ -161,12 +193,38 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
 }
 
 TEST(LogSearchFast, GeneralReaderStillDecidesTheRest) {
-  LogSearchRet r;
-  Error err = decodeJson(std::string_view(R"({"records":[{"message":5}]})"), r);
+  FoundLogs r;
+  Error err = readFoundLogs(std::string_view(R"({"records":[{"message":5}]})"), r);
   EXPECT_EQ(err.text(), "json: cannot unmarshal number 5 into field Record.message of type string");
   r = {};
-  ASSERT_FALSE(decodeJson(std::string_view(R"({"records":[{"message":"m","extra":[1]}],"more":{}})"), r));
+  ASSERT_FALSE(readFoundLogs(std::string_view(R"({"records":[{"message":"m","extra":[1]}],"more":{}})"), r));
   EXPECT_EQ(flat(r), std::vector<std::string>{"|m||"});
+}
+
+// The lines point into the answer: they stay whole when the caller's body
+// is gone, when they are moved, and when escaped texts were made for them.
+TEST(LogSearchFast, LinesOutliveTheBodyTheyCameFrom) {
+  FoundLogs moved;
+  {
+    auto body = std::make_unique<std::string>(
+        R"({"records":[{"instance_id":"i-1","message":"a\tb \u00e9","timestamp":"t","type":"x"},)"
+        R"({"message":"plain","type":"\u0073tdout"}]})");
+    FoundLogs r;
+    ASSERT_FALSE(readFoundLogs(*body, r));
+    body.reset();
+    moved = std::move(r);
+  }
+  EXPECT_EQ(flat(moved), (std::vector<std::string>{"i-1|a\tb \xc3\xa9|t|x", "|plain||stdout"}));
+  FoundLogs arrived;
+  {
+    Arrival a(R"({"records":[{"message":"m\n","type":"stderr"}]})", 7);
+    ASSERT_FALSE(readFoundLogs(a.text(), arrived));
+  }
+  FoundLogs general;
+  ASSERT_FALSE(readFoundLogs(std::string_view(R"({"records":[{"message":"g","n":1}]})"), general));
+  FoundLogs both = std::move(arrived);
+  EXPECT_EQ(flat(both), std::vector<std::string>{"|m\n||stderr"});
+  EXPECT_EQ(flat(general), std::vector<std::string>{"|g||"});
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(InstanceView, GroupsAlignedOnTheirOwn) {
 std::string logText(const std::vector<api::Record>& records, std::string_view show) {
   std::optional<LogForm> form = logFormOf(show);
   EXPECT_TRUE(form) << show;
-  return form ? logText(records, *form) : std::string();
+  return form ? logText(api::linesOf(api::LogSearchRet{records}).lines, *form) : std::string();
 }
 
 TEST(LogView, Forms) {

@@ -314,7 +314,10 @@ TEST(CallRet, LargeAnswersAreReadWhileTheyArrive) {
       whole = body;
       return Error();
     };
-    ArrivingDecoder a = [&](const ArrivingText& body) {
+    std::shared_ptr<const ArrivingText> kept;
+    ArrivingDecoder a = [&](std::shared_ptr<const ArrivingText> p) {
+      const ArrivingText& body = *p;
+      kept = std::move(p);
       for (size_t have = 0;;) {
         const size_t now = body.waitBeyond(have);
         if (now == have) break;
@@ -331,14 +334,17 @@ TEST(CallRet, LargeAnswersAreReadWhileTheyArrive) {
       EXPECT_TRUE(finished) << c.name;
       EXPECT_TRUE(whole.empty()) << c.name;
       EXPECT_TRUE(arrived == c.body.substr(0, c.failAt)) << c.name << ": " << arrived.size() << " bytes";
+      // The reader may keep the body: it outlives the call, as it came.
+      ASSERT_NE(kept, nullptr) << c.name;
+      EXPECT_TRUE(kept->whole() == arrived) << c.name;
     } else {
       EXPECT_TRUE(arrived.empty()) << c.name;
       EXPECT_TRUE(whole == c.body) << c.name << ": " << whole.size() << " bytes";
     }
   }
   // The reader's own failure is the result of a transfer that went well.
-  ArrivingDecoder refuse = [](const ArrivingText& body) {
-    return newError("read " + std::to_string(body.whole().size()) + " bytes");
+  ArrivingDecoder refuse = [](std::shared_ptr<const ArrivingText> body) {
+    return newError("read " + std::to_string(body->whole().size()) + " bytes");
   };
   Client client;
   EXPECT_EQ(client.CallRet(nullptr, nullptr, answer(bytes, static_cast<int64_t>(big)), &refuse).text(),

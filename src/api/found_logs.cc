@@ -1,0 +1,49 @@
+#include "api/found_logs.h"
+
+#include "api/codec.h"
+#include "api/log_search_fast.h"
+#include "base/arriving_text.h"
+
+namespace klumo::api {
+
+namespace {
+
+Error readGenerally(std::string_view body, FoundLogs& out) {
+  LogSearchRet ret;
+  Error err = decodeJson(body, ret);
+  out = linesOf(std::move(ret));
+  return err;
+}
+
+}  // namespace
+
+FoundLogs linesOf(LogSearchRet ret) {
+  // Held on the heap and never moved again, so that even the short texts
+  // kept inside their strings stay where the lines point.
+  auto held = std::make_shared<const LogSearchRet>(std::move(ret));
+  FoundLogs out;
+  out.lines.reserve(held->Records.size());
+  for (const Record& r : held->Records) out.lines.push_back({r.InstanceID, r.Message, r.Timestamp, r.Type});
+  out.keep(std::move(held));
+  return out;
+}
+
+Error readFoundLogs(std::string_view body, FoundLogs& out) {
+  // The lines are to outlive the caller's body.
+  auto held = std::make_shared<const std::string>(body);
+  if (decodeLogSearchFast(*held, out)) {
+    out.keep(std::move(held));
+    return {};
+  }
+  return readGenerally(*held, out);
+}
+
+Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out) {
+  if (decodeLogSearchFast(*body, out)) {
+    out.keep(std::move(body));
+    return {};
+  }
+  return readGenerally(body->whole(), out);
+}
+
+}  // namespace klumo::api

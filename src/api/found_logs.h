@@ -1,0 +1,57 @@
+// The records of a log search as the client hands them on. An answer may
+// hold a hundred thousand records, so a line's texts point into the
+// answer's own bytes instead of being copied out of them: that is a fifth of
+// the memory to touch and no allocation per record.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/records.h"
+#include "base/error.h"
+
+namespace klumo {
+class ArrivingText;
+}
+
+namespace klumo::api {
+
+// One log line: the texts of a Record.
+struct LogLine {
+  std::string_view InstanceID;
+  std::string_view Message;
+  std::string_view Timestamp;
+  std::string_view Type;
+};
+
+// The lines and what they point into, kept together: moving it moves no
+// text.
+class FoundLogs {
+ public:
+  std::vector<LogLine> lines;
+
+  // Keeps `storage` as long as this.
+  void keep(std::shared_ptr<const void> storage) { kept_.push_back(std::move(storage)); }
+  // A text made while reading (one with escapes), kept as long as this.
+  // Elements of a deque stay where they are as it grows or moves.
+  std::string_view own(std::string text) { return owned_.emplace_back(std::move(text)); }
+
+ private:
+  std::vector<std::shared_ptr<const void>> kept_;
+  std::deque<std::string> owned_;
+};
+
+// Lines that point into `ret`'s records, which they keep.
+FoundLogs linesOf(LogSearchRet ret);
+
+// A log search answer: the controller's plain shape is read by the quick
+// reader (api/log_search_fast.h) into lines that point into the body; any
+// other by the general reader, with its rules and its error texts. The
+// second form reads a body while it is still arriving.
+Error readFoundLogs(std::string_view body, FoundLogs& out);
+Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out);
+
+}  // namespace klumo::api
