@@ -53,10 +53,11 @@ class apiClient {
   // instances, logs and exec
   virtual Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(
       const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) = 0;
+  // `sink` (may be null) sees the found lines as they are read.
   virtual Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                              const std::string& verstr,
                                              const std::string& region,
-                                             const LogSearchArgs& args) = 0;
+                                             const LogSearchArgs& args, LineSink* sink) = 0;
   // The exec id of a new command execution inside the instance.
   virtual Result<std::string> CreateExec(const Ctx& ctx, const std::string& evon,
                                          const std::string& region,

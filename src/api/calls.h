@@ -41,8 +41,8 @@ class Calls {
   }
 
   // A GET of a log search, whose answer may be large: it is read while it
-  // arrives.
-  Result<FoundLogs> getLogs(const Ctx& ctx, const std::string& url) const;
+  // arrives, and `sink` (may be null) sees its lines as they are read.
+  Result<FoundLogs> getLogs(const Ctx& ctx, const std::string& url, LineSink* sink) const;
 
   // A request record sent as JSON; the answer is not read.
   template <class Args>

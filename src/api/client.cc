@@ -29,11 +29,11 @@ Error Calls::call(const Ctx& ctx, const Decode* result, std::string_view method,
   return rpc::toHTTPError(c_.rpc_->Call(ctx, result, method, url));
 }
 
-Result<FoundLogs> Calls::getLogs(const Ctx& ctx, const std::string& url) const {
+Result<FoundLogs> Calls::getLogs(const Ctx& ctx, const std::string& url, LineSink* sink) const {
   FoundLogs out;
-  Decode whole = [&out](std::string_view body) { return readFoundLogs(body, out); };
-  rpc::ArrivingDecoder arriving = [&out](std::shared_ptr<const ArrivingText> body) {
-    return readFoundLogs(std::move(body), out);
+  Decode whole = [&out, sink](std::string_view body) { return readFoundLogs(body, out, sink); };
+  rpc::ArrivingDecoder arriving = [&out, sink](std::shared_ptr<const ArrivingText> body) {
+    return readFoundLogs(std::move(body), out, sink);
   };
   Error err = rpc::toHTTPError(c_.rpc_->CallArriving(ctx, whole, arriving, url));
   return {std::move(out), std::move(err)};

@@ -113,7 +113,7 @@ class Client : public apiClient {
       const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) override;
   Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                      const std::string& verstr, const std::string& region,
-                                     const LogSearchArgs& args) override;
+                                     const LogSearchArgs& args, LineSink* sink) override;
   Result<std::string> CreateExec(const Ctx& ctx, const std::string& evon, const std::string& region,
                                  const std::string& instance) override;
   Error ResizeExecTTY(const Ctx& ctx, const std::string& evon, const std::string& region,

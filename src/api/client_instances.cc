@@ -15,11 +15,13 @@ Result<std::vector<EvonsInstancesListRet>> Client::GetEvonInstances(
 // repeated in the query.
 Result<FoundLogs> Client::GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                            const std::string& verstr, const std::string& region,
-                                           const LogSearchArgs& args) {
+                                           const LogSearchArgs& args, LineSink* sink) {
   Calls c(*this);
-  return c.getLogs(ctx, c.url("/evons" + seg(evon) + "/releases" + seg(verstr) +
-                                            "/regions" + seg(region) + "/logs/search",
-                                        toQuery(args)));
+  return c.getLogs(ctx,
+                   c.url("/evons" + seg(evon) + "/releases" + seg(verstr) + "/regions" + seg(region) +
+                             "/logs/search",
+                         toQuery(args)),
+                   sink);
 }
 
 static std::string instancePath(const std::string& evon, const std::string& region,

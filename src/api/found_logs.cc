@@ -8,10 +8,15 @@ namespace klumo::api {
 
 namespace {
 
-Error readGenerally(std::string_view body, FoundLogs& out) {
+Error readGenerally(std::string_view body, FoundLogs& out, LineSink* sink) {
   LogSearchRet ret;
   Error err = decodeJson(body, ret);
   out = linesOf(std::move(ret));
+  if (sink != nullptr) {
+    sink->reset();
+    for (const LogLine& l : out.lines) sink->add(l);
+    out.lines.clear();
+  }
   return err;
 }
 
@@ -28,22 +33,24 @@ FoundLogs linesOf(LogSearchRet ret) {
   return out;
 }
 
-Error readFoundLogs(std::string_view body, FoundLogs& out) {
+Error readFoundLogs(std::string_view body, FoundLogs& out, LineSink* sink) {
   // The lines are to outlive the caller's body.
   auto held = std::make_shared<const std::string>(body);
-  if (decodeLogSearchFast(*held, out)) {
+  if (sink != nullptr) sink->expect(held->size());
+  if (decodeLogSearchFast(*held, out, sink)) {
     out.keep(std::move(held));
     return {};
   }
-  return readGenerally(*held, out);
+  return readGenerally(*held, out, sink);
 }
 
-Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out) {
-  if (decodeLogSearchFast(*body, out)) {
+Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out, LineSink* sink) {
+  if (sink != nullptr) sink->expect(body->capacity());
+  if (decodeLogSearchFast(*body, out, sink)) {
     out.keep(std::move(body));
     return {};
   }
-  return readGenerally(body->whole(), out);
+  return readGenerally(body->whole(), out, sink);
 }
 
 }  // namespace klumo::api

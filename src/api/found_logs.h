@@ -47,11 +47,26 @@ class FoundLogs {
 // Lines that point into `ret`'s records, which they keep.
 FoundLogs linesOf(LogSearchRet ret);
 
+// Takes the lines of an answer one by one as they are read, on the reading
+// thread, so that work on them overlaps the rest of the transfer and no
+// list of them is made: with a sink, FoundLogs::lines stays empty, and the
+// FoundLogs keeps what the lines point into.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // The answer's size in bytes, before its first line.
+  virtual void expect(std::size_t bytes) = 0;
+  virtual void add(const LogLine& line) = 0;
+  // The lines given so far are not the answer's: it is being read again
+  // another way, whose lines follow.
+  virtual void reset() = 0;
+};
+
 // A log search answer: the controller's plain shape is read by the quick
 // reader (api/log_search_fast.h) into lines that point into the body; any
 // other by the general reader, with its rules and its error texts. The
-// second form reads a body while it is still arriving.
-Error readFoundLogs(std::string_view body, FoundLogs& out);
-Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out);
+// second form reads a body while it is still arriving. `sink` may be null.
+Error readFoundLogs(std::string_view body, FoundLogs& out, LineSink* sink = nullptr);
+Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out, LineSink* sink = nullptr);
 
 }  // namespace klumo::api

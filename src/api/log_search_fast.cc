@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/arriving_text.h"
@@ -78,13 +79,29 @@ Member memberNamed(std::string_view key) {
   return {nullptr, 0};
 }
 
+// The members as the controller writes them, in this order and without
+// white space: each is matched as it stands, with what comes before its
+// text, and a record that reads otherwise is read member by member.
+struct UsualMember {
+  std::string_view lead;
+  Member member;
+};
+constexpr UsualMember kUsual[] = {
+    {R"({"instance_id":)", {&LogLine::InstanceID, 1}},
+    {R"(,"message":)", {&LogLine::Message, 2}},
+    {R"(,"timestamp":)", {&LogLine::Timestamp, 4}},
+    {R"(,"type":)", {&LogLine::Type, 8}},
+};
+
 // Reads a complete text, or one still arriving: then, whenever it has used
 // every byte there is, it waits for more (more()), and only the end of the
 // text ends it.
 class Reader {
  public:
-  Reader(std::string_view s, FoundLogs& out) : p_(s.data()), avail_(s.size()), out_(out) {}
-  Reader(const ArrivingText& t, FoundLogs& out) : p_(t.data()), src_(&t), out_(out) {}
+  Reader(std::string_view s, FoundLogs& out, LineSink* sink)
+      : p_(s.data()), avail_(s.size()), out_(out), sink_(sink) {}
+  Reader(const ArrivingText& t, FoundLogs& out, LineSink* sink)
+      : p_(t.data()), src_(&t), out_(out), sink_(sink) {}
 
   bool document() {
     space();
@@ -93,24 +110,27 @@ class Reader {
     if (take('}')) return rest();
     std::string_view key;
     if (!rawKey(key) || key != "records" || !colon()) return false;
-    if (takeWord("null")) {
-      out_.lines.clear();
-    } else if (!records(out_.lines)) {
-      return false;
-    }
+    if (!takeWord("null") && !records()) return false;
     space();
     return take('}') && rest();
   }
 
  private:
-  bool records(std::vector<LogLine>& list) {
+  // Each line goes to the sink when there is one, else into the list.
+  bool records() {
     if (!take('[')) return false;
     space();
     if (take(']')) return true;
     for (;;) {
       space();
-      list.emplace_back();
-      if (!record(list.back())) return false;
+      if (sink_ != nullptr) {
+        LogLine line;
+        if (!record(line)) return false;
+        sink_->add(line);
+      } else {
+        out_.lines.emplace_back();
+        if (!record(out_.lines.back())) return false;
+      }
       space();
       if (take(']')) return true;
       if (!take(',')) return false;
@@ -118,10 +138,22 @@ class Reader {
   }
 
   bool record(LogLine& r) {
-    if (!take('{')) return false;
-    space();
-    if (take('}')) return true;
     unsigned seen = 0;
+    std::size_t k = 0;
+    for (; k < std::size(kUsual) && takeWord(kUsual[k].lead); ++k) {
+      if (!text(r.*kUsual[k].member.field)) return false;
+      seen |= kUsual[k].member.bit;
+    }
+    if (k == 0) {
+      if (!take('{')) return false;
+      space();
+      if (take('}')) return true;
+    } else {
+      space();
+      if (take('}')) return true;
+      if (!take(',')) return false;
+      space();
+    }
     for (;;) {
       std::string_view key;
       if (!rawKey(key) || !colon()) return false;
@@ -152,40 +184,57 @@ class Reader {
     return true;
   }
 
-  // A plain text (the usual case) is where it stands in the body; one with
-  // escapes is made in the pieces between them and kept by the lines.
+  // A plain text (the usual case) is where it stands in the body.
   bool text(std::string_view& out) {
     if (!take('"')) return false;
-    std::size_t start = i_;
-    std::string made;
-    bool escaped = false;
+    const std::size_t start = i_;
     for (;;) {
       i_ = runEnd();
       if (i_ >= avail_) return false;
       const auto c = static_cast<unsigned char>(p_[i_]);
       if (c == '"') {
-        if (escaped) {
-          made.append(p_ + start, i_ - start);
-          out = out_.own(std::move(made));
-        } else {
-          out = std::string_view(p_ + start, i_ - start);
-        }
+        out = std::string_view(p_ + start, i_ - start);
+        ++i_;
+        return true;
+      }
+      if (c == '\\') return escapedText(out, start);
+      if (!multiByte()) return false;
+    }
+  }
+
+  // The rest of a text from its first escape on: made in the pieces between
+  // escapes, and kept by the lines.
+  bool escapedText(std::string_view& out, std::size_t start) {
+    std::string made;
+    for (;;) {
+      const auto c = static_cast<unsigned char>(p_[i_]);
+      if (c == '"') {
+        made.append(p_ + start, i_ - start);
+        out = out_.own(std::move(made));
         ++i_;
         return true;
       }
       if (c == '\\') {
         made.append(p_ + start, i_ - start);
-        escaped = true;
         if (!escape(made)) return false;
         start = i_;
-        continue;
+      } else if (!multiByte()) {
+        return false;
       }
-      if (c < 0x20) return false;
-      has(4);  // a multi-byte sequence may be split between arrivals
-      const text::DecodedRune d = text::decodeRune(std::string_view(p_ + i_, avail_ - i_));
-      if (text::invalidAt(d)) return false;
-      i_ += d.width;
+      i_ = runEnd();
+      if (i_ >= avail_) return false;
     }
+  }
+
+  // At a byte that is not plain ASCII inside a text: a control character is
+  // refused, a valid UTF-8 sequence passed over.
+  bool multiByte() {
+    if (static_cast<unsigned char>(p_[i_]) < 0x20) return false;
+    has(4);  // a sequence may be split between arrivals
+    const text::DecodedRune d = text::decodeRune(std::string_view(p_ + i_, avail_ - i_));
+    if (text::invalidAt(d)) return false;
+    i_ += d.width;
+    return true;
   }
 
   bool escape(std::string& out) {
@@ -293,6 +342,7 @@ class Reader {
   const ArrivingText* src_ = nullptr;  // null for a complete text
   std::size_t i_ = 0;
   FoundLogs& out_;
+  LineSink* sink_;
 };
 
 // How often `c` occurs in `s`. memchr skips the bytes in between many at a
@@ -312,24 +362,28 @@ std::size_t countOf(char c, std::string_view s) {
 
 }  // namespace
 
-bool decodeLogSearchFast(std::string_view body, FoundLogs& out) {
+bool decodeLogSearchFast(std::string_view body, FoundLogs& out, LineSink* sink) {
   out.lines.clear();
-  // Every record opens a brace, so their count bounds the records: room is
-  // made once instead of the list being moved as it grows.
-  out.lines.reserve(countOf('{', body));
-  adviseHugePages(out.lines.data(), out.lines.capacity() * sizeof(LogLine));
-  return Reader(body, out).document();
+  if (sink == nullptr) {
+    // Every record opens a brace, so their count bounds the records: room
+    // is made once instead of the list being moved as it grows.
+    out.lines.reserve(countOf('{', body));
+    adviseHugePages(out.lines.data(), out.lines.capacity() * sizeof(LogLine));
+  }
+  return Reader(body, out, sink).document();
 }
 
-bool decodeLogSearchFast(const ArrivingText& body, FoundLogs& out) {
+bool decodeLogSearchFast(const ArrivingText& body, FoundLogs& out, LineSink* sink) {
   out.lines.clear();
-  // The braces cannot be counted before the text is there. Records are
-  // hardly ever shorter than this, and room that is never used is never
-  // touched; a list of shorter ones grows as usual.
-  constexpr std::size_t kShortRecord = 64;
-  out.lines.reserve(body.capacity() / kShortRecord + 1);
-  adviseHugePages(out.lines.data(), out.lines.capacity() * sizeof(LogLine));
-  return Reader(body, out).document();
+  if (sink == nullptr) {
+    // The braces cannot be counted before the text is there. Records are
+    // hardly ever shorter than this, and room that is never used is never
+    // touched; a list of shorter ones grows as usual.
+    constexpr std::size_t kShortRecord = 64;
+    out.lines.reserve(body.capacity() / kShortRecord + 1);
+    adviseHugePages(out.lines.data(), out.lines.capacity() * sizeof(LogLine));
+  }
+  return Reader(body, out, sink).document();
 }
 
 }  // namespace klumo::api

@@ -22,10 +22,12 @@ namespace klumo::api {
 // anything else (other members, nulls, numbers, invalid JSON or UTF-8, ...):
 // `out` is then unspecified and the general reader must decide, which keeps
 // every rule and every error text in one place.
-bool decodeLogSearchFast(std::string_view body, FoundLogs& out);
+// `sink`, when not null, is given each line as soon as it is read, and
+// `out.lines` stays empty.
+bool decodeLogSearchFast(std::string_view body, FoundLogs& out, LineSink* sink = nullptr);
 // The same for a text that is still arriving: the records are read as their
 // bytes come, and the answer is known once the text is finished (or as soon
 // as the reader gives up).
-bool decodeLogSearchFast(const ArrivingText& body, FoundLogs& out);
+bool decodeLogSearchFast(const ArrivingText& body, FoundLogs& out, LineSink* sink = nullptr);
 
 }  // namespace klumo::api

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "api/api_client.h"
 #include "commands/endpoints.h"
@@ -53,11 +54,15 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   if (Error e = toMillis(search.From)) return e;
   if (Error e = toMillis(search.To)) return e;
   const ReqClient& c = rc.value;
-  Result<api::FoundLogs> found = c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search);
+  // The listing is made while the answer arrives; an unknown form is still
+  // only reported once the search has answered.
+  const std::optional<LogForm> form = logFormOf(a.show);
+  LogTextBuilder listing(form.value_or(LogForm::Simple));
+  Result<api::FoundLogs> found =
+      c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search, form ? &listing : nullptr);
   if (!found.ok()) return c.rpcFailure(found.err);
-  std::optional<LogForm> form = logFormOf(a.show);
   if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
-  s.logger.print(logText(found.value.lines, *form));
+  s.logger.print(std::move(listing).finish());
   return {};
 }
 

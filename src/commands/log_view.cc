@@ -12,14 +12,10 @@ namespace klumo::commands {
 
 namespace {
 
-// What the JSON forms reuse from line to line: the writer, and the record
-// the JSON form writes (its texts keep their room).
-struct Scratch {
-  text::JsonWriter writer;
-  api::Record record;
-};
-
-void appendLine(std::string& t, LogForm form, const api::LogLine& r, Scratch& scratch) {
+// `writer` and `record` are reused from line to line by the JSON forms (the
+// record's texts keep their room).
+void appendLine(std::string& t, LogForm form, const api::LogLine& r, text::JsonWriter& writer,
+                api::Record& record) {
   switch (form) {
     case LogForm::Simple:
       t += r.Message;
@@ -35,14 +31,14 @@ void appendLine(std::string& t, LogForm form, const api::LogLine& r, Scratch& sc
       t += r.Message;
       break;
     case LogForm::Json:
-      scratch.record.InstanceID = r.InstanceID;
-      scratch.record.Message = r.Message;
-      scratch.record.Timestamp = r.Timestamp;
-      scratch.record.Type = r.Type;
-      text::appendJson(t, scratch.writer, scratch.record);
+      record.InstanceID = r.InstanceID;
+      record.Message = r.Message;
+      record.Timestamp = r.Timestamp;
+      record.Type = r.Type;
+      text::appendJson(t, writer, record);
       break;
     case LogForm::Bunyan:
-      text::appendJson(t, scratch.writer, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+      text::appendJson(t, writer, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
       break;
   }
   t += '\n';
@@ -81,8 +77,9 @@ std::size_t sizeOf(const api::LogLine* first, const api::LogLine* last, LogForm 
 std::string alignedLines(const api::LogLine* first, const api::LogLine* last, LogForm form) {
   std::string t;
   t.reserve(sizeOf(first, last, form));
-  Scratch scratch;
-  for (const api::LogLine* r = first; r != last; ++r) appendLine(t, form, *r, scratch);
+  text::JsonWriter writer;
+  api::Record record;
+  for (const api::LogLine* r = first; r != last; ++r) appendLine(t, form, *r, writer, record);
   return text::renderIdent(std::string_view(t));
 }
 
@@ -96,27 +93,53 @@ std::optional<LogForm> logFormOf(std::string_view show) {
   return std::nullopt;
 }
 
-std::string logText(const std::vector<api::LogLine>& records, LogForm form) {
-  if (records.empty()) return "\n";
-  // A line without tabs belongs to no column and ends every column block
-  // above it: the aligner gives it back as it is, and the lines before it
-  // are aligned the same whatever follows. So lines are put in place as
-  // they are until the first that needs aligning; from there on the rest
-  // goes through the aligner as one text. Every line ends with its line
-  // break, so nothing is added at the end.
-  const api::LogLine* const end = records.data() + records.size();
-  std::string t;
-  t.reserve(sizeOf(records.data(), end, form));
-  adviseHugePages(t.data(), t.capacity());
-  Scratch scratch;
-  for (const api::LogLine* r = records.data(); r != end; ++r) {
-    if (needsAligning(*r, form)) {
-      t += alignedLines(r, end, form);
-      return t;
-    }
-    appendLine(t, form, *r, scratch);
+// A line without tabs belongs to no column and ends every column block above
+// it: the aligner gives it back as it is, and the lines before it are
+// aligned the same whatever follows. So lines are put in place as they come
+// until the first that needs aligning; from there on the rest goes through
+// the aligner as one text. Every line ends with its line break, so nothing
+// is added at the end.
+LogTextBuilder::LogTextBuilder(LogForm form) : form_(form) {}
+
+void LogTextBuilder::expect(std::size_t bytes) {
+  // Room made once: a text of some megabytes would be copied each time it
+  // doubles. A plain listing is never longer than the answer it comes from,
+  // the others hardly ever; room that is not used is never touched.
+  reserve(bytes);
+}
+
+void LogTextBuilder::add(const api::LogLine& line) {
+  if (toAlign_.empty() && !needsAligning(line, form_)) {
+    appendLine(t_, form_, line, writer_, record_);
+  } else {
+    toAlign_.push_back(line);
   }
-  return t;
+  any_ = true;
+}
+
+void LogTextBuilder::reset() {
+  t_.clear();
+  toAlign_.clear();
+  any_ = false;
+}
+
+std::string LogTextBuilder::finish() && {
+  if (!any_) return "\n";
+  if (!toAlign_.empty()) t_ += alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_);
+  return std::move(t_);
+}
+
+void LogTextBuilder::reserve(std::size_t bytes) {
+  if (bytes <= t_.capacity()) return;
+  t_.reserve(bytes);
+  adviseHugePages(t_.data(), t_.capacity());
+}
+
+std::string logText(const std::vector<api::LogLine>& records, LogForm form) {
+  LogTextBuilder b(form);
+  b.reserve(sizeOf(records.data(), records.data() + records.size(), form));
+  for (const api::LogLine& r : records) b.add(r);
+  return std::move(b).finish();
 }
 
 }  // namespace klumo::commands

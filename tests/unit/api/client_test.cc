@@ -118,7 +118,7 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
        "GET", "/v1/evons/app1/instances?region=z0&release_ver=", "", nullptr, "[]"},
       {"GetLogsSearch with only a keyword",
        [&](Client& c, const Ctx& x) {
-         return errOf(c.GetLogsSearch(x, "app1", "v1", "z0", onlyKeyword));
+         return errOf(c.GetLogsSearch(x, "app1", "v1", "z0", onlyKeyword, nullptr));
        },
        "GET",
        "/v1/evons/app1/releases/v1/regions/z0/logs/search"
@@ -126,7 +126,7 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
        "", nullptr, R"({"records":null})"},
       {"GetLogsSearch with every argument",
        [](Client& c, const Ctx& x) {
-         return errOf(c.GetLogsSearch(x, "app1", "v1", "z0", {"1", "2", "i-1", "k", "100", "stdout"}));
+         return errOf(c.GetLogsSearch(x, "app1", "v1", "z0", {"1", "2", "i-1", "k", "100", "stdout"}, nullptr));
        },
        "GET",
        "/v1/evons/app1/releases/v1/regions/z0/logs/search"

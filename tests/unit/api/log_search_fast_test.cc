@@ -65,6 +65,15 @@ const std::vector<Case>& plainCases() {
       {R"({"records":[{"instance_id":"i-1","message":"ok","timestamp":"t","type":"stdout"}]})",
        {"i-1|ok|t|stdout"}},
       {" {\n\t\"records\" : [ { \"type\" : \"stderr\" , \"message\" : \"a\" } , {} ] } \r\n", {"|a||stderr", "|||"}},
+      // The controller's own order and spelling, then the same members with
+      // white space, in another order, or with some left out.
+      {R"({"records":[{"instance_id":"i","message":"m","timestamp":"t","type":"y"},)"
+       R"({"instance_id":"j","message":"\u006e","timestamp":"u","type":"z"}]})",
+       {"i|m|t|y", "j|n|u|z"}},
+      {R"({"records":[{"instance_id":"i","message":"m","timestamp":"t","type":"y" }, {"instance_id":"i", "message":"m"}]})",
+       {"i|m|t|y", "i|m||"}},
+      {R"({"records":[{"instance_id":"i","message":"m","type":"y"},{"type":"y","instance_id":"i"},{"message":"m"}]})",
+       {"i|m||y", "i|||y", "|m||"}},
       {R"({"records":null})", {}},
       {R"({"records":[]})", {}},
       {R"({})", {}},
@@ -85,6 +94,10 @@ const std::vector<std::string>& otherBodies() {
       R"({"records":[{"message":null}]})",
       R"({"records":[null]})",
       R"({"records":[{"message":"a","message":"b"}]})",
+      R"({"records":[{"instance_id":"i","message":"m","timestamp":"t","type":"y","type":"z"}]})",
+      R"({"records":[{"instance_id":"i","instance_id":"j"}]})",
+      R"({"records":[{"instance_id":"i","message":"m","timestamp":"t","type":"y",}]})",
+      R"({"records":[{"instance_id":"i","message":"m","timestamp":"t","type":"y"]})",
       R"({"records":[{"msg":"a"}]})",
       R"({"other":1,"records":[]})",
       R"({"records":[],"records":null})",
@@ -124,8 +137,23 @@ TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
   }
 }
 
+// Keeps what a reader gives a sink.
+class Recorder final : public LineSink {
+ public:
+  void expect(std::size_t bytes) override { expected += std::to_string(bytes) + " "; }
+  void add(const LogLine& l) override { lines.lines.push_back(l); }
+  void reset() override {
+    lines.lines.clear();
+    ++resets;
+  }
+  std::string expected;
+  FoundLogs lines;
+  int resets = 0;
+};
+
 // Read while it arrives, in pieces that split names, escapes, multi-byte
-// sequences and words anywhere, a body gives what it gives whole.
+// sequences and words anywhere, a body gives what it gives whole; with a
+// sink, the sink is given the same lines instead.
 TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
   std::vector<std::string> bodies = otherBodies();
   for (const Case& c : plainCases()) bodies.push_back(c.body);
@@ -153,6 +181,19 @@ TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
       }
       EXPECT_EQ(err.text(), wholeErr.text()) << piece << " " << testing::PrintToString(b);
       EXPECT_EQ(flat(viaEntry), flat(wholeViaEntry)) << piece << " " << testing::PrintToString(b);
+      Recorder sink;
+      FoundLogs viaSink;
+      {
+        Arrival a(b, piece);
+        err = readFoundLogs(a.text(), viaSink, &sink);
+      }
+      EXPECT_EQ(err.text(), wholeErr.text()) << piece << " " << testing::PrintToString(b);
+      EXPECT_EQ(sink.expected, std::to_string(b.size()) + " ") << testing::PrintToString(b);
+      EXPECT_TRUE(viaSink.lines.empty()) << testing::PrintToString(b);
+      if (!err) {
+        EXPECT_EQ(flat(sink.lines), flat(wholeViaEntry)) << piece << " " << testing::PrintToString(b);
+        EXPECT_EQ(sink.resets, tookWhole ? 0 : 1) << piece << " " << testing::PrintToString(b);
+      }
     }
   }
 }

@@ -153,5 +153,29 @@ TEST(LogView, LongListingsMatchTheAligner) {
   EXPECT_TRUE(late.ends_with("served in 12 ms\na              b\nlong cell      b\n")) << late.substr(late.size() - 80);
 }
 
+// The listing made line by line as a search reads them is logText's, also
+// when the lines before a reset were others and when the answer is read
+// again from the start.
+TEST(LogView, BuilderGivesLogTextOfTheLinesSinceTheLastReset) {
+  std::vector<api::Record> records;
+  for (int i = 0; i < 50; ++i) records.push_back({"i-1", "line " + std::to_string(i), "t", "stdout"});
+  records[30].Message = "a\tb";
+  records[31].Message = "long cell\tb";
+  const api::FoundLogs lines = api::linesOf({records});
+  const api::FoundLogs others = api::linesOf({{{"i-9", "x\ty", "t", "stderr"}, {"i-9", "z", "t", "stderr"}}});
+  for (LogForm form : {LogForm::Simple, LogForm::Detail, LogForm::Json, LogForm::Bunyan}) {
+    LogTextBuilder b(form);
+    b.expect(10);
+    for (const api::LogLine& l : others.lines) b.add(l);
+    b.reset();
+    for (const api::LogLine& l : lines.lines) b.add(l);
+    EXPECT_EQ(std::move(b).finish(), logText(lines.lines, form)) << static_cast<int>(form);
+    LogTextBuilder none(form);
+    none.add(others.lines[0]);
+    none.reset();
+    EXPECT_EQ(std::move(none).finish(), "\n");
+  }
+}
+
 }  // namespace
 }  // namespace klumo::commands
