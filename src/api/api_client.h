@@ -53,7 +53,8 @@ class apiClient {
   // instances, logs and exec
   virtual Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(
       const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) = 0;
-  // `sink` (may be null) sees the found lines as they are read.
+  // `sink` (may be null) takes the found lines as they are read (see
+  // LineSink); without one they are in the result's list.
   virtual Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                              const std::string& verstr,
                                              const std::string& region,

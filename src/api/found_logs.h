@@ -1,7 +1,7 @@
 // The records of a log search as the client hands them on. An answer may
 // hold a hundred thousand records, so a line's texts point into the
-// answer's own bytes instead of being copied out of them: that is a fifth of
-// the memory to touch and no allocation per record.
+// answer's own bytes instead of being copied out of them: far less memory to
+// touch, and no allocation per record.
 #pragma once
 
 #include <deque>

@@ -163,15 +163,18 @@ TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
     FoundLogs wholeViaEntry;
     const Error wholeErr = readFoundLogs(b, wholeViaEntry);
     for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
-      FoundLogs arriving;
       bool took = false;
+      std::vector<std::string> arrived;
       {
+        // The quick reader's lines last only as long as the body.
         Arrival a(b, piece);
+        FoundLogs arriving;
         took = decodeLogSearchFast(*a.text(), arriving);
+        arrived = flat(arriving);
       }
       EXPECT_EQ(took, tookWhole) << piece << " " << testing::PrintToString(b);
       if (took) {
-        EXPECT_EQ(flat(arriving), flat(whole)) << piece << " " << testing::PrintToString(b);
+        EXPECT_EQ(arrived, flat(whole)) << piece << " " << testing::PrintToString(b);
       }
       FoundLogs viaEntry;
       Error err;
