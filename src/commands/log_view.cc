@@ -103,9 +103,11 @@ LogTextBuilder::LogTextBuilder(LogForm form) : form_(form) {}
 
 void LogTextBuilder::expect(std::size_t bytes) {
   // Room made once: a text of some megabytes would be copied each time it
-  // doubles. A plain listing is never longer than the answer it comes from,
-  // the others hardly ever; room that is not used is never touched.
-  reserve(bytes);
+  // doubles, and the old room would still be held. A plain listing is never
+  // longer than the answer it comes from; the bunyan form is about a tenth
+  // longer, and the others can be when members are missing or escapes
+  // grow. Room that is never used is never touched.
+  reserve(form_ == LogForm::Simple ? bytes : bytes + bytes / 4);
 }
 
 void LogTextBuilder::add(const api::LogLine& line) {
