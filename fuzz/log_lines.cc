@@ -1,0 +1,68 @@
+// The quick reader of log search answers over any bytes: whatever the body,
+// the client's entry point must give what the general reader gives (the
+// same lines, or the same error), whole or arriving, with or without a sink
+// that takes the lines one by one.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/codec.h"
+#include "api/found_logs.h"
+#include "api/records.h"
+#include "base/arriving_text.h"
+
+namespace {
+
+using namespace klumo::api;
+
+std::vector<std::string> flat(const std::vector<LogLine>& lines) {
+  std::vector<std::string> out;
+  for (const LogLine& l : lines) {
+    out.push_back(std::string(l.InstanceID) + '\0' + std::string(l.Message) + '\0' + std::string(l.Timestamp) +
+                  '\0' + std::string(l.Type));
+  }
+  return out;
+}
+
+class Recorder final : public LineSink {
+ public:
+  void expect(std::size_t) override {}
+  void add(const LogLine& l) override { lines.push_back(l); }
+  void reset() override { lines.clear(); }
+  std::vector<LogLine> lines;
+};
+
+void agree(const klumo::Error& err, const std::vector<LogLine>& lines, const klumo::Error& want,
+           const std::vector<std::string>& wantLines) {
+  if (err.text() != want.text()) std::abort();
+  if (!want && flat(lines) != wantLines) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  LogSearchRet general;
+  const klumo::Error want = decodeJson(body, general);
+  const std::vector<std::string> wantLines = flat(linesOf(general).lines);
+
+  FoundLogs whole;
+  agree(readFoundLogs(body, whole), whole.lines, want, wantLines);
+
+  Recorder sink;
+  FoundLogs viaSink;
+  agree(readFoundLogs(body, viaSink, &sink), sink.lines, want, wantLines);
+
+  auto text = std::make_shared<klumo::ArrivingText>(size);
+  std::memcpy(text->tail(), data, size);
+  text->commit(size);
+  text->finish();
+  Recorder arrivingSink;
+  FoundLogs arriving;
+  agree(readFoundLogs(text, arriving, &arrivingSink), arrivingSink.lines, want, wantLines);
+  return 0;
+}
