@@ -7,9 +7,7 @@ namespace klumo {
 // The room is left uninitialised: every byte is written once, by the
 // receiver, before it is read.
 ArrivingText::ArrivingText(std::size_t capacity)
-    : buf_(new char[capacity > 0 ? capacity : 1]), capacity_(capacity) {
-  adviseHugePages(buf_.get(), capacity_);
-}
+    : buf_(allocateForHugePages(capacity)), capacity_(capacity) {}
 
 void ArrivingText::commit(std::size_t n) {
   received_ += n;

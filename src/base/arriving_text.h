@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/huge_pages.h"
+
 namespace klumo {
 
 class ArrivingText {
@@ -36,7 +38,7 @@ class ArrivingText {
   std::string_view whole() const;
 
  private:
-  std::unique_ptr<char[]> buf_;
+  HugePagesBuffer buf_;
   std::size_t capacity_;
   std::size_t received_ = 0;  // the receiver's own count
   mutable std::mutex mu_;

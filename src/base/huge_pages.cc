@@ -1,12 +1,37 @@
 #include "base/huge_pages.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace klumo {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+HugePagesBuffer allocateForHugePages(std::size_t n) {
+  if (n < kHugePage) {
+    void* p = std::malloc(n > 0 ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return HugePagesBuffer(static_cast<char*>(p));
+  }
+  // Whole huge pages, as aligned_alloc wants: the last one is advised too,
+  // and only the part of it that is used is ever touched.
+  const std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+  adviseHugePages(p, rounded);
+  return HugePagesBuffer(static_cast<char*>(p));
+}
+
+void FreeHugePagesBuffer::operator()(char* p) const { std::free(p); }
 
 void adviseHugePages(void* p, std::size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

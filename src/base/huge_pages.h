@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace klumo {
 
@@ -12,5 +13,15 @@ namespace klumo {
 // huge pages. Only advice: it changes no contents, fails silently, and does
 // nothing for small buffers or where the system has no such pages.
 void adviseHugePages(void* p, std::size_t n);
+
+// Room of `n` bytes, uninitialised, advised for huge pages. When it is large
+// enough for them it starts on a huge page boundary, so that every page of
+// it can be one: in room from operator new, the parts before the first and
+// after the last boundary stay in small pages.
+struct FreeHugePagesBuffer {
+  void operator()(char* p) const;
+};
+using HugePagesBuffer = std::unique_ptr<char[], FreeHugePagesBuffer>;
+HugePagesBuffer allocateForHugePages(std::size_t n);
 
 }  // namespace klumo
