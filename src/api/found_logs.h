@@ -4,10 +4,12 @@
 // touch, and no allocation per record.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/records.h"
