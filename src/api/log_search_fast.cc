@@ -51,40 +51,20 @@ std::size_t plainRunEnd(std::string_view s, std::size_t i) {
   return i;
 }
 
-// The record member a name stands for, with its bit in the set of members
-// seen; none for any other name.
+// A record member, with its bit in the set of members seen.
 struct Member {
   std::string_view LogLine::*field;
   unsigned bit;
 };
 
-Member memberNamed(std::string_view key) {
-  // One comparison per name: the length tells which name it could be.
-  switch (key.size()) {
-    case 11:
-      if (key == "instance_id") return {&LogLine::InstanceID, 1};
-      break;
-    case 7:
-      if (key == "message") return {&LogLine::Message, 2};
-      break;
-    case 9:
-      if (key == "timestamp") return {&LogLine::Timestamp, 4};
-      break;
-    case 4:
-      if (key == "type") return {&LogLine::Type, 8};
-      break;
-    default:
-      break;
-  }
-  return {nullptr, 0};
-}
-
 // The members as the controller writes them, in this order and without
 // white space: each is matched as it stands, with what comes before its
-// text, and a record that reads otherwise is read member by member.
+// text ("{" or "," before the quoted name, ":" after it), and a record that
+// reads otherwise is read member by member.
 struct UsualMember {
   std::string_view lead;
   Member member;
+  std::string_view name() const { return lead.substr(2, lead.size() - 4); }
 };
 constexpr UsualMember kUsual[] = {
     {R"({"instance_id":)", {&LogLine::InstanceID, 1}},
@@ -92,6 +72,14 @@ constexpr UsualMember kUsual[] = {
     {R"(,"timestamp":)", {&LogLine::Timestamp, 4}},
     {R"(,"type":)", {&LogLine::Type, 8}},
 };
+
+// The member a name stands for; none for any other name.
+Member memberNamed(std::string_view key) {
+  for (const UsualMember& u : kUsual) {
+    if (key == u.name()) return u.member;
+  }
+  return {nullptr, 0};
+}
 
 // Reads a complete text, or one still arriving: then, whenever it has used
 // every byte there is, it waits for more (more()), and only the end of the
