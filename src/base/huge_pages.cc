@@ -12,6 +12,7 @@ namespace klumo {
 
 namespace {
 
+// The size of a huge page on the systems that offer them on request.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
@@ -35,7 +36,7 @@ void FreeHugePagesBuffer::operator()(char* p) const { std::free(p); }
 
 void adviseHugePages(void* p, std::size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kHuge = kHugePage;
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t last = (begin + n) & ~(kHuge - 1);
