@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <utility>
 
 #include "store/store_key.h"
 
