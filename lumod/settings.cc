@@ -62,6 +62,9 @@ Flags:
   --catalog FILE               JSON {"regions": [...], "flavors": [...]} replacing the defaults
   --settle-ms N                milliseconds a new instance takes to run (default 2000)
   --max-instances N            largest instance count one deployment may ask for (default 64)
+  --runtime sim|docker         where instances run: simulated (default) or as containers
+  --engine ADDRESS             the Docker Engine, unix:///PATH or tcp://HOST:PORT
+                               (default $DOCKER_HOST, else unix:///var/run/docker.sock)
   -h, --help                   this text
 At least one user is required.
 )";
@@ -99,7 +102,8 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
     }
     static const char* const kWithValue[] = {
         "--listen", "--state", "--user", "--users", "--registry", "--registry-token-file",
-        "--operator-key-file", "--catalog", "--settle-ms", "--max-instances"};
+        "--operator-key-file", "--catalog", "--settle-ms", "--max-instances", "--runtime",
+        "--engine"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -127,6 +131,13 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       auto n = number(flag, value);
       if (n.err) return n.err;
       s.settleMs = n.value;
+    } else if (flag == "--runtime") {
+      if (value != "sim" && value != "docker") {
+        return klumo::newError("--runtime is sim or docker, got " + value);
+      }
+      s.runtime = value;
+    } else if (flag == "--engine") {
+      s.engine = value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
@@ -150,6 +161,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   }
   if (s.users.empty()) {
     return klumo::newError("no user configured: give --user AK:SK or --users FILE");
+  }
+  if (s.runtime == "docker" && s.engine.empty()) {
+    const char* host = std::getenv("DOCKER_HOST");
+    s.engine = host && *host ? host : "unix:///var/run/docker.sock";
   }
   if (s.state.empty()) {
     const char* home = std::getenv("HOME");
