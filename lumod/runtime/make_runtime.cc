@@ -1,3 +1,4 @@
+#include "lumod/runtime/docker.h"
 #include "lumod/runtime/sim.h"
 
 namespace lumod {
@@ -5,9 +6,11 @@ namespace lumod {
 klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const Settings& settings, Store& store,
                                                     const Catalog& catalog,
                                                     const Registry* registry) {
-  (void)store;
-  (void)catalog;
-  (void)registry;
+  if (settings.runtime == "docker") {
+    auto rt = DockerRuntime::start(settings, store, catalog, registry);
+    if (rt.err) return rt.err;
+    return std::unique_ptr<Runtime>(std::move(rt.value));
+  }
   return std::unique_ptr<Runtime>(std::make_unique<SimRuntime>(settings.settleMs));
 }
 

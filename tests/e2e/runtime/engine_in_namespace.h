@@ -1,0 +1,37 @@
+// A Docker Engine and image registry in a network namespace of the test's
+// own (tools/start-docker start-netns), with the test image pushed to the
+// registry. The test process joins the namespace, so the lumod processes it
+// starts reach the containers' addresses. One per test binary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace klumo::e2e {
+
+struct NamespacedEngine {
+  std::string socket;     // the Engine's unix socket
+  std::string registry;   // 127.0.0.1:PORT inside the namespace
+  std::string tokenFile;  // the registry password
+  std::string netns;
+
+  // The lumod flags that run instances on this Engine with this registry.
+  std::vector<std::string> lumodArgs() const;
+  // GET of the Engine API (path after the version); null when it fails.
+  nlohmann::json get(const std::string& path) const;
+  // The containers of every owner, in every state.
+  nlohmann::json containers() const;
+};
+
+// The shared Engine, or nullptr with the reason it cannot run here.
+const NamespacedEngine* namespacedEngine(std::string& reason);
+
+// The test image: FROM scratch with busybox; it prints "out-line MODE=..."
+// on stdout and "err-line" on stderr, then serves /www (with /www/health)
+// over HTTP on port 8080. Pushed as u1/hello:1.0 and u1/hello:2.0, the
+// namespace of the first user of a fresh lumod.
+inline constexpr const char* kTestImagePort = "8080";
+
+}  // namespace klumo::e2e
