@@ -48,7 +48,7 @@ TEST(RolloutPlan, FromRecordsAndContainersToActions) {
       {"too many: the newest go", {v1done},
        {box("a", "v1", "running"), box("b", "v1", "running"), box("c", "v1", "running")},
        "remove c; "},
-      {"the old release stays until the new runs", {v1done, v2x1},
+      {"the old release stays until the new runs", {v1x2, v2x1},
        {box("a", "v1", "running"), box("b", "v1", "running")}, "create 1 of #1; d1 superseded; "},
       {"then the old goes", {v1done, v2x1},
        {box("a", "v1", "running"), box("n", "v2", "running")}, "remove a; d2 succeeded; "},
