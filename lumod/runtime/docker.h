@@ -59,7 +59,7 @@ class DockerRuntime : public Runtime {
   struct Recipe {
     ContainerSpec base;  // all but the instance
     std::string path;    // health check path, empty for none
-    uint64_t port = 0;
+    uint64_t port = 80;
     long timeoutMs = 1000;
     std::string failure;  // why it cannot be made, when it cannot
   };

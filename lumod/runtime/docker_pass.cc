@@ -73,7 +73,8 @@ DockerRuntime::Recipe DockerRuntime::recipeOf(const std::string& argsJson, int64
   }
   r.path = a.HealthCk.Path;
   if (!r.path.empty() && r.path[0] != '/') r.path.insert(0, "/");
-  r.port = a.Port;
+  // A release that names no port is probed on HTTP's own.
+  r.port = a.Port > 0 ? a.Port : 80;
   r.timeoutMs = a.HealthCk.Timeout > 0 ? static_cast<long>(std::min<uint64_t>(a.HealthCk.Timeout, 60)) * 1000
                                        : 1000;
   return r;
@@ -204,7 +205,7 @@ void DockerRuntime::paint(const std::vector<Container>& listed, const Records& r
     const Container& c = listed[i];
     auto it = recipeOfRelease.find(c.evon + "\n" + c.region + "\n" + c.verstr);
     if (c.state != "running" || c.ip.empty() || it == recipeOfRelease.end() ||
-        it->second->path.empty() || it->second->port == 0) {
+        it->second->path.empty()) {
       continue;
     }
     probes.push_back({"http://" + c.ip + ":" + std::to_string(it->second->port) +
