@@ -1,8 +1,7 @@
 #include "lumod/runtime/docker.h"
 
-#include <algorithm>
-
 #include "lumod/model/ids.h"
+#include "lumod/runtime/log_frames.h"
 
 namespace lumod {
 
@@ -13,144 +12,100 @@ klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(const Setting
   auto api = EngineApi::open(settings.engine);
   if (api.err) return api.err;
   std::unique_ptr<DockerRuntime> rt(new DockerRuntime(store, catalog, registry, std::move(api.value)));
-  std::string fresh = randomHex(16);
-  auto err = store.transact([&](Tx& tx) {
-    tx.sql("INSERT OR IGNORE INTO runtime_meta (key, value) VALUES ('owner', ?)").bind(fresh).run();
-    auto q = tx.sql("SELECT value FROM runtime_meta WHERE key = 'owner'");
-    q.step();
-    rt->owner_ = q.text(0);
-    auto c = tx.sql("SELECT container, last_ns FROM log_cursors");
-    while (c.step()) rt->cursors_[c.text(0)] = c.integer(1);
-    return true;
-  });
-  if (err) return klumo::wrapf("cannot read the runtime's records: ", err);
-  rt->pass();
-  rt->worker_ = std::thread([r = rt.get()] { r->run(); });
+  if (auto err = rt->begin()) return err;
   return rt;
 }
 
-DockerRuntime::~DockerRuntime() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stop_ = true;
-  }
-  cv_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
-
-void DockerRuntime::wake() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    woken_ = true;
-  }
-  cv_.notify_all();
-}
-
-// Passes follow each other quickly while something changes, slowly when
-// all is still; a request that records a change wakes the worker at once.
-void DockerRuntime::run() {
-  std::unique_lock<std::mutex> lock(mu_);
-  while (!stop_) {
-    auto pause = std::chrono::milliseconds(busy_ ? 200 : 1000);
-    cv_.wait_for(lock, pause, [&] { return stop_ || woken_; });
-    if (stop_) break;
-    woken_ = false;
-    lock.unlock();
-    pass();
-    lock.lock();
-  }
-}
-
-uint64_t DockerRuntime::deploy(const RuntimeCall& c, const DeployOrder& o) {
-  c.tx.sql("INSERT INTO rollouts (deployment_id, status, reason) VALUES (?, 'deploying', '')")
-      .bind(o.deploymentId).run();
-  uint64_t origin = 0;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (const auto& s : seen_) {
-      origin += s.c.evon == o.evon && s.c.verstr == o.release.Verstr && s.c.region == o.region;
+klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& records) {
+  auto listed = listContainers(*api_, owner_);
+  if (listed.err) return listed.err;
+  collectLogs(listed.value, records.evons);
+  RolloutPlan plan = planRollouts(records.rollouts, listed.value);
+  Outcome out;
+  out.failures = act(plan, records, listed.value);
+  out.marks = plan.marks;
+  bool changed = !plan.remove.empty() || !plan.start.empty() || !plan.create.empty();
+  if (changed) {
+    auto now = listContainers(*api_, owner_);
+    if (!now.err) {
+      listed = std::move(now);
+      // A deployment whose containers all run now has succeeded now, before
+      // anyone sees them running.
+      for (auto& m : planRollouts(records.rollouts, listed.value).marks) {
+        if (m.status == "succeeded") out.marks.push_back(std::move(m));
+      }
     }
   }
-  wake();
-  return origin;
+  std::set<std::string> live;
+  for (const auto& c : listed.value) live.insert(c.id);
+  forgetCursors(live);
+  out.instances = std::move(listed.value);
+  return out;
 }
 
-void DockerRuntime::describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) {
-  klumo::api::Deployment& d = row.d;
-  auto q = c.tx.sql("SELECT status, reason FROM rollouts WHERE deployment_id = ?");
-  q.bind(d.Id);
-  std::string status = "deploying", reason;
-  if (q.step()) {
-    status = q.text(0);
-    reason = q.text(1);
+void DockerRuntime::collectLogs(const std::vector<Container>& listed,
+                                const std::set<std::string>& evons) {
+  std::vector<LogLine> lines;
+  std::map<std::string, int64_t> moved;
+  for (const auto& c : listed) {
+    if (!evons.count(c.evon) || c.state == "created") continue;
+    int64_t after = cursor(c.id);
+    auto body = containerLogs(*api_, c.id, after / 1000000000);
+    if (body.err) continue;
+    for (auto& l : splitFrames(body.value, after)) {
+      lines.push_back({c.evon, c.verstr, c.region, c.instance, l.atNs / 1000000, l.type,
+                       std::move(l.text)});
+      moved[c.id] = std::max(moved[c.id], l.atNs);
+    }
   }
-  d.Status = status;
-  std::string e = std::to_string(d.Expect);
-  if (status == "failed") {
-    d.Message = "The instances cannot start: " + reason;
-  } else if (status == "superseded") {
-    auto next = c.tx.sql(
-        "SELECT id FROM deployments WHERE evon = ? AND region = ? AND seq > ? ORDER BY seq LIMIT 1");
-    next.bind(evon).bind(d.Region).bind(row.seq);
-    d.Message = "Superseded by deployment " + (next.step() ? next.text(0) : std::string()) +
-                " before it finished.";
-  } else if (status == "succeeded") {
-    d.Message = d.Origin == d.Expect ? "Already at " + e + " instances; nothing to change."
-                                     : e + " of " + e + " instances running.";
-  } else {
-    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
-  }
+  keepLines(lines, moved);
 }
 
-std::vector<InstanceRow> DockerRuntime::instances(const RuntimeCall& c, const std::string& evon,
-                                                  const std::string& region,
-                                                  const std::string& verstr) {
-  std::map<std::string, int64_t> releaseOrder;
-  auto q = c.tx.sql("SELECT verstr, seq FROM releases WHERE evon = ?");
-  q.bind(evon);
-  while (q.step()) releaseOrder[q.text(0)] = q.integer(1);
-  std::vector<std::pair<const Seen*, int64_t>> picked;
-  std::lock_guard<std::mutex> lock(mu_);
-  for (const auto& s : seen_) {
-    if (s.c.evon != evon || (!region.empty() && s.c.region != region) ||
-        (!verstr.empty() && s.c.verstr != verstr) || !releaseOrder.count(s.c.verstr)) {
+std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan, const Records& records,
+                                                      const std::vector<Container>& listed) {
+  std::map<std::string, std::string> failures;  // deployment id -> reason
+  std::map<std::string, std::string> deploymentOf;
+  for (const auto& c : listed) deploymentOf[c.id] = c.deployment;
+  for (const auto& id : plan.remove) removeContainer(*api_, id);
+  for (const auto& id : plan.start) {
+    if (auto err = startContainer(*api_, id)) failures.emplace(deploymentOf[id], err.text());
+  }
+  for (const auto& create : plan.create) {
+    const RolloutState& t = records.rollouts[create.rollout];
+    const Recipe& recipe = records.recipes.at(t.deployment);
+    if (!recipe.failure.empty()) {
+      failures.emplace(t.deployment, recipe.failure);
       continue;
     }
-    picked.push_back({&s, releaseOrder[s.c.verstr]});
+    if (registry_ && !pulled_.count(recipe.base.image)) {
+      if (auto err = pullImage(*api_, recipe.base.image, pullAuth())) {
+        failures.emplace(t.deployment, err.text());
+        continue;
+      }
+      pulled_.insert(recipe.base.image);
+    }
+    for (uint64_t i = 0; i < create.count; ++i) {
+      ContainerSpec spec = recipe.base;
+      spec.instance = t.evon + "-" + randomHex(10);
+      auto id = createContainer(*api_, spec);
+      klumo::Error err = id.err ? id.err : startContainer(*api_, id.value);
+      if (err) {
+        if (!id.err) removeContainer(*api_, id.value);
+        failures.emplace(t.deployment, err.text());
+        break;
+      }
+    }
   }
-  std::stable_sort(picked.begin(), picked.end(), [](const auto& a, const auto& b) {
-    if (a.first->c.region != b.first->c.region) return a.first->c.region < b.first->c.region;
-    return a.second < b.second;  // seen_ is oldest first already
-  });
-  std::vector<InstanceRow> rows;
-  for (const auto& [s, order] : picked) {
-    rows.push_back({s->c.region, s->c.verstr, s->c.instance, s->c.createdSec * 1000, s->status});
+  // A deployment that failed leaves nothing of its own behind.
+  if (!failures.empty()) {
+    auto again = listContainers(*api_, owner_);
+    if (!again.err) {
+      for (const auto& c : again.value) {
+        if (failures.count(c.deployment)) removeContainer(*api_, c.id);
+      }
+    }
   }
-  return rows;
-}
-
-InstanceCounts DockerRuntime::counts(const RuntimeCall&, const std::string& evon,
-                                     const std::string& verstr, const std::string& region) {
-  InstanceCounts n;
-  std::lock_guard<std::mutex> lock(mu_);
-  for (const auto& s : seen_) {
-    if (s.c.evon != evon || s.c.verstr != verstr || s.c.region != region) continue;
-    n.actual += s.counted;
-    n.unhealthy += s.unhealthy;
-  }
-  return n;
-}
-
-void DockerRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {
-  c.tx.sql("DELETE FROM rollouts WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
-      .bind(evon).run();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    seen_.erase(std::remove_if(seen_.begin(), seen_.end(),
-                               [&](const Seen& s) { return s.c.evon == evon; }),
-                seen_.end());
-  }
-  wake();
+  return failures;
 }
 
 }  // namespace lumod

@@ -1,5 +1,7 @@
 // lumod with the docker runtime, driven by klumoctl and signed requests,
 // against a real Engine: what `instance` and `log` show is what runs.
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -44,7 +46,9 @@ class DockerRuntime : public ::testing::Test {
   void startLumod(const NamespacedEngine& e, const std::string& evon,
                   std::vector<std::string> extra = {}) {
     engine_ = &e;
-    evon_ = evon;
+    // The cases share the Engine (and a run by hand may find an earlier
+    // run's containers): each evon name is new.
+    evon_ = evon + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made_);
     auto args = e.lumodArgs();
     args.insert(args.end(), extra.begin(), extra.end());
     lumod_ = std::make_unique<LumodProcess>(LumodProcess::start({{{kAk, kSk}}, args, 0}));
@@ -52,7 +56,13 @@ class DockerRuntime : public ::testing::Test {
     reconnect();
     user_ = std::make_unique<KlumoctlUser>(*lumod_, "runner");
     ASSERT_EQ(user_->run({"login", kAk, kSk}).status, 0);
-    ASSERT_EQ(user_->run({"register", evon}).status, 0);
+    ASSERT_EQ(user_->run({"register", evon_}).status, 0);
+  }
+  // What a case leaves running goes with it, not with the shared Engine.
+  void TearDown() override {
+    if (engine_ == nullptr) return;
+    if (lumod_) lumod_->stop();
+    for (const auto& [iid, c] : containers()) engine_->remove(c["Id"]);
   }
   void reconnect() { api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk); }
 
@@ -107,6 +117,7 @@ class DockerRuntime : public ::testing::Test {
     return api_->getJson("/v1/evons/" + evon_ + "/releases/" + verstr + "/regions/z0/logs/search?" + query);
   }
 
+  static inline int made_ = 0;
   const NamespacedEngine* engine_ = nullptr;
   std::string evon_;
   std::unique_ptr<LumodProcess> lumod_;
@@ -125,7 +136,7 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
   ASSERT_TRUE(eventually([&] { return allRunning(2); })) << json(instances()).dump();
   EXPECT_TRUE(eventually([&] { return deployment(id)["status"] == "succeeded"; })) << deployment(id);
   EXPECT_EQ(deployment(id)["message"], "2 of 2 instances running.");
-  EXPECT_EQ(api_->getJson("/v1/evons/web/releases/v1/detail")["instances"],
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"],
             json::parse(R"([{"region":"z0","expect":2,"actual":2,"unhealthy":0}])"));
 
   auto held = containers();
@@ -164,7 +175,7 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
   }
   EXPECT_EQ(writers, listed);
   for (const auto& r : err["records"]) EXPECT_EQ(r["type"], "stderr");
-  auto shown = user_->run({"log", "web", "v1", "--region", "z0", "--keyword", "err-line"});
+  auto shown = user_->run({"log", evon_, "v1", "--region", "z0", "--keyword", "err-line"});
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("err-line"), std::string::npos) << shown.out;
 
@@ -182,7 +193,7 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
   EXPECT_EQ(logs("v1", "keyword=out-line")["records"].size(), 2u);
 
   // Unregistering takes every container with it.
-  ASSERT_EQ(user_->run({"unregister", "web"}).status, 0);
+  ASSERT_EQ(user_->run({"unregister", evon_}).status, 0);
   EXPECT_TRUE(eventually([&] { return containers().empty(); })) << json(containers()).dump();
 }
 
@@ -219,7 +230,7 @@ TEST_F(DockerRuntime, AFailingHealthPathMakesTheInstanceUnhealthy) {
     auto list = instances();
     return list.size() == 1 && list.begin()->second == "unhealthy";
   })) << json(instances()).dump();
-  EXPECT_EQ(api_->getJson("/v1/evons/sick/releases/v1/detail")["instances"],
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"],
             json::parse(R"([{"region":"z0","expect":1,"actual":0,"unhealthy":1}])"));
 }
 
@@ -258,7 +269,7 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
   reconnect();
   ASSERT_TRUE(eventually([&] { return allRunning(4); })) << "made before the kill: " << made << " "
                                                         << json(instances()).dump()
-                                                        << api_->getJson("/v1/evons/crash/deployments");
+                                                        << api_->getJson("/v1/evons/" + evon_ + "/deployments");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::set<std::string> listed;
   for (const auto& [iid, status] : instances()) listed.insert(iid);

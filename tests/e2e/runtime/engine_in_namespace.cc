@@ -151,6 +151,10 @@ nlohmann::json NamespacedEngine::get(const std::string& path) const {
   return j.is_discarded() ? nlohmann::json() : j;
 }
 
+void NamespacedEngine::remove(const std::string& id) const {
+  curl(socket, {"-X", "DELETE", "http://docker/v1.40/containers/" + id + "?force=1"});
+}
+
 nlohmann::json NamespacedEngine::containers() const { return get("/containers/json?all=1"); }
 
 const NamespacedEngine* namespacedEngine(std::string& reason) {

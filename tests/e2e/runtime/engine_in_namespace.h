@@ -21,6 +21,8 @@ struct NamespacedEngine {
   std::vector<std::string> lumodArgs() const;
   // GET of the Engine API (path after the version); null when it fails.
   nlohmann::json get(const std::string& path) const;
+  // Removes a container, running or not.
+  void remove(const std::string& id) const;
   // The containers of every owner, in every state.
   nlohmann::json containers() const;
 };

@@ -1,5 +1,5 @@
-// One pass of the docker runtime: read the records, look at the Engine,
-// keep the containers' output, make the Engine match, probe, paint.
+// One pass of an Engine runtime: read the records, make the Engine match
+// them, probe, paint; and the bookkeeping of log cursors.
 #include <map>
 
 #include "api/codec.h"
@@ -7,7 +7,7 @@
 #include "docker/registry_auth.h"
 #include "lumod/model/ids.h"
 #include "lumod/registry.h"
-#include "lumod/runtime/docker.h"
+#include "lumod/runtime/engine_runtime.h"
 #include "lumod/runtime/health_probe.h"
 #include "lumod/runtime/log_frames.h"
 #include "lumod/runtime/log_table.h"
@@ -49,10 +49,10 @@ klumo::Result<std::vector<std::string>> envFor(const api::EnvMap& env, const std
 
 }  // namespace
 
-DockerRuntime::Recipe DockerRuntime::recipeOf(const std::string& argsJson, int64_t ownerUid,
+EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64_t ownerUid,
                                               const std::string& region,
                                               const std::string& deployment,
-                                              const std::string& evon) {
+                                              const std::string& evon) const {
   Recipe r;
   api::ReleaseArgs a;
   api::decodeJson(argsJson, a);  // written by the release operation, so it decodes
@@ -80,7 +80,7 @@ DockerRuntime::Recipe DockerRuntime::recipeOf(const std::string& argsJson, int64
   return r;
 }
 
-DockerRuntime::Records DockerRuntime::readRecords() {
+EngineRuntime::Records EngineRuntime::readRecords() {
   Records rec;
   store_.transact([&](Tx& tx) {
     auto q = tx.sql(
@@ -101,21 +101,13 @@ DockerRuntime::Records DockerRuntime::readRecords() {
   return rec;
 }
 
-void DockerRuntime::collectLogs(const std::vector<Container>& listed,
-                                const std::set<std::string>& evons) {
-  std::vector<LogLine> lines;
-  std::map<std::string, int64_t> moved;
-  for (const auto& c : listed) {
-    if (!evons.count(c.evon) || c.state == "created") continue;
-    int64_t after = cursors_.count(c.id) ? cursors_[c.id] : 0;
-    auto body = containerLogs(*api_, c.id, after / 1000000000);
-    if (body.err) continue;
-    for (auto& l : splitFrames(body.value, after)) {
-      lines.push_back({c.evon, c.verstr, c.region, c.instance, l.atNs / 1000000, l.type,
-                       std::move(l.text)});
-      moved[c.id] = std::max(moved[c.id], l.atNs);
-    }
-  }
+int64_t EngineRuntime::cursor(const std::string& source) const {
+  auto it = cursors_.find(source);
+  return it == cursors_.end() ? 0 : it->second;
+}
+
+void EngineRuntime::keepLines(const std::vector<LogLine>& lines,
+                              const std::map<std::string, int64_t>& moved) {
   if (moved.empty()) return;
   auto err = store_.transact([&](Tx& tx) {
     for (const auto& l : lines) appendLog(tx, l);
@@ -129,56 +121,27 @@ void DockerRuntime::collectLogs(const std::vector<Container>& listed,
   }
 }
 
-std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan, Records& records,
-                                                      const std::vector<Container>& listed) {
-  std::map<std::string, std::string> failures;  // deployment id -> reason
-  std::map<std::string, std::string> deploymentOf;
-  for (const auto& c : listed) deploymentOf[c.id] = c.deployment;
-  for (const auto& id : plan.remove) removeContainer(*api_, id);
-  for (const auto& id : plan.start) {
-    if (auto err = startContainer(*api_, id)) failures.emplace(deploymentOf[id], err.text());
+void EngineRuntime::forgetCursors(const std::set<std::string>& live) {
+  std::vector<std::string> gone;
+  for (const auto& [id, ns] : cursors_) {
+    if (!live.count(id)) gone.push_back(id);
   }
-  for (const auto& create : plan.create) {
-    const RolloutState& t = records.rollouts[create.rollout];
-    const Recipe& recipe = records.recipes[t.deployment];
-    if (!recipe.failure.empty()) {
-      failures.emplace(t.deployment, recipe.failure);
-      continue;
-    }
-    if (registry_ && !pulled_.count(recipe.base.image)) {
-      auto auth = klumo::docker::genDockerAuthForPull(registry_->token(), registry_->address());
-      if (auto err = pullImage(*api_, recipe.base.image, auth)) {
-        failures.emplace(t.deployment, err.text());
-        continue;
-      }
-      pulled_.insert(recipe.base.image);
-    }
-    for (uint64_t i = 0; i < create.count; ++i) {
-      ContainerSpec spec = recipe.base;
-      spec.instance = t.evon + "-" + randomHex(10);
-      auto id = createContainer(*api_, spec);
-      klumo::Error err = id.err ? id.err : startContainer(*api_, id.value);
-      if (err) {
-        if (!id.err) removeContainer(*api_, id.value);
-        failures.emplace(t.deployment, err.text());
-        break;
-      }
-    }
-  }
-  // A deployment that failed leaves nothing of its own behind.
-  if (!failures.empty()) {
-    auto again = listContainers(*api_, owner_);
-    if (!again.err) {
-      for (const auto& c : again.value) {
-        if (failures.count(c.deployment)) removeContainer(*api_, c.id);
-      }
-    }
-  }
-  return failures;
+  if (gone.empty()) return;
+  store_.transact([&](Tx& tx) {
+    for (const auto& id : gone) tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
+    return true;
+  });
+  for (const auto& id : gone) cursors_.erase(id);
 }
 
-void DockerRuntime::record(const RolloutPlan& plan, const std::map<std::string, std::string>& failures) {
-  if (plan.marks.empty() && failures.empty()) return;
+std::string EngineRuntime::pullAuth() const {
+  return registry_ ? klumo::docker::genDockerAuthForPull(registry_->token(), registry_->address())
+                   : std::string();
+}
+
+void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
+                           const std::map<std::string, std::string>& failures) {
+  if (marks.empty() && failures.empty()) return;
   store_.transact([&](Tx& tx) {
     auto mark = [&](const std::string& id, const std::string& status, const std::string& reason) {
       tx.sql("INSERT INTO rollouts (deployment_id, status, reason) VALUES (?1, ?2, ?3) "
@@ -186,7 +149,7 @@ void DockerRuntime::record(const RolloutPlan& plan, const std::map<std::string, 
              "WHERE status = 'deploying'")
           .bind(id).bind(status).bind(reason).run();
     };
-    for (const auto& m : plan.marks) {
+    for (const auto& m : marks) {
       if (!failures.count(m.deployment)) mark(m.deployment, m.status, "");
     }
     for (const auto& [id, reason] : failures) mark(id, "failed", reason);
@@ -194,7 +157,7 @@ void DockerRuntime::record(const RolloutPlan& plan, const std::map<std::string, 
   });
 }
 
-void DockerRuntime::paint(const std::vector<Container>& listed, const Records& records) {
+void EngineRuntime::paint(const std::vector<Container>& listed, const Records& records) {
   std::map<std::string, const Recipe*> recipeOfRelease;  // evon/region/verstr -> a recipe
   for (const auto& r : records.rollouts) {
     recipeOfRelease[r.evon + "\n" + r.region + "\n" + r.verstr] = &records.recipes.at(r.deployment);
@@ -208,7 +171,8 @@ void DockerRuntime::paint(const std::vector<Container>& listed, const Records& r
         it->second->path.empty()) {
       continue;
     }
-    probes.push_back({"http://" + c.ip + ":" + std::to_string(it->second->port) +
+    uint64_t port = c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort) : it->second->port;
+    probes.push_back({"http://" + c.ip + ":" + std::to_string(port) +
                           klumo::docker::escapePath(it->second->path),
                       it->second->timeoutMs});
     probed.push_back(i);
@@ -250,52 +214,22 @@ void DockerRuntime::paint(const std::vector<Container>& listed, const Records& r
   busy_ = busy;
 }
 
-void DockerRuntime::pass() {
+void EngineRuntime::pass() {
   std::lock_guard<std::mutex> one(passMu_);
   Records records = readRecords();
-  auto listed = listContainers(*api_, owner_);
-  if (listed.err) {
+  auto outcome = reconcile(records);
+  if (outcome.err) {
     // The Engine cannot take the deployments in flight: they fail with its
     // reason, and what ran before stays recorded as the target.
-    RolloutPlan none;
     std::map<std::string, std::string> failures;
     for (const auto& r : records.rollouts) {
-      if (r.status == "deploying") failures[r.deployment] = listed.err.text();
+      if (r.status == "deploying") failures[r.deployment] = outcome.err.text();
     }
-    record(none, failures);
+    record({}, failures);
     return;
   }
-  collectLogs(listed.value, records.evons);
-  RolloutPlan plan = planRollouts(records.rollouts, listed.value);
-  auto failures = act(plan, records, listed.value);
-  record(plan, failures);
-  bool changed = !plan.remove.empty() || !plan.start.empty() || !plan.create.empty();
-  if (changed) {
-    auto now = listContainers(*api_, owner_);
-    if (!now.err) {
-      listed = std::move(now);
-      // A deployment whose containers all run now has succeeded now, before
-      // anyone sees them running.
-      RolloutPlan after = planRollouts(records.rollouts, listed.value);
-      std::erase_if(after.marks, [](const RolloutPlan::Mark& m) { return m.status != "succeeded"; });
-      record(after, {});
-    }
-  }
-  // Cursors of containers that are gone are not needed again.
-  std::set<std::string> live;
-  for (const auto& c : listed.value) live.insert(c.id);
-  std::vector<std::string> gone;
-  for (const auto& [id, ns] : cursors_) {
-    if (!live.count(id)) gone.push_back(id);
-  }
-  if (!gone.empty()) {
-    store_.transact([&](Tx& tx) {
-      for (const auto& id : gone) tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
-      return true;
-    });
-    for (const auto& id : gone) cursors_.erase(id);
-  }
-  paint(listed.value, records);
+  record(outcome.value.marks, outcome.value.failures);
+  paint(outcome.value.instances, records);
 }
 
 }  // namespace lumod
