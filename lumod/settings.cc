@@ -62,8 +62,10 @@ Flags:
   --catalog FILE               JSON {"regions": [...], "flavors": [...]} replacing the defaults
   --settle-ms N                milliseconds a new instance takes to run (default 2000)
   --max-instances N            largest instance count one deployment may ask for (default 64)
-  --runtime sim|docker         where instances run: simulated (default) or as containers
-  --engine ADDRESS             the Docker Engine, unix:///PATH or tcp://HOST:PORT
+  --runtime sim|docker|swarm   where instances run: simulated (default), as containers
+                               of one Engine, or as services of a Swarm
+  --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
+                               unix:///PATH or tcp://HOST:PORT
                                (default $DOCKER_HOST, else unix:///var/run/docker.sock)
   -h, --help                   this text
 At least one user is required.
@@ -132,8 +134,8 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       if (n.err) return n.err;
       s.settleMs = n.value;
     } else if (flag == "--runtime") {
-      if (value != "sim" && value != "docker") {
-        return klumo::newError("--runtime is sim or docker, got " + value);
+      if (value != "sim" && value != "docker" && value != "swarm") {
+        return klumo::newError("--runtime is sim, docker or swarm, got " + value);
       }
       s.runtime = value;
     } else if (flag == "--engine") {
@@ -162,7 +164,7 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   if (s.users.empty()) {
     return klumo::newError("no user configured: give --user AK:SK or --users FILE");
   }
-  if (s.runtime == "docker" && s.engine.empty()) {
+  if (s.runtime != "sim" && s.engine.empty()) {
     const char* host = std::getenv("DOCKER_HOST");
     s.engine = host && *host ? host : "unix:///var/run/docker.sock";
   }

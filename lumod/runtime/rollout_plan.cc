@@ -1,23 +1,26 @@
 #include "lumod/runtime/rollout_plan.h"
 
-#include <map>
-
 namespace lumod {
 
-RolloutPlan planRollouts(const std::vector<RolloutState>& rollouts,
-                         const std::vector<Container>& containers) {
-  using Place = std::pair<std::string, std::string>;  // evon, region
+std::map<Place, size_t> targetsOf(const std::vector<RolloutState>& rollouts,
+                                  std::vector<RolloutPlan::Mark>& marks) {
   std::map<Place, size_t> target;
   for (size_t i = 0; i < rollouts.size(); ++i) {
     if (rollouts[i].status != "failed") target[{rollouts[i].evon, rollouts[i].region}] = i;
   }
-  RolloutPlan plan;
   for (size_t i = 0; i < rollouts.size(); ++i) {
     auto t = target.find({rollouts[i].evon, rollouts[i].region});
     if (rollouts[i].status == "deploying" && t != target.end() && t->second != i) {
-      plan.marks.push_back({rollouts[i].deployment, "superseded"});
+      marks.push_back({rollouts[i].deployment, "superseded"});
     }
   }
+  return target;
+}
+
+RolloutPlan planRollouts(const std::vector<RolloutState>& rollouts,
+                         const std::vector<Container>& containers) {
+  RolloutPlan plan;
+  auto target = targetsOf(rollouts, plan.marks);
   std::map<Place, std::vector<const Container*>> placed;
   for (const auto& c : containers) {
     if (c.state == "dead" || !target.count({c.evon, c.region})) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct RolloutPlan {
   };
   std::vector<Mark> marks;
 };
+
+// The target of each evon and region ((evon, region) -> index into
+// `rollouts`); adds to `marks` the earlier deployments it supersedes.
+using Place = std::pair<std::string, std::string>;  // evon, region
+std::map<Place, size_t> targetsOf(const std::vector<RolloutState>& rollouts,
+                                  std::vector<RolloutPlan::Mark>& marks);
 
 // `rollouts` in the order the deployments were made; `containers` oldest
 // first.

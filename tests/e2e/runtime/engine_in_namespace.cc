@@ -25,11 +25,6 @@ std::map<std::string, std::string> plainEnv() {
   return {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}};
 }
 
-std::string curl(const std::string& socket, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"/usr/bin/curl", "-sS", "--unix-socket", socket};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv, plainEnv()).out;
-}
 
 struct Holder {
   std::unique_ptr<testing::TempDir> dir;  // only when this process started the Engine
@@ -46,35 +41,46 @@ struct Holder {
   }
 };
 
-// Builds the image from a folder (busybox, the web root) and pushes both tags.
-std::string buildImage(const NamespacedEngine& e, const std::string& dir) {
+}  // namespace
+
+std::string curl(const std::string& socket, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"/usr/bin/curl", "-sS", "--unix-socket", socket};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProcess(argv, plainEnv()).out;
+}
+
+std::string buildTestImage(const std::string& socket, const std::string& registry,
+                           const std::string& tokenFile, const std::string& dir) {
   std::string root = dir + "/rootfs";
   std::filesystem::create_directories(root + "/bin");
   std::filesystem::create_directories(root + "/www");
-  std::filesystem::copy_file("/bin/busybox", root + "/bin/busybox");
+  std::filesystem::copy_file("/bin/busybox", root + "/bin/busybox",
+                             std::filesystem::copy_options::overwrite_existing);
   std::ofstream(root + "/www/health") << "ok\n";
   auto tar = runProcess({"/bin/tar", "cf", dir + "/rootfs.tar", "-C", root, "."}, plainEnv());
   if (tar.status != 0) return "tar: " + tar.err;
-  std::string repo = e.registry + "/u1/hello";
+  std::string repo = registry + "/u1/hello";
   std::string cmd =
       "CMD [\"/bin/busybox\",\"sh\",\"-c\",\"echo out-line MODE=$MODE; echo err-line >&2; "
       "exec /bin/busybox httpd -f -p 8080 -h /www\"]";
   std::string query = docker::encodeQuery({{"fromSrc", "-"}, {"repo", repo}, {"tag", "1.0"}, {"changes", cmd}});
-  std::string out = curl(e.socket, {"-X", "POST", "-H", "Content-Type: application/x-tar",
+  std::string out = curl(socket, {"-X", "POST", "-H", "Content-Type: application/x-tar",
                                     "--data-binary", "@" + dir + "/rootfs.tar",
                                     "http://docker/v1.40/images/create?" + query});
   if (out.find("sha256:") == std::string::npos) return "import: " + out;
-  curl(e.socket, {"-X", "POST", "http://docker/v1.40/images/" + repo + ":1.0/tag?repo=" + repo + "&tag=2.0"});
+  curl(socket, {"-X", "POST", "http://docker/v1.40/images/" + repo + ":1.0/tag?repo=" + repo + "&tag=2.0"});
   std::string token;
-  std::ifstream(e.tokenFile) >> token;
-  std::string auth = docker::genDockerAuth(token, e.registry);
+  std::ifstream(tokenFile) >> token;
+  std::string auth = docker::genDockerAuth(token, registry);
   for (const char* tag : {"1.0", "2.0"}) {
-    out = curl(e.socket, {"-X", "POST", "-H", "X-Registry-Auth: " + auth,
+    out = curl(socket, {"-X", "POST", "-H", "X-Registry-Auth: " + auth,
                           "http://docker/v1.40/images/" + repo + "/push?tag=" + tag});
     if (out.find("\"error\"") != std::string::npos) return "push: " + out;
   }
   return "";
 }
+
+namespace {
 
 Holder& holder() {
   static Holder h;
@@ -127,7 +133,7 @@ Holder& holder() {
   flock(lock, LOCK_EX);
   std::string failure;
   if (!std::filesystem::exists(h.path + "/image.built")) {
-    failure = buildImage(h.engine, h.path);
+    failure = buildTestImage(h.engine.socket, h.engine.registry, h.engine.tokenFile, h.path);
     if (failure.empty()) std::ofstream(h.path + "/image.built") << "yes\n";
   }
   close(lock);

@@ -34,6 +34,12 @@ const NamespacedEngine* namespacedEngine(std::string& reason);
 // on stdout and "err-line" on stderr, then serves /www (with /www/health)
 // over HTTP on port 8080. Pushed as u1/hello:1.0 and u1/hello:2.0, the
 // namespace of the first user of a fresh lumod.
-inline constexpr const char* kTestImagePort = "8080";
+// Builds it in the Engine at `socket` (files under `dir`) and pushes it to
+// `registry`; the failure, or empty.
+std::string buildTestImage(const std::string& socket, const std::string& registry,
+                           const std::string& tokenFile, const std::string& dir);
+
+// curl ARGS against the Engine at `socket`: the answer's body.
+std::string curl(const std::string& socket, std::vector<std::string> args);
 
 }  // namespace klumo::e2e

@@ -1,5 +1,6 @@
 // The docker runtime's passes: from records and containers to actions.
 #include "lumod/runtime/rollout_plan.h"
+#include "lumod/runtime/service_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,47 @@ TEST(RolloutPlan, FromRecordsAndContainersToActions) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(summary(planRollouts(c.rollouts, c.containers)), c.want) << c.name;
+  }
+}
+
+std::string summary(const ServicePlan& p) {
+  std::string s;
+  for (size_t i : p.create) s += "create for #" + std::to_string(i) + "; ";
+  for (const auto& [id, n] : p.scale) s += "scale " + id + " to " + std::to_string(n) + "; ";
+  for (const auto& id : p.remove) s += "remove " + id + "; ";
+  for (const auto& m : p.marks) s += m.deployment + " " + m.status + "; ";
+  for (const auto& [d, why] : p.failures) s += d + " failed: " + why + "; ";
+  return s;
+}
+
+TEST(ServicePlan, OneServicePerReleaseOfARegion) {
+  struct Case {
+    const char* name;
+    std::vector<RolloutState> rollouts;
+    std::vector<SwarmService> services;
+    std::map<std::string, uint64_t> running;
+    std::map<std::string, std::string> rejected;
+    std::string want;
+  };
+  const RolloutState v1x2{"d1", "app", "v1", "z0", 2, "deploying"};
+  const RolloutState v1x3{"d3", "app", "v1", "z0", 3, "deploying"};
+  const RolloutState v2x1{"d2", "app", "v2", "z0", 1, "deploying"};
+  const SwarmService s1{"s1", "app", "v1", "z0", "d1", 2};
+  const SwarmService s2{"s2", "app", "v2", "z0", "d2", 1};
+  const std::vector<Case> cases = {
+      {"a new release gets its service", {v1x2}, {}, {}, {}, "create for #0; "},
+      {"its tasks all run: succeeded", {v1x2}, {s1}, {{"s1", 2}}, {}, "d1 succeeded; "},
+      {"a new count scales it", {v1x2, v1x3}, {s1}, {{"s1", 2}}, {}, "scale s1 to 3; d1 superseded; "},
+      {"the old release goes once the new runs", {v1x2, v2x1}, {s1, s2}, {{"s1", 2}, {"s2", 1}}, {},
+       "remove s1; d1 superseded; d2 succeeded; "},
+      {"but not before", {v1x2, v2x1}, {s1, s2}, {{"s1", 2}}, {}, "d1 superseded; "},
+      {"a rejected task fails its deployment and its service goes", {v2x1}, {s2}, {},
+       {{"s2", "no such image"}}, "remove s2; d2 failed: no such image; "},
+      {"no deployment: the service goes", {}, {s1}, {}, {}, "remove s1; "},
+      {"count 0", {{"d4", "app", "v1", "z0", 0, "deploying"}}, {s1}, {}, {}, "remove s1; d4 succeeded; "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(summary(planServices(c.rollouts, c.services, c.running, c.rejected)), c.want) << c.name;
   }
 }
 
