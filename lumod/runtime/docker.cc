@@ -1,5 +1,8 @@
 #include "lumod/runtime/docker.h"
 
+#include <atomic>
+#include <thread>
+
 #include "lumod/model/ids.h"
 #include "lumod/runtime/log_frames.h"
 
@@ -14,6 +17,44 @@ klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(const Setting
   std::unique_ptr<DockerRuntime> rt(new DockerRuntime(store, catalog, registry, std::move(api.value)));
   if (auto err = rt->begin()) return err;
   return rt;
+}
+
+// The Engine makes containers side by side much faster than one after
+// another, so a few connections share the work; the first failure stops it.
+klumo::Error DockerRuntime::makeContainers(const ContainerSpec& base, const std::string& evon,
+                                           uint64_t count) {
+  constexpr uint64_t kLanes = 8;
+  std::mutex mu;
+  klumo::Error first;
+  std::atomic<uint64_t> next{0};
+  auto lane = [&] {
+    auto api = EngineApi::open(api_->address());
+    if (api.err) {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!first) first = api.err;
+      return;
+    }
+    while (next.fetch_add(1) < count) {
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        if (first) return;
+      }
+      ContainerSpec spec = base;
+      spec.instance = evon + "-" + randomHex(10);
+      auto id = createContainer(*api.value, spec);
+      klumo::Error err = id.err ? id.err : startContainer(*api.value, id.value);
+      if (err) {
+        if (!id.err) removeContainer(*api.value, id.value);
+        std::lock_guard<std::mutex> lock(mu);
+        if (!first) first = err;
+        return;
+      }
+    }
+  };
+  std::vector<std::thread> lanes;
+  for (uint64_t i = 0; i < std::min(count, kLanes); ++i) lanes.emplace_back(lane);
+  for (auto& l : lanes) l.join();
+  return first;
 }
 
 klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& records) {
@@ -84,16 +125,8 @@ std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan, c
       }
       pulled_.insert(recipe.base.image);
     }
-    for (uint64_t i = 0; i < create.count; ++i) {
-      ContainerSpec spec = recipe.base;
-      spec.instance = t.evon + "-" + randomHex(10);
-      auto id = createContainer(*api_, spec);
-      klumo::Error err = id.err ? id.err : startContainer(*api_, id.value);
-      if (err) {
-        if (!id.err) removeContainer(*api_, id.value);
-        failures.emplace(t.deployment, err.text());
-        break;
-      }
+    if (auto err = makeContainers(recipe.base, t.evon, create.count)) {
+      failures.emplace(t.deployment, err.text());
     }
   }
   // A deployment that failed leaves nothing of its own behind.

@@ -26,6 +26,9 @@ class DockerRuntime : public EngineRuntime {
   std::map<std::string, std::string> act(const RolloutPlan& plan, const Records& records,
                                          const std::vector<Container>& listed);
 
+  // Creates and starts `count` containers of `base` for `evon`.
+  klumo::Error makeContainers(const ContainerSpec& base, const std::string& evon, uint64_t count);
+
   std::set<std::string> pulled_;
 };
 
