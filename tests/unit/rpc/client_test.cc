@@ -312,6 +312,9 @@ TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
       {"transfer of unknown length fails", bytes, -1, 300000, big, "unexpected EOF"},
       {"announced over the limit", bytes, static_cast<int64_t>(big), SIZE_MAX, big - 1, tooLarge},
       {"over the limit, length unknown", bytes, -1, SIZE_MAX, big - 1, tooLarge},
+      {"at a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 100, ""},
+      {"over a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 99,
+       "http: body larger than 99 bytes"},
   };
   for (const Case& c : cases) {
     std::string arrived;
