@@ -1,7 +1,7 @@
 // flavor: the machine sizes a release may name.
 #include <algorithm>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"

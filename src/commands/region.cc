@@ -1,5 +1,5 @@
 // region: the regions a release can be deployed to.
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"

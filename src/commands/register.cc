@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"

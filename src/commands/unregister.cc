@@ -1,5 +1,5 @@
 // unregister: delete an evon.
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"

@@ -79,7 +79,9 @@ Result<ReqClient> obtainReqClient(Session& s) {
   cfg.AccessKey = pair.value.AccessKey;
   cfg.SecretKey = pair.value.SecretKey;
   cfg.Host = endpoint.value.LumoController;
-  rc.client = s.env.newAPIClient ? s.env.newAPIClient(cfg) : api::New(cfg);
+  if (s.env.newTransport) cfg.Transport = s.env.newTransport();
+  cfg.TZ = s.env.lookupEnv("TZ");
+  rc.client = api::New(cfg);
   return rc;
 }
 

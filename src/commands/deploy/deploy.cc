@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/deploy/deploy_view.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"

@@ -1,5 +1,5 @@
 // image: the images the platform holds for the user.
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"

@@ -1,6 +1,6 @@
 #include "commands/image/image_transfer.h"
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/image/engine_preflight.h"
 #include "docker/image_name.h"
 #include "docker/progress_display.h"

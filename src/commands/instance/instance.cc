@@ -1,7 +1,7 @@
 // instance: the instances of an evon, grouped by region and release.
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/instance/instance_view.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"

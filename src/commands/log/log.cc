@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/log/humanize_time.h"
 #include "commands/log/log_view.h"
 #include "commands/table.h"

@@ -2,7 +2,7 @@
 // controller.
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/login/login_prompt.h"
 #include "commands/table.h"
 #include "shell/build_settings.h"

@@ -1,4 +1,4 @@
-#include "api/api_client.h"
+#include "api/client.h"
 #include "api/json_write.h"
 #include "commands/release/release_jobs.h"
 #include "releasespec/release_spec.h"

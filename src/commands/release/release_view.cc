@@ -1,7 +1,7 @@
 // The views of what the controller holds. Each makes one call and prints
 // only once it has succeeded, so a failure leaves no partial table.
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/release/release_jobs.h"
 #include "commands/release/release_view_text.h"
 #include "shell/errors.h"
