@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "api/client.h"
-#include "api/client.h"
 #include "base/context.h"
 #include "support/fake_engine.h"
 #include "support/lumod_process.h"
