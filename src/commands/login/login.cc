@@ -69,14 +69,14 @@ Result<shutil::digestAuthConf> settlePair(Session& s, const loginArgs& a, const 
   if (ak) {
     pair.AccessKey = trimmed(a.username);
   } else {
-    auto user = usrFromCommandline(s);
+    Result<std::string> user = usrFromCommandline(s);
     if (!user.ok()) return user.err;
     pair.AccessKey = trimmed(user.value);
   }
   if (sk) {
     pair.SecretKey = trimmed(a.password);
   } else {
-    auto pwd = pwdFromCommandline(s);
+    Result<std::string> pwd = pwdFromCommandline(s);
     if (!pwd.ok()) return pwd.err;
     pair.SecretKey = trimmed(pwd.value);
   }
@@ -85,7 +85,7 @@ Result<shutil::digestAuthConf> settlePair(Session& s, const loginArgs& a, const 
 
 Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
   if (args.size() != 2 && a.username.empty() && a.password.empty()) printIntroduction(s);
-  auto pair = settlePair(s, a, args);
+  Result<shutil::digestAuthConf> pair = settlePair(s, a, args);
   if (!pair.ok()) return pair.err;
   // Stored before the check: a refused pair stays until the next login or
   // logout.
@@ -93,15 +93,16 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
                                          pair.value.SecretKey, kStoreTool)) {
     return err;
   }
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  auto regions = rc.value.client->ListRegions(rc.value.ctx);
-  if (regions.err) {
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::Region>> regions = c.client->ListRegions(c.ctx);
+  if (!regions.ok()) {
     // Only an explicit refusal of the keys fails the login; an unreachable
     // or failing controller does not.
     Error failure = newRPCErrorWithReqid(regions.err, "");
     if (failure.as<rpcError>()->Err() == "unauthorized") {
-      return newEvonCliError(kErrBadCredentials, "Invalid ak sk", rc.value.logger->ReqId());
+      return newEvonCliError(kErrBadCredentials, "Invalid ak sk", c.logger->ReqId());
     }
   }
   s.logger.print("login success");
