@@ -21,6 +21,9 @@ Result<std::string> decryptWithStoreKey(const StoreConfig& cfg, const std::strin
   return decrypt(key.value, data);
 }
 
+// Far above any stored value; a larger file is not one of ours.
+constexpr size_t kMaxPropertyFileBytes = 64 * 1024;
+
 std::string propertyPath(const std::string& dir, const std::string& name) {
   return dir + "/." + name;
 }
@@ -41,7 +44,7 @@ Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool
                                  const std::string& name) {
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("LoadProperty failed", dir.err);
-  auto data = osl::readFile(propertyPath(dir.value, name));
+  auto data = osl::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
   if (!data.ok()) return withNote("Read config data failed", data.err);
   auto plain = decryptWithStoreKey(cfg, data.value);
   if (!plain.ok()) return withNote("decrypt error", plain.err);
@@ -51,7 +54,9 @@ Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool
 Error RemoveProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name) {
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("RemoveProperty failed", dir.err);
-  return osl::removeFile(propertyPath(dir.value, name));
+  const std::string path = propertyPath(dir.value, name);
+  osl::removeStaleTemps(path);
+  return osl::removeFile(path);
 }
 
 }  // namespace klumo::shutil

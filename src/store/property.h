@@ -15,7 +15,8 @@ Error SaveProperty(const StoreConfig& cfg, const std::string& tool, const std::s
 Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool,
                                  const std::string& name);
 
-// Deletes the property's file; an absent property is a failure naming the path.
+// Deletes the property's file, and temporary files that killed saves left;
+// an absent property is a failure naming the path.
 Error RemoveProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name);
 
 }  // namespace klumo::shutil
