@@ -1,6 +1,7 @@
 #include "commands/image_transfer.h"
 
 #include "api/api_client.h"
+#include "base/terminal.h"
 #include "commands/engine_preflight.h"
 #include "commands/errors.h"
 #include "commands/session.h"
@@ -44,7 +45,8 @@ TransferOutcome transferImage(Session& s,
     out.requestErr = stream.err;
     return out;
   }
-  out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream);
+  out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream,
+                                                    terminalWidth(s.env.out.fd));
   out.elapsed = std::chrono::steady_clock::now() - begin;
   return out;
 }

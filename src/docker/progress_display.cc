@@ -47,10 +47,31 @@ bool parseMessage(const std::string& text, Message& m) {
   return true;
 }
 
+// Narrower terminals get the Engine's progress without its bar, as the
+// Engine's own client shows it: "[==>   ] 1.2MB/3.4MB" becomes " 1.2MB/3.4MB".
+constexpr size_t kBarMinWidth = 110;
+
+std::string withoutBar(const std::string& progress) {
+  if (progress.empty() || progress[0] != '[') return progress;
+  auto end = progress.find("] ");
+  if (end != std::string::npos) return progress.substr(end + 2);
+  return progress.back() == ']' ? std::string() : progress;
+}
+
+// The first `columns` characters of a UTF-8 text, never splitting one.
+std::string cutToColumns(const std::string& text, size_t columns) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts && seen++ == columns) return text.substr(0, i);
+  }
+  return text;
+}
+
 }  // namespace
 
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out) {
-  ProgressDisplay display(out);
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out, size_t width) {
+  ProgressDisplay display(out, width);
   char buf[16 * 1024];
   Error err;
   while (true) {
@@ -87,6 +108,15 @@ Error ProgressDisplay::finish() {
   return ended_;
 }
 
+std::string ProgressDisplay::layerLine(const std::string& id, const std::string& status,
+                                       const std::string& progress) const {
+  if (width_ == 0) return id + ": " + status + ' ' + progress;
+  std::string line =
+      id + ": " + status + ' ' + (width_ < kBarMinWidth ? withoutBar(progress) : progress);
+  // The last column stays free: some consoles wrap as soon as it is written.
+  return cutToColumns(line, width_ - 1);
+}
+
 Error ProgressDisplay::show(const std::string& text) {
   Message m;
   if (!parseMessage(text, m)) return newError("invalid progress message from the Docker daemon");
@@ -97,8 +127,8 @@ Error ProgressDisplay::show(const std::string& text) {
     auto [it, added] = lines_.try_emplace(m.id, lines_.size());
     if (added) out_ << '\n';  // room for the new layer's line
     size_t up = lines_.size() - it->second;
-    out_ << "\x1b[" << up << "A\x1b[2K\r" << m.id << ": " << m.status << ' ' << m.progress
-         << "\r\x1b[" << up << 'B';
+    out_ << "\x1b[" << up << "A\x1b[2K\r" << layerLine(m.id, m.status, m.progress) << "\r\x1b["
+         << up << 'B';
   } else {
     // A plain line ends the block of layer lines: later progress starts a
     // new block below it instead of moving the cursor over it.

@@ -2,6 +2,8 @@
 // terminal shows it: each layer id keeps one line that is redrawn in place
 // (cursor up, erase, rewrite, cursor down), other messages are plain lines.
 // It always writes terminal sequences, whatever the output is connected to.
+// Given the terminal's width, layer lines are fitted to it, so that none
+// wraps and tears the redraw; with no width they are shown whole.
 #pragma once
 
 #include <map>
@@ -17,7 +19,8 @@ namespace klumo::docker {
 
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(std::ostream& out) : out_(out) {}
+  // width: the terminal's columns, 0 when unknown.
+  explicit ProgressDisplay(std::ostream& out, size_t width = 0) : out_(out), width_(width) {}
 
   // Shows the messages completed by `bytes`. Returns the error that ends the
   // display: an error message of the Engine, or a stream that is not JSON
@@ -28,8 +31,11 @@ class ProgressDisplay {
 
  private:
   Error show(const std::string& message);
+  std::string layerLine(const std::string& id, const std::string& status,
+                        const std::string& progress) const;
 
   std::ostream& out_;
+  size_t width_;
   JsonObjectSplitter splitter_;
   // The line of each layer id, counted from the first progress line.
   std::map<std::string, size_t> lines_;
@@ -39,6 +45,7 @@ class ProgressDisplay {
 // Reads the progress stream `body` as it arrives and shows it on `out` until
 // it ends, then closes it. Returns the error that ended the display: an
 // error message in the stream, a broken stream, a cancelled context.
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out);
+// width: the terminal's columns, 0 when unknown.
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out, size_t width = 0);
 
 }  // namespace klumo::docker
