@@ -16,7 +16,8 @@ expect_eq() { # what, got, want
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
-for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1 share/bash-completion/completions/klumoctl; do
+for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1.gz share/bash-completion/completions/klumoctl \
+         share/doc/klumoctl/copyright share/doc/klumoctl/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/klumoctl" ] && [ -x "$prefix/bin/lumod" ] || fail "the programs are not executable"
@@ -39,7 +40,7 @@ expect_eq "--help of the installed program" "$installed_help" "$(run_as_user "$b
 [[ $installed_help == *"Usage:"$'\n'"  klumoctl <command> [flags]"* ]] || fail "--help has no usage line"
 
 # The manual page renders and documents every command that help lists.
-page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/klumoctl.1" 2>"$work/man.err")
+page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/klumoctl.1.gz" 2>"$work/man.err")
 [ -s "$work/man.err" ] && fail "man reports: $(cat "$work/man.err")"
 for cmd in $(sed -n 's/^  \([a-z]\+\)  .*/\1/p' <<<"$installed_help"); do
   [[ $page == *"klumoctl $cmd"$'\n'* ]] || fail "the manual page has no section for $cmd"

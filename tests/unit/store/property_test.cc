@@ -200,6 +200,13 @@ TEST_F(Store, TheKeyComesFromTheEnvironmentOrTheInstallation) {
   EXPECT_TRUE(shutil::LoadDigestAuth(config(), "klumoctl").err);
 }
 
+TEST(StoreKey, TheKeyFileLiesBesideBinOrInEtcForUsr) {
+  EXPECT_EQ(shutil::keyFileFor("/opt/k/bin/klumoctl"), "/opt/k/bin/../etc/klumoctl/store.key");
+  EXPECT_EQ(shutil::keyFileFor("/usr/bin/klumoctl"), "/etc/klumoctl/store.key");
+  EXPECT_EQ(shutil::keyFileFor("/usr/local/bin/klumoctl"),
+            "/usr/local/bin/../etc/klumoctl/store.key");
+}
+
 TEST_F(Store, AFailedSaveKeepsTheStoredPair) {
   ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
   // A folder in the place of the file: the new data cannot be put there.
