@@ -16,7 +16,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 deb=$(ls "$work"/out/*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/klumoctl ./usr/bin/lumod ./usr/share/man/man1/klumoctl.1.gz \
-         ./usr/share/bash-completion/completions/klumoctl ./usr/share/doc/klumoctl/copyright \
+         ./usr/share/bash-completion/completions/klumoctl ./usr/share/zsh/vendor-completions/_klumoctl \
+         ./usr/share/fish/vendor_completions.d/klumoctl.fish ./usr/share/doc/klumoctl/copyright \
          ./usr/share/doc/klumoctl/changelog.gz; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done

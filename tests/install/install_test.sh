@@ -72,7 +72,7 @@ klumoctl deploy --region z0 --e|--expect
 klumoctl release --config |
 klumoctl deploy app1 |
 klumoctl help rel|release
-klumoctl log --show |bunyan detail json simple
+klumoctl log --show |simple detail json bunyan
 klumoctl log app --show d|detail
 CASES
 
@@ -89,10 +89,11 @@ zsh_offers() {
     _files() { print -r -- FILES }
     words=("${(@)argv[2,-1]}"); CURRENT=$#words; source "$1"' _ "$zsh_dir/_klumoctl" "$@"
 }
-# fish answers with its own completion engine.
+# fish answers with its own completion engine, in a folder with one file.
+mkdir -p "$work/cwd" && touch "$work/cwd/notes.txt"
 fish_offers() {
-  fish --no-config -c 'source $argv[1]; complete -C $argv[2] | string replace -r "\t.*" "" | string join " "' \
-    "$prefix/share/fish/vendor_completions.d/klumoctl.fish" "$*"
+  (cd "$work/cwd" && fish --no-config -c 'source $argv[1]; complete -C $argv[2] | string replace -r "\t.*" "" | string join " "' \
+    "$prefix/share/fish/vendor_completions.d/klumoctl.fish" "$*")
 }
 while IFS='|' read -r line zsh_want fish_want; do
   read -r -a words <<<"$line"
@@ -102,11 +103,12 @@ while IFS='|' read -r line zsh_want fish_want; do
 done <<'CASES'
 klumoctl dep|apply attach deploy flavor image instance list log login logout pull push region register release unapply unregister help|deploy
 klumoctl deploy --re|--all -a --expect -e --help -h --id -i --region -r|--region
-klumoctl --region z0 deploy --e|--all -a --expect -e --help -h --id -i --region -r|--expect
+klumoctl deploy --region z0 --e|--all -a --expect -e --help -h --id -i --region -r|--expect
 klumoctl help rel|apply attach deploy flavor image instance list log login logout pull push region register release unapply unregister help|release
 klumoctl log --show |simple detail json bunyan|bunyan detail json simple
 klumoctl log app --show d|simple detail json bunyan|detail
-klumoctl deploy --region |FILES|
+klumoctl deploy --region |FILES|notes.txt
+klumoctl deploy app |FILES|notes.txt
 CASES
 
 if [ "$failures" -ne 0 ]; then
