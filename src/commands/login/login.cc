@@ -11,6 +11,7 @@
 #include "shell/examples.h"
 #include "shell/session.h"
 #include "store/digest_auth.h"
+#include "store/property.h"
 #include "text/utf8.h"
 #include "xlog/xlog.h"
 
@@ -87,10 +88,13 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
   if (args.size() != 2 && a.username.empty() && a.password.empty()) printIntroduction(s);
   auto pair = settlePair(s, a, args);
   if (!pair.ok()) return pair.err;
-  // Stored before the check: a refused pair stays until the next login or
-  // logout.
-  if (Error err = shutil::SaveDigestAuth(storeConfig(s.env), pair.value.AccessKey,
-                                         pair.value.SecretKey, kStoreTool)) {
+  // Stored before the check, so that an unreachable controller still logs
+  // in; a refusal puts the previous file back.
+  const shutil::StoreConfig store = storeConfig(s.env);
+  const shutil::PropertyBackup previous =
+      shutil::BackupProperty(store, kStoreTool, shutil::kDigestAuthProperty);
+  if (Error err = shutil::SaveDigestAuth(store, pair.value.AccessKey, pair.value.SecretKey,
+                                         kStoreTool)) {
     return err;
   }
   auto rc = obtainReqClient(s);
@@ -101,6 +105,9 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
     // or failing controller does not.
     Error failure = newRPCErrorWithReqid(regions.err, "");
     if (failure.as<rpcError>()->Err() == "unauthorized") {
+      // The refusal is the news; a failure to undo the save changes nothing
+      // the user can act on.
+      shutil::RestoreProperty(store, kStoreTool, shutil::kDigestAuthProperty, previous);
       return newEvonCliError(kErrBadCredentials, "Invalid ak sk", rc.value.logger->ReqId());
     }
   }

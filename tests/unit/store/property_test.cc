@@ -200,6 +200,39 @@ TEST_F(Store, TheKeyComesFromTheEnvironmentOrTheInstallation) {
   EXPECT_TRUE(shutil::LoadDigestAuth(config(), "klumoctl").err);
 }
 
+TEST_F(Store, ARestoreUndoesASaveExactly) {
+  const std::string name = shutil::kDigestAuthProperty;
+  // None before: the restore removes the new file, and finds nothing to
+  // remove the second time.
+  shutil::PropertyBackup none = shutil::BackupProperty(config(), "klumoctl", name);
+  EXPECT_FALSE(none.existed);
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "NEW", "REFUSED", "klumoctl"));
+  EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, none));
+  EXPECT_FALSE(std::filesystem::exists(credFile()));
+  EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, none));
+
+  // A working pair before: back byte for byte, also one under another key.
+  for (const std::string& before :
+       {shutil::encrypt(kKey, R"({"access_key":"OLD","secret_key":"WORKS"})").value,
+        shutil::encrypt("fedcba9876543210", R"({"access_key":"X","secret_key":"Y"})").value}) {
+    ASSERT_FALSE(osl::mkdirAll(root + "/.klumoctl", 0700));
+    spit(credFile(), before);
+    shutil::PropertyBackup backup = shutil::BackupProperty(config(), "klumoctl", name);
+    ASSERT_FALSE(shutil::SaveDigestAuth(config(), "NEW", "REFUSED", "klumoctl"));
+    EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, backup));
+    EXPECT_EQ(slurp(credFile()), before);
+    struct stat st;
+    ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
+
+  // What nothing could load counts as none.
+  std::filesystem::remove(credFile());
+  std::filesystem::create_symlink("/dev/zero", credFile());
+  EXPECT_FALSE(shutil::BackupProperty(config(), "klumoctl", name).existed);
+}
+
 TEST(StoreKey, TheKeyFileLiesBesideBinOrInEtcForUsr) {
   EXPECT_EQ(shutil::keyFileFor("/opt/k/bin/klumoctl"), "/opt/k/bin/../etc/klumoctl/store.key");
   EXPECT_EQ(shutil::keyFileFor("/usr/bin/klumoctl"), "/etc/klumoctl/store.key");
