@@ -97,7 +97,7 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
                                          kStoreTool)) {
     return err;
   }
-  auto rc = obtainReqClient(s);
+  auto rc = obtainReqClient(s, CredentialSource::StoreOnly);
   if (!rc.ok()) return rc.err;
   auto regions = rc.value.client->ListRegions(rc.value.ctx);
   if (regions.err) {
