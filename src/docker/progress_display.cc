@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/visible_controls.h"
+
 namespace klumo::docker {
 
 namespace {
@@ -70,8 +72,8 @@ std::string cutToColumns(const std::string& text, size_t columns) {
 
 }  // namespace
 
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out, size_t width) {
-  ProgressDisplay display(out, width);
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out, DisplayScreen screen) {
+  ProgressDisplay display(out, screen);
   char buf[16 * 1024];
   Error err;
   while (true) {
@@ -110,11 +112,16 @@ Error ProgressDisplay::finish() {
 
 std::string ProgressDisplay::layerLine(const std::string& id, const std::string& status,
                                        const std::string& progress) const {
-  if (width_ == 0) return id + ": " + status + ' ' + progress;
+  const size_t width = screen_.width;
+  if (width == 0) return shown(id + ": " + status + ' ' + progress);
   std::string line =
-      id + ": " + status + ' ' + (width_ < kBarMinWidth ? withoutBar(progress) : progress);
+      shown(id + ": " + status + ' ' + (width < kBarMinWidth ? withoutBar(progress) : progress));
   // The last column stays free: some consoles wrap as soon as it is written.
-  return cutToColumns(line, width_ - 1);
+  return cutToColumns(line, width - 1);
+}
+
+std::string ProgressDisplay::shown(const std::string& outside) const {
+  return screen_.terminal ? text::visibleControls(outside) : outside;
 }
 
 Error ProgressDisplay::show(const std::string& text) {
@@ -133,11 +140,11 @@ Error ProgressDisplay::show(const std::string& text) {
     // A plain line ends the block of layer lines: later progress starts a
     // new block below it instead of moving the cursor over it.
     lines_.clear();
-    if (!m.id.empty()) out_ << m.id << ": ";
+    if (!m.id.empty()) out_ << shown(m.id) << ": ";
     if (!m.stream.empty()) {
-      out_ << m.stream;
+      out_ << shown(m.stream);
     } else {
-      out_ << m.status << '\n';
+      out_ << shown(m.status) << '\n';
     }
   }
   out_.flush();

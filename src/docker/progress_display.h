@@ -3,7 +3,9 @@
 // (cursor up, erase, rewrite, cursor down), other messages are plain lines.
 // It always writes terminal sequences, whatever the output is connected to.
 // Given the terminal's width, layer lines are fitted to it, so that none
-// wraps and tears the redraw; with no width they are shown whole.
+// wraps and tears the redraw; with no width they are shown whole. On a
+// terminal the control characters of the Engine's texts are made visible;
+// the display's own cursor sequences stay.
 #pragma once
 
 #include <map>
@@ -17,10 +19,16 @@
 
 namespace klumo::docker {
 
+// What the display knows of the output.
+struct DisplayScreen {
+  bool terminal = false;  // make the control characters of outside text visible
+  size_t width = 0;       // the terminal's columns; 0 when unknown
+};
+
 class ProgressDisplay {
  public:
-  // width: the terminal's columns, 0 when unknown.
-  explicit ProgressDisplay(std::ostream& out, size_t width = 0) : out_(out), width_(width) {}
+  explicit ProgressDisplay(std::ostream& out, DisplayScreen screen = {})
+      : out_(out), screen_(screen) {}
 
   // Shows the messages completed by `bytes`. Returns the error that ends the
   // display: an error message of the Engine, or a stream that is not JSON
@@ -33,9 +41,10 @@ class ProgressDisplay {
   Error show(const std::string& message);
   std::string layerLine(const std::string& id, const std::string& status,
                         const std::string& progress) const;
+  std::string shown(const std::string& outside) const;
 
   std::ostream& out_;
-  size_t width_;
+  DisplayScreen screen_;
   JsonObjectSplitter splitter_;
   // The line of each layer id, counted from the first progress line.
   std::map<std::string, size_t> lines_;
@@ -45,7 +54,6 @@ class ProgressDisplay {
 // Reads the progress stream `body` as it arrives and shows it on `out` until
 // it ends, then closes it. Returns the error that ended the display: an
 // error message in the stream, a broken stream, a cancelled context.
-// width: the terminal's columns, 0 when unknown.
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out, size_t width = 0);
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out, DisplayScreen screen = {});
 
 }  // namespace klumo::docker

@@ -45,8 +45,8 @@ TransferOutcome transferImage(Session& s,
     out.requestErr = stream.err;
     return out;
   }
-  out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream,
-                                                    terminalWidth(s.env.out.fd));
+  const docker::DisplayScreen screen{s.env.out.isTerminal, terminalWidth(s.env.out.fd)};
+  out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream, screen);
   out.elapsed = std::chrono::steady_clock::now() - begin;
   return out;
 }

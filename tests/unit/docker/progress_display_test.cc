@@ -141,19 +141,39 @@ TEST(ProgressDisplay, FitsLayerLinesToTheTerminalWidth) {
       // A bar with no counts goes entirely; text without a bar stays.
       {80, R"({"status":"Pushing","progressDetail":{},"progress":"[==>  ]","id":"aaa"})",
        "aaa: Pushing "},
-      {80, R"({"status":"Downloading","progressDetail":{"current":5},"progress":"  5B","id":"aaa"})",
+      {80,
+       R"({"status":"Downloading","progressDetail":{"current":5},"progress":"  5B","id":"aaa"})",
        "aaa: Downloading   5B"},
       // Cut by characters, never inside one.
       {8, R"({"status":"Wärmen","progressDetail":{},"id":"aaa"})", "aaa: Wä"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
-    ProgressDisplay d(out, c.width);
+    ProgressDisplay d(out, {true, c.width});
     ASSERT_FALSE(d.feed(c.stream + "{\"status\":\"a plain line is never cut, however long\"}"));
     EXPECT_EQ(out.str(), "\n\x1b[1A\x1b[2K\r" + c.line +
                              "\r\x1b[1Ba plain line is never cut, however long\n")
         << c.width << " " << c.stream;
   }
+}
+
+TEST(ProgressDisplay, OnATerminalTheEngineTextCannotSteerIt) {
+  const std::string stream =
+      "{\"status\":\"Pushing\\u001b[2J\",\"progressDetail\":{},\"id\":\"a\\u0007\"}"
+      "{\"status\":\"done\\r\\u001b]52;c;eA==\\u0007\"}"
+      "{\"stream\":\"step\\u009b1A\\n\"}";
+  std::ostringstream terminal, pipe;
+  ProgressDisplay onTerminal(terminal, {true, 0}), onPipe(pipe);
+  ASSERT_FALSE(onTerminal.feed(stream));
+  ASSERT_FALSE(onPipe.feed(stream));
+  EXPECT_EQ(terminal.str(),
+            "\n\x1b[1A\x1b[2K\ra^G: Pushing^[[2J \r\x1b[1B"
+            "done^M^[]52;c;eA==^G\n"
+            "step^[[1A\n");
+  EXPECT_EQ(pipe.str(),
+            "\n\x1b[1A\x1b[2K\ra\x07: Pushing\x1b[2J \r\x1b[1B"
+            "done\r\x1b]52;c;eA==\x07\n"
+            "step\u009b1A\n");
 }
 
 }  // namespace
