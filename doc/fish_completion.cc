@@ -7,12 +7,14 @@ namespace klumo::doc {
 namespace {
 
 // A function printing one list per command path, a word a line.
-std::string caseFunction(const std::string& fn,
-                         const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
+std::string caseFunction(
+    const std::string& fn,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
   std::string s = "function " + fn + "\n    switch \"$argv[1]\"\n";
   for (const auto& [key, words] : lists) {
     if (words.empty()) continue;
-    s += "        case " + shellQuote(key) + "\n            printf '%s\\n' " + joinWords(words) + "\n";
+    s += "        case " + shellQuote(key) + "\n            printf '%s\\n' " + joinWords(words) +
+         "\n";
   }
   return s + "    end\nend\n\n";
 }
@@ -34,13 +36,15 @@ std::string fishCompletion(const cli::Command& root) {
     subs.emplace_back(n.path, s);
     valueFlags.emplace_back(n.path, v);
   }
-  std::string s = "# fish completion for " + name +
-                  "; generated from its command tree, do not edit.\n\n";
+  std::string s =
+      "# fish completion for " + name + "; generated from its command tree, do not edit.\n\n";
   s += caseFunction(fn + "_subcommands", subs);
   s += caseFunction(fn + "_value_flags", valueFlags);
   s += "# The command path of the line being completed: leading words that name\n"
        "# sub-commands, skipping flags and the values of flags that take one.\n"
-       "function " + fn + "_path\n"
+       "function " +
+       fn +
+       "_path\n"
        "    set -l words (commandline -opc)\n"
        "    set -l path ''\n"
        "    set -l skip 0\n"
@@ -49,32 +53,43 @@ std::string fishCompletion(const cli::Command& root) {
        "            set skip 0\n"
        "            continue\n"
        "        end\n"
-       "        if contains -- $w (" + fn + "_value_flags $path)\n"
+       "        if contains -- $w (" +
+       fn +
+       "_value_flags $path)\n"
        "            set skip 1\n"
        "            continue\n"
        "        end\n"
        "        string match -q -- '-*' $w; and continue\n"
-       "        contains -- $w (" + fn + "_subcommands $path); or break\n"
+       "        contains -- $w (" +
+       fn +
+       "_subcommands $path); or break\n"
        "        set path (string trim -- \"$path $w\")\n"
        "    end\n"
        "    echo $path\n"
        "end\n\n"
-       "function " + fn + "_at\n"
-       "    test (" + fn + "_path) = \"$argv[1]\"\n"
+       "function " +
+       fn +
+       "_at\n"
+       "    test (" +
+       fn +
+       "_path) = \"$argv[1]\"\n"
        "end\n\n"
-       "complete -c " + name + " -e\n";
+       "complete -c " +
+       name + " -e\n";
   for (const CompletionNode& n : nodes) {
     const std::string at = " -n " + shellQuote(fn + "_at " + shellQuote(n.path));
     std::vector<std::pair<std::string, std::string>> offered = n.subcommands;
     // `help` takes the name of a command.
     if (n.path == "help") offered = nodes.front().subcommands;
     for (const auto& [sub, text] : offered) {
-      s += "complete -c " + name + at + " -f -a " + shellQuote(sub) + " -d " + shellQuote(text) + "\n";
+      s += "complete -c " + name + at + " -f -a " + shellQuote(sub) + " -d " + shellQuote(text) +
+           "\n";
     }
     for (const CompletionFlag& flag : n.flags) {
       s += "complete -c " + name + at + " -l " + shellQuote(flag.forms[0].substr(2));
       if (flag.forms.size() > 1) s += " -s " + shellQuote(flag.forms[1].substr(1));
-      if (flag.takesValue) s += flag.values.empty() ? " -r" : " -x -a " + shellQuote(joinWords(flag.values));
+      if (flag.takesValue)
+        s += flag.values.empty() ? " -r" : " -x -a " + shellQuote(joinWords(flag.values));
       if (!flag.usage.empty()) s += " -d " + shellQuote(flag.usage);
       s += "\n";
     }

@@ -14,8 +14,9 @@ std::string describeEntry(const std::string& word, const std::string& text) {
 }
 
 // A function that sets `reply` to one list per key.
-std::string caseFunction(const std::string& fn, const std::string& subject,
-                         const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
+std::string caseFunction(
+    const std::string& fn, const std::string& subject,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
   std::string s = fn + "() {\n  case \"" + subject + "\" in\n";
   for (const auto& [key, words] : lists) {
     if (words.empty()) continue;
@@ -61,27 +62,39 @@ std::string zshCompletion(const cli::Command& root) {
        "  # and the values of flags that take one.\n"
        "  for ((i = 2; i < CURRENT; i++)); do\n"
        "    w=${words[i]}\n"
-       "    " + fn + "_value_flags \"$cmdpath\"\n"
+       "    " +
+       fn +
+       "_value_flags \"$cmdpath\"\n"
        "    if ((${reply[(Ie)$w]})); then ((i++)); continue; fi\n"
        "    [[ $w == -* ]] && continue\n"
-       "    " + fn + "_subcommands \"$cmdpath\"\n"
+       "    " +
+       fn +
+       "_subcommands \"$cmdpath\"\n"
        "    ((${reply[(I)${(b)w}:*]})) || break\n"
        "    cmdpath=${cmdpath:+$cmdpath }$w\n"
        "  done\n"
        "  # A flag's value: one of its fixed values, else a file name.\n"
-       "  " + fn + "_value_flags \"$cmdpath\"\n"
+       "  " +
+       fn +
+       "_value_flags \"$cmdpath\"\n"
        "  if ((${reply[(Ie)$prev]})); then\n"
-       "    " + fn + "_flag_values \"$cmdpath\" \"$prev\"\n"
+       "    " +
+       fn +
+       "_flag_values \"$cmdpath\" \"$prev\"\n"
        "    if (($#reply)); then compadd -a reply; else _files; fi\n"
        "    return\n"
        "  fi\n"
        "  if [[ $cur == -* ]]; then\n"
-       "    " + fn + "_flags \"$cmdpath\"\n"
+       "    " +
+       fn +
+       "_flags \"$cmdpath\"\n"
        "    _describe -t flags flag reply\n"
        "    return\n"
        "  fi\n"
        "  [[ $cmdpath == help ]] && cmdpath=\n"
-       "  " + fn + "_subcommands \"$cmdpath\"\n"
+       "  " +
+       fn +
+       "_subcommands \"$cmdpath\"\n"
        "  if (($#reply)); then _describe -t commands command reply; else _files; fi\n"
        "}\n\n" +
        fn + " \"$@\"\n";

@@ -212,7 +212,8 @@ TEST_F(Login, BothKeyVariablesStandInForTheCredentialFile) {
   }
   vars.erase("KLUMOCTL_SECRET_KEY");
   EXPECT_EQ(run({"logout"}).status, 0);
-  EXPECT_EQ(withoutDatePrefix(run({"list"}).err), "Please login with access key/secret key first.\n");
+  EXPECT_EQ(withoutDatePrefix(run({"list"}).err),
+            "Please login with access key/secret key first.\n");
   fake.verify();
 }
 
