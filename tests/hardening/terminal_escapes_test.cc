@@ -2,15 +2,7 @@
 // returns into the texts it sends. klumoctl, run as a user runs it, shows them
 // made visible when its output is a terminal, and passes them byte for byte
 // when its output is a pipe.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <regex>
 
 #include "support/fake_controller.h"
 #include "support/lumod_process.h"
@@ -20,58 +12,6 @@
 
 namespace klumo::testing {
 namespace {
-
-// Standard output and standard error on two pseudo-terminals of their own,
-// in raw mode, so that what the program wrote arrives unchanged.
-ProcessResult runOnTerminals(std::vector<std::string> argv,
-                             const std::map<std::string, std::string>& env) {
-  struct termios raw {};
-  cfmakeraw(&raw);
-  int outMaster, outSlave, errMaster, errSlave;
-  if (::openpty(&outMaster, &outSlave, nullptr, &raw, nullptr) != 0 ||
-      ::openpty(&errMaster, &errSlave, nullptr, &raw, nullptr) != 0) {
-    ADD_FAILURE() << "openpty";
-    return {};
-  }
-  std::vector<std::string> envText;
-  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : envText) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    ::dup2(outSlave, 1);
-    ::dup2(errSlave, 2);
-    ::execve(cargv[0], cargv.data(), cenv.data());
-    ::_exit(127);
-  }
-  // The slaves stay open here, so that what the program wrote can still be
-  // read after it has ended.
-  ProcessResult result;
-  auto drain = [](int fd, std::string& into) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<size_t>(n));
-  };
-  ::fcntl(outMaster, F_SETFL, O_NONBLOCK);
-  ::fcntl(errMaster, F_SETFL, O_NONBLOCK);
-  int status = 0;
-  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0 && waited < 600; ++waited) {
-    pollfd fds[2] = {{outMaster, POLLIN, 0}, {errMaster, POLLIN, 0}};
-    ::poll(fds, 2, 50);
-    drain(outMaster, result.out);
-    drain(errMaster, result.err);
-  }
-  drain(outMaster, result.out);
-  drain(errMaster, result.err);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  for (int fd : {outMaster, outSlave, errMaster, errSlave}) ::close(fd);
-  return result;
-}
 
 TEST(HostileController, ControlCharactersAreVisibleOnATerminalOnly) {
   struct Case {
