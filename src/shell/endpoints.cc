@@ -61,7 +61,19 @@ shutil::StoreConfig storeConfig(const Env& env) {
   return {[&env](const std::string& name) { return env.getenv(name); }, env.storeKeyFile};
 }
 
-Result<ReqClient> obtainReqClient(Session& s) {
+namespace {
+
+Result<shutil::digestAuthConf> credentials(const Env& env, CredentialSource from) {
+  if (from == CredentialSource::EnvironmentOrStore) {
+    shutil::digestAuthConf pair{env.getenv(kAccessKeyVariable), env.getenv(kSecretKeyVariable)};
+    if (!pair.AccessKey.empty() && !pair.SecretKey.empty()) return pair;
+  }
+  return shutil::LoadDigestAuth(storeConfig(env), kStoreTool);
+}
+
+}  // namespace
+
+Result<ReqClient> obtainReqClient(Session& s, CredentialSource from) {
   ReqClient rc;
   rc.logger = xlog::NewDummy();
   rc.ctx = xlog::NewContext(Context::Background(), rc.logger);
@@ -69,7 +81,7 @@ Result<ReqClient> obtainReqClient(Session& s) {
   // file is reported also to a user who is not logged in.
   auto endpoint = getEvonEnv(s.root);
   if (!endpoint.ok()) return endpoint.err;
-  auto pair = shutil::LoadDigestAuth(storeConfig(s.env), kStoreTool);
+  auto pair = credentials(s.env, from);
   if (!pair.ok()) {
     // Why the store failed is not the user's concern: a missing, foreign or
     // damaged file all mean logging in again.

@@ -1,6 +1,7 @@
 #include "commands/image/image_transfer.h"
 
 #include "api/client.h"
+#include "base/terminal.h"
 #include "commands/image/engine_preflight.h"
 #include "docker/image_name.h"
 #include "docker/progress_display.h"
@@ -44,7 +45,8 @@ TransferOutcome transferImage(Session& s,
     out.requestErr = stream.err;
     return out;
   }
-  out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream);
+  const docker::DisplayScreen screen{s.env.out.isTerminal, terminalWidth(s.env.out.fd)};
+  out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream, screen);
   out.elapsed = std::chrono::steady_clock::now() - begin;
   return out;
 }

@@ -86,7 +86,7 @@ std::unique_ptr<cli::Command> newLogCmd(Session& s) {
   f.addText(&a->search.Type, "type", 0, "", "format: stdout|stderr|0");
   f.addUnsigned(&a->size, "size", 0, 100, "");
   f.addText(&a->region, "region", 'r', "", "");
-  f.addText(&a->show, "show", 0, "simple", "simple|detail");
+  f.addText(&a->show, "show", 0, "simple", "simple|detail").setValues(logFormNames());
   return cmd;
 }
 

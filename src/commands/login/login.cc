@@ -11,6 +11,7 @@
 #include "shell/examples.h"
 #include "shell/session.h"
 #include "store/digest_auth.h"
+#include "store/property.h"
 #include "text/utf8.h"
 #include "xlog/xlog.h"
 
@@ -87,13 +88,16 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
   if (args.size() != 2 && a.username.empty() && a.password.empty()) printIntroduction(s);
   Result<shutil::digestAuthConf> pair = settlePair(s, a, args);
   if (!pair.ok()) return pair.err;
-  // Stored before the check: a refused pair stays until the next login or
-  // logout.
-  if (Error err = shutil::SaveDigestAuth(storeConfig(s.env), pair.value.AccessKey,
-                                         pair.value.SecretKey, kStoreTool)) {
+  // Stored before the check, so that an unreachable controller still logs
+  // in; a refusal puts the previous file back.
+  const shutil::StoreConfig store = storeConfig(s.env);
+  const shutil::PropertyBackup previous =
+      shutil::BackupProperty(store, kStoreTool, shutil::kDigestAuthProperty);
+  if (Error err = shutil::SaveDigestAuth(store, pair.value.AccessKey, pair.value.SecretKey,
+                                         kStoreTool)) {
     return err;
   }
-  Result<ReqClient> rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s, CredentialSource::StoreOnly);
   if (!rc.ok()) return rc.err;
   const ReqClient& c = rc.value;
   Result<std::vector<api::Region>> regions = c.client->ListRegions(c.ctx);
@@ -102,6 +106,9 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
     // or failing controller does not.
     Error failure = newRPCErrorWithReqid(regions.err, "");
     if (failure.as<rpcError>()->Err() == "unauthorized") {
+      // The refusal is the news; a failure to undo the save changes nothing
+      // the user can act on.
+      shutil::RestoreProperty(store, kStoreTool, shutil::kDigestAuthProperty, previous);
       return newEvonCliError(kErrBadCredentials, "Invalid ak sk", c.logger->ReqId());
     }
   }
