@@ -3,6 +3,7 @@
 #include "api/client.h"
 #include "commands/build_settings.h"
 #include "commands/errors.h"
+#include "http/transport.h"
 #include "store/digest_auth.h"
 #include "store/files.h"
 #include "store/json_member.h"
@@ -79,6 +80,11 @@ Result<ReqClient> obtainReqClient(Session& s) {
   cfg.AccessKey = pair.value.AccessKey;
   cfg.SecretKey = pair.value.SecretKey;
   cfg.Host = endpoint.value.LumoController;
+  // A controller that goes silent is given up on after two minutes.
+  cfg.Transport = http::NewCurlTransport({.sslCertFile = s.env.getenv("SSL_CERT_FILE"),
+                                          .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
+                                          .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
+                                          .stallTimeout = std::chrono::seconds(120)});
   rc.client = s.env.newAPIClient ? s.env.newAPIClient(cfg) : api::New(cfg);
   return rc;
 }

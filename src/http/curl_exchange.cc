@@ -7,8 +7,13 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "http/client.h"
 #include "http/curl_options.h"
 #include "http/transport.h"
+#include "text/duration.h"
 #include "text/quote.h"
 
 namespace klumo::http {
@@ -37,6 +42,32 @@ std::string errnoText(long err) {
   return s;
 }
 
+// Why `path` cannot be read, or "" when it can.
+std::string unreadable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errnoText(errno);
+  char c;
+  std::string why = ::read(fd, &c, 1) < 0 ? errnoText(errno) : "";
+  ::close(fd);
+  return why;
+}
+
+// The "host:port" libcurl names in "Failed to connect to HOST port N ...":
+// through a proxy it is the proxy's, which the request alone does not tell.
+std::string connectTarget(std::string_view detail) {
+  constexpr std::string_view kLead = "Failed to connect to ";
+  if (detail.substr(0, kLead.size()) != kLead) return "";
+  detail.remove_prefix(kLead.size());
+  auto port = detail.find(" port ");
+  if (port == std::string_view::npos) return "";
+  std::string_view host = detail.substr(0, port);
+  std::string_view digits = detail.substr(port + 6);
+  digits = digits.substr(0, digits.find_first_not_of("0123456789"));
+  if (host.empty() || digits.empty()) return "";
+  bool v6 = host.find(':') != std::string_view::npos;
+  return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::string(digits);
+}
+
 int64_t parseLength(std::string_view v) {
   int64_t n = -1;
   auto r = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -61,38 +92,36 @@ Error CurlExchange::start(Request& req) {
     }
   }
 
-  const CurlSettings& cs = pool_->settings();
-  if (!cs.unixSocket.empty()) {
+  const CurlOptions& o = pool_->options();
+  if (!o.unixSocket.empty()) {
     unix_ = true;
-    target_ = cs.unixSocket;
+    target_ = o.unixSocket;
   } else {
     const std::string& host = req.url.host;
     bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
     target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
   }
+  if (o.stallTimeout.count() > 0) {
+    op_ = urlErrorOp(req.method);
+    url_ = req.url.String();
+  }
   const std::string& m = req.method;
-  bool sendsBody = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
-  if (sendsBody) {
+  CurlBody body;
+  body.sends = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
+  if (body.sends) {
     reqBody_ = req.body;
     reqLength_ = reqBody_ ? req.contentLength : 0;
+    body.length = reqLength_;
   }
 
   h_ = pool_->take();
-  CURL* e = h_->easy;
   h_->errbuf[0] = 0;
-  CurlShape shape{m, sendsBody, cs.unixSocket.empty() && goesDirect(*h_, req.url)};
-  applyShape(*h_, cs, shape, {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead});
-  applyUrl(*h_, req.url);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (sendsBody) {
-    curl_easy_setopt(e, CURLOPT_READDATA, this);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(reqLength_));
-  }
-  applyHeaderLines(*h_, req, sendsBody, sendsBody && reqLength_ < 0);
+  headerLines_ = applyRequest(*h_, o, req, body,
+                              {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead, this});
 
   resp_ = std::make_unique<Response>();
-  if (curl_multi_add_handle(h_->multi, e) != CURLM_OK) {
+  moved();
+  if (curl_multi_add_handle(h_->multi, h_->easy) != CURLM_OK) {
     finish(CURLE_FAILED_INIT);
     return failure();
   }
@@ -102,6 +131,7 @@ Error CurlExchange::start(Request& req) {
 
 size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
   auto* x = static_cast<CurlExchange*>(self);
+  x->moved();
   std::string_view line(data, size * n);
   // Once the head is handed out, lines after the body (trailers) are not
   // part of it.
@@ -132,6 +162,7 @@ size_t CurlExchange::onWrite(char* data, size_t size, size_t n, void* self) {
     return CURL_WRITEFUNC_PAUSE;
   }
   x->buf_.append(data, size * n);
+  x->moved();
   return size * n;
 }
 
@@ -152,11 +183,16 @@ size_t CurlExchange::onRead(char* data, size_t size, size_t n, void* self) {
     return CURL_READFUNC_ABORT;
   }
   x->sent_ += static_cast<int64_t>(r.value);
+  if (r.value > 0) x->moved();
   return r.value;
 }
 
 template <class Ready>
 void CurlExchange::pump(Ready ready) {
+  // Only time spent waiting here counts towards a stall: a reader busy
+  // elsewhere is no silent peer.
+  const auto waitStart = std::chrono::steady_clock::now();
+  const auto stall = pool_->options().stallTimeout;
   while (!done_ && !ready()) {
     if (Error e = ctx_->err()) {
       abortErr_ = e;
@@ -173,6 +209,14 @@ void CurlExchange::pump(Ready ready) {
       if (msg->msg == CURLMSG_DONE) finish(msg->data.result);
     }
     if (done_ || ready()) return;
+    if (stall.count() > 0 && std::chrono::steady_clock::now() - std::max(waitStart, lastMoved_) >= stall) {
+      Error e = newError("no data received for " + text::durationString(stall));
+      // Once the head is out, the failure reaches the caller from a body
+      // read, where nothing else names the request.
+      abortErr_ = resp_ ? e : makeError<URLError>(op_, url_, e);
+      finish(CURLE_OPERATION_TIMEDOUT);
+      return;
+    }
     curl_multi_poll(h_->multi, nullptr, 0, kPollMs, nullptr);
   }
 }
@@ -197,10 +241,15 @@ Error CurlExchange::failure() const {
   if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &osErr);
   switch (result_) {
     case CURLE_COULDNT_CONNECT:
-      if (osErr != 0) return makeError<DialError>("dial " + net + target_ + ": connect: " + errnoText(osErr));
-      return makeError<DialError>("dial " + net + target_ + ": " + detail);
+      return connectFailure(net, detail, osErr);
     case CURLE_COULDNT_RESOLVE_HOST:
       return makeError<DialError>("dial tcp: lookup " + target_.substr(0, target_.rfind(':')) + ": no such host");
+    case CURLE_COULDNT_RESOLVE_PROXY: {
+      constexpr std::string_view kLead = "Could not resolve proxy: ";
+      if (detail.rfind(kLead, 0) != 0) return makeError<DialError>("proxyconnect tcp: " + detail);
+      return makeError<DialError>("proxyconnect tcp: dial tcp: lookup " + detail.substr(kLead.size()) +
+                                  ": no such host");
+    }
     case CURLE_OPERATION_TIMEDOUT:  // only the connect limit is set
       return makeError<DialError>("dial " + net + target_ + ": i/o timeout");
     case CURLE_GOT_NOTHING:
@@ -209,10 +258,33 @@ Error CurlExchange::failure() const {
       return newError("unexpected EOF");
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-      return newError("tls: failed to verify certificate: " + detail);
+      return certificateFailure(detail);
     default:
       return newError(detail);
   }
+}
+
+Error CurlExchange::connectFailure(const std::string& net, const std::string& detail, long osErr) const {
+  std::string how = osErr != 0 ? "connect: " + errnoText(osErr) : detail;
+  if (!unix_) {
+    // A proxy that refused is named, not the server behind it.
+    std::string tried = connectTarget(detail);
+    if (!tried.empty() && tried != target_) return makeError<DialError>("proxyconnect tcp: dial tcp " + tried + ": " + how);
+  }
+  return makeError<DialError>("dial " + net + target_ + ": " + how);
+}
+
+Error CurlExchange::certificateFailure(const std::string& detail) const {
+  // A trusted-roots file that cannot be read fails every check; that, not
+  // the server, is the cause to name.
+  CaFile ca = caFileOf(pool_->options());
+  if (!ca.path.empty()) {
+    std::string why = unreadable(ca.path);
+    if (!why.empty()) {
+      return newError("tls: cannot read certificate file " + text::quote(ca.path) + " (" + ca.variable + "): " + why);
+    }
+  }
+  return newError("tls: failed to verify certificate: " + detail);
 }
 
 Result<std::unique_ptr<Response>> CurlExchange::awaitHead() {
@@ -270,6 +342,7 @@ void CurlExchange::close() {
   }
   done_ = true;
   pool_->give(std::move(h_));
+  headerLines_.reset();
   pool_.reset();  // a closed body must not keep the transport's connections alive
   buf_.clear();
   bufOff_ = 0;
