@@ -1,16 +1,12 @@
 #include "http/curl_exchange.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "http/client.h"
+#include "http/curl_failure.h"
 #include "http/curl_options.h"
 #include "http/transport.h"
 #include "text/duration.h"
@@ -33,39 +29,6 @@ std::string_view trim(std::string_view s) {
     s.remove_suffix(1);
   }
   return s;
-}
-
-// strerror's text with a lower-case first letter ("connection refused").
-std::string errnoText(long err) {
-  std::string s = std::strerror(static_cast<int>(err));
-  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-  return s;
-}
-
-// Why `path` cannot be read, or "" when it can.
-std::string unreadable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errnoText(errno);
-  char c;
-  std::string why = ::read(fd, &c, 1) < 0 ? errnoText(errno) : "";
-  ::close(fd);
-  return why;
-}
-
-// The "host:port" libcurl names in "Failed to connect to HOST port N ...":
-// through a proxy it is the proxy's, which the request alone does not tell.
-std::string connectTarget(std::string_view detail) {
-  constexpr std::string_view kLead = "Failed to connect to ";
-  if (detail.substr(0, kLead.size()) != kLead) return "";
-  detail.remove_prefix(kLead.size());
-  auto port = detail.find(" port ");
-  if (port == std::string_view::npos) return "";
-  std::string_view host = detail.substr(0, port);
-  std::string_view digits = detail.substr(port + 6);
-  digits = digits.substr(0, digits.find_first_not_of("0123456789"));
-  if (host.empty() || digits.empty()) return "";
-  bool v6 = host.find(':') != std::string_view::npos;
-  return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::string(digits);
 }
 
 int64_t parseLength(std::string_view v) {
@@ -235,56 +198,9 @@ Error CurlExchange::failure() const {
   if (abortErr_) return abortErr_;
   if (reqBodyErr_) return reqBodyErr_;
   if (result_ == CURLE_OK) return Error();
-  std::string detail = h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_);
-  std::string net = unix_ ? "unix " : "tcp ";
-  long osErr = 0;
-  if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &osErr);
-  switch (result_) {
-    case CURLE_COULDNT_CONNECT:
-      return connectFailure(net, detail, osErr);
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return makeError<DialError>("dial tcp: lookup " + target_.substr(0, target_.rfind(':')) + ": no such host");
-    case CURLE_COULDNT_RESOLVE_PROXY: {
-      constexpr std::string_view kLead = "Could not resolve proxy: ";
-      if (detail.rfind(kLead, 0) != 0) return makeError<DialError>("proxyconnect tcp: " + detail);
-      return makeError<DialError>("proxyconnect tcp: dial tcp: lookup " + detail.substr(kLead.size()) +
-                                  ": no such host");
-    }
-    case CURLE_OPERATION_TIMEDOUT:  // only the connect limit is set
-      return makeError<DialError>("dial " + net + target_ + ": i/o timeout");
-    case CURLE_GOT_NOTHING:
-      return newError("EOF");
-    case CURLE_PARTIAL_FILE:
-      return newError("unexpected EOF");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-      return certificateFailure(detail);
-    default:
-      return newError(detail);
-  }
-}
-
-Error CurlExchange::connectFailure(const std::string& net, const std::string& detail, long osErr) const {
-  std::string how = osErr != 0 ? "connect: " + errnoText(osErr) : detail;
-  if (!unix_) {
-    // A proxy that refused is named, not the server behind it.
-    std::string tried = connectTarget(detail);
-    if (!tried.empty() && tried != target_) return makeError<DialError>("proxyconnect tcp: dial tcp " + tried + ": " + how);
-  }
-  return makeError<DialError>("dial " + net + target_ + ": " + how);
-}
-
-Error CurlExchange::certificateFailure(const std::string& detail) const {
-  // A trusted-roots file that cannot be read fails every check; that, not
-  // the server, is the cause to name.
-  CaFile ca = caFileOf(pool_->options());
-  if (!ca.path.empty()) {
-    std::string why = unreadable(ca.path);
-    if (!why.empty()) {
-      return newError("tls: cannot read certificate file " + text::quote(ca.path) + " (" + ca.variable + "): " + why);
-    }
-  }
-  return newError("tls: failed to verify certificate: " + detail);
+  CurlFailure f{result_, h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_), 0, unix_, target_};
+  if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &f.osErr);
+  return curlFailure(f, pool_->options());
 }
 
 Result<std::unique_ptr<Response>> CurlExchange::awaitHead() {

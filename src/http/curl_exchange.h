@@ -44,8 +44,6 @@ class CurlExchange {
   void pump(Ready ready);
   void finish(CURLcode code);
   Error failure() const;
-  Error connectFailure(const std::string& net, const std::string& detail, long osErr) const;
-  Error certificateFailure(const std::string& detail) const;
   void moved() { lastMoved_ = std::chrono::steady_clock::now(); }
 
   std::shared_ptr<CurlPool> pool_;
