@@ -15,6 +15,7 @@
 
 #include "http/client.h"
 #include "unit/http/local_server.h"
+#include "unit/http/throwaway_cert.h"
 
 namespace klumo::http {
 namespace {
@@ -37,12 +38,8 @@ int deadPort() {
 class HostileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/klumo-hostile-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                      " -keyout " + dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    dir = klumo::testing::makeThrowawayCert();
+    ASSERT_FALSE(dir.empty());
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 

@@ -7,6 +7,7 @@
 
 #include "http/client.h"
 #include "unit/http/local_server.h"
+#include "unit/http/throwaway_cert.h"
 
 namespace klumo::http {
 namespace {
@@ -14,12 +15,8 @@ namespace {
 class TlsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/klumo-tls-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                      " -keyout " + dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    dir = klumo::testing::makeThrowawayCert();
+    ASSERT_FALSE(dir.empty());
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 
