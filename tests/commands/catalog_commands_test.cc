@@ -1,4 +1,5 @@
 // region, flavor and image: the controller's catalogue as tables.
+#include <fstream>
 #include <memory>
 
 #include "account_fixture.h"
@@ -120,6 +121,25 @@ TEST_F(CatalogCommands, TheWorldsTransportCarriesTheSignedRequests) {
   fake.verify();
   ASSERT_EQ(seen->size(), 1u);
   EXPECT_EQ(seen->at(0).rfind("GET " + fake.url() + "/v1/regions Kelto AK:", 0), 0u) << seen->at(0);
+}
+
+// The controller's trusted roots are named by the program's environment, not
+// the process's: a missing file there is the error, before any request.
+TEST_F(CatalogCommands, TrustedRootsComeFromTheProgramsEnvironment) {
+  std::string https = "https" + fake.url().substr(4);
+  std::string file = home.path() + "/https.json";
+  {
+    std::ofstream out(file);
+    out << "{\"lumo-controller\": \"" << https << "\"}";
+  }
+  auto vars2 = vars;
+  vars2["SSL_CERT_FILE"] = "/nope.pem";
+  CliResult r = runCli({"--hosts_config", file, "region"}, vars2);
+  std::string cause = "Get \"" + https + "/v1/regions\": tls: cannot read certificate file \"/nope.pem\" "
+                      "(SSL_CERT_FILE): no such file or directory";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(withoutDatePrefix(r.err).rfind("Error " + cause + ": " + cause + " (Request ID: ", 0), 0u) << r.err;
+  EXPECT_TRUE(fake.received().empty());
 }
 
 TEST_F(AccountTest, CatalogCommandsNeedALogin) {
