@@ -6,11 +6,12 @@
 #include <sstream>
 
 #include "cli/command.h"
-#include "commands/build_settings.h"
-#include "commands/root.h"
-#include "commands/session.h"
+#include "commands/table.h"
 #include "doc/bash_completion.h"
 #include "doc/man_page.h"
+#include "shell/build_settings.h"
+#include "shell/root.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   env.out.stream = &out;
   env.err.stream = &err;
   klumo::commands::Session session(env);
-  std::unique_ptr<klumo::cli::Command> root = klumo::commands::newRootCmd(session);
+  std::unique_ptr<klumo::cli::Command> root = klumo::commands::newRootCmd(session, klumo::commands::kCommandTable);
   klumo::cli::prepare(*root);
 
   bool ok = writeFile(argv[1], klumo::doc::manPage(*root, klumo::commands::settings::version()));

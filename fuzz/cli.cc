@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "api/client.h"
-#include "commands/env.h"
+#include "commands/table.h"
 #include "http/transport.h"
+#include "shell/env.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // region: the regions a release can be deployed to.
 #include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "commands/table.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "text/render.h"
 
 namespace klumo::commands {

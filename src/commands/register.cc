@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "commands/table.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "text/utf8.h"
 
 namespace klumo::commands {

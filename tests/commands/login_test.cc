@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "account_fixture.h"
-#include "commands/build_settings.h"
+#include "shell/build_settings.h"
 
 namespace klumo::testing {
 namespace {
