@@ -215,6 +215,7 @@ void Connection::onSent(beast::error_code ec) {
 }
 
 void Connection::finish() {
+  phase_ = Phase::Idle;  // nothing is owed to the client any more: a stop may close it
   beast::error_code ignored;
   stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
   if (serving_.stopping) return stream_.close();

@@ -40,8 +40,10 @@ struct HttpServer::Impl {
   // goes find their Serving alive.
   Serving serving;
   net::io_context ioc{static_cast<int>(servingThreads())};
-  tcp::acceptor acceptor{ioc};
-  net::steady_timer pause{ioc};
+  // The acceptor, its pause and the stop take turns on one strand.
+  net::strand<net::io_context::executor_type> turns{net::make_strand(ioc)};
+  tcp::acceptor acceptor{turns};
+  net::steady_timer pause{turns};
 
   void accept() {
     acceptor.async_accept(net::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket s) {
@@ -132,7 +134,7 @@ void HttpServer::stop() {
   stopRequested_ = true;
   // Runs on a serving thread once serve() is under way; a stop before it is
   // seen by serve() itself.
-  net::post(impl_->ioc, [impl = impl_.get()] { impl->stopServing(); });
+  net::post(impl_->turns, [impl = impl_.get()] { impl->stopServing(); });
 }
 
 }  // namespace lumod
