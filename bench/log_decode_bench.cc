@@ -9,7 +9,7 @@
 
 #include "api/found_logs.h"
 #include "api/log_search_fast.h"
-#include "commands/log_view.h"
+#include "commands/log/log_view.h"
 #include "rpc/answer_body.h"
 
 namespace {
