@@ -59,7 +59,7 @@ for layout, seps in (("compact", (",", ":")), ("pretty", (", ", ": "))):
 PY
 done
 
-python3 "$work/server.py" "$work" >"$work/port" &
+python3 "$work/server.py" "$work" >"$work/port" 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
@@ -85,21 +85,27 @@ compare() {
   runs=$(( n >= 1000000 ? 10 : 20 ))
   local cmds=("curl -s -o /dev/null $url/v1/evons/app/releases/v1/regions/z0/logs/search?$q"
               "$bin --hosts_config $work/hosts.json log app v1 -r z0 --size $n -k $keyword $*")
-  [ -n "$baseline" ] && cmds+=("$baseline --hosts_config $work/hosts.json log app v1 -r z0 --size $n -k $keyword $*")
+  # A baseline with the general 64 MiB limit refuses the largest answers.
+  local base=$baseline
+  [ "$body" -gt 67108864 ] && base=
+  [ -n "$base" ] && cmds+=("$base --hosts_config $work/hosts.json log app v1 -r z0 --size $n -k $keyword $*")
   hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/h.json" "${cmds[@]}" >/dev/null 2>&1
   local rss base_rss=0
   rss=$(peak "$bin" --hosts_config "$work/hosts.json" log app v1 -r z0 --size "$n" -k "$keyword" "$@")
-  [ -n "$baseline" ] && base_rss=$(peak "$baseline" --hosts_config "$work/hosts.json" log app v1 -r z0 --size "$n" -k "$keyword" "$@")
-  python3 - "$work/h.json" "$label" "$body" "$rss" "$base_rss" <<'PY'
+  [ -n "$base" ] && base_rss=$(peak "$base" --hosts_config "$work/hosts.json" log app v1 -r z0 --size "$n" -k "$keyword" "$@")
+  python3 - "$work/h.json" "$label" "$body" "$rss" "$base_rss" "$baseline" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
 label, body, rss, base_rss = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) * 1024, int(sys.argv[5]) * 1024
+asked = sys.argv[6] != ""
 ms = lambda x: x["median"] * 1000
 cpu = lambda x: (x["user"] + x["system"]) * 1000
 row = "| %s | %.1f MB | %.1f MB | %.2f | %.1f ms | %.1f ms | %.2fx | %.0f / %.0f ms |" % (
     label, body / 1e6, rss / 1e6, rss / body, ms(r[1]), ms(r[0]), ms(r[1]) / ms(r[0]), cpu(r[1]), cpu(r[0]))
 if len(r) > 2:
     row += " %.1f ms, %.2fx, %.1f MB |" % (ms(r[2]), ms(r[2]) / ms(r[0]), base_rss / 1e6)
+elif asked:
+    row += " (over its limit) |"
 print(row, flush=True)
 PY
 }
