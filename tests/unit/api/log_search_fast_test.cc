@@ -134,6 +134,8 @@ const std::vector<std::string>& otherBodies() {
       R"({"records":[{"message":"a"},]})",
       R"({"records":[]} trailing)",
       R"({"records":[]}{})",
+      // Nested far deeper than any parser follows.
+      R"({"records":[{"message":)" + std::string(100000, '[') + std::string(100000, ']') + "}]}",
   };
   return bodies;
 }
