@@ -74,5 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FoundLogs arriving;
   agree(readFoundLogs(text, arriving, &arrivingSink), arrivingSink.lines, want, wantLines);
   receiver.join();
+
+  // Slices as small as a byte make every record boundary a cut, and put
+  // look-alikes of one anywhere: whatever the quick reader takes must be
+  // what the general reader reads.
+  auto complete = klumo::rpc::AnswerBody::copyOf(body, kLogSearchPadding);
+  FoundLogs sliced;
+  const std::size_t slice = size == 0 ? 1 : data[size - 1] % 64 + 1;
+  if (decodeLogSearchFast(*complete, sliced, nullptr, slice) && (want || flat(sliced.lines) != wantLines)) {
+    std::abort();
+  }
   return 0;
 }

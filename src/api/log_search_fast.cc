@@ -15,8 +15,6 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// Records are read in slices of about this many bytes.
-constexpr std::size_t kSlice = 256 * 1024;
 // How often a slice is read again up to a later cut before the answer is
 // left to the general reader.
 constexpr int kTries = 8;
@@ -50,12 +48,14 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 // space between), each slice read as a JSON array of its own: cut right, a
 // slice is complete records. A cut that falls inside a text leaves the
 // slice before it with that text unclosed, and one inside a record an
-// incomplete record, so the slice is refused and the whole answer goes to
-// the general reader. Every slice starts where the last one really ended,
-// so each is read from a true record boundary.
+// incomplete record, so the slice is refused: it is read again up to a
+// later cut, and after a few tries the whole answer goes to the general
+// reader. Every slice starts where the last one really ended, so each is
+// read from a true record boundary.
 class Reader {
  public:
-  Reader(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink) : body_(body), out_(out), sink_(sink) {}
+  Reader(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink, std::size_t slice)
+      : body_(body), out_(out), sink_(sink), slice_(slice) {}
 
   bool document() {
     std::size_t i = 0;
@@ -69,7 +69,7 @@ class Reader {
     if (!word(i, "[")) return false;
     for (std::size_t start = i;;) {
       std::size_t end = 0;
-      Cut cut = nextCut(start, start + kSlice, end);
+      Cut cut = nextCut(start, start + slice_, end);
       // A text may hold what looks like a cut ("[{},{}]"): the slice is
       // then read again up to the next one, a few times at most.
       for (int tries = 1; cut == Cut::Comma && !slice(start, end); ++tries) {
@@ -190,7 +190,7 @@ class Reader {
     // quote and the white space after it.
     std::string_view token = v.raw_json_token();
     while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
-    if (token.size() >= 2 && token.front() == '"' &&
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
         std::memchr(token.data(), '\\', token.size()) == nullptr) {
       od::raw_json_string raw;
       if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
@@ -206,6 +206,7 @@ class Reader {
   const rpc::AnswerBody& body_;
   FoundLogs& out_;
   LineSink* sink_;
+  std::size_t slice_;
   std::size_t avail_ = 0;
   bool finished_ = false;
   od::parser parser_;
@@ -216,9 +217,9 @@ class Reader {
 
 }  // namespace
 
-bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink) {
+bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink, std::size_t slice) {
   out.lines.clear();
-  return Reader(body, out, sink).document();
+  return Reader(body, out, sink, slice).document();
 }
 
 }  // namespace klumo::api

@@ -25,7 +25,10 @@ constexpr std::size_t kLogSearchPadding = 64;
 // `out` is then unspecified and the general reader must decide, which keeps
 // every rule and every error text in one place.
 // `sink`, when not null, is given each line as soon as it is read, and
-// `out.lines` stays empty.
-bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink = nullptr);
+// `out.lines` stays empty. Records are read in slices of about `slice`
+// bytes; tests make them small, so that every record boundary is a cut.
+constexpr std::size_t kLogSearchSlice = 256 * 1024;
+bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink = nullptr,
+                         std::size_t slice = kLogSearchSlice);
 
 }  // namespace klumo::api

@@ -93,6 +93,8 @@ Result<std::shared_ptr<const AnswerBody>> AnswerBody::receive(http::Body& body, 
     a->commit(r.value);
   }
   a->finish();
+  // The room past a body of unknown length holds zeros: it is padding too.
+  a->size_ = a->received_;
   return std::shared_ptr<const AnswerBody>(std::move(a));
 }
 

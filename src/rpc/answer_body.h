@@ -40,8 +40,8 @@ class AnswerBody {
   // the room is readable.
   std::size_t waitBeyond(std::size_t seen) const;
   const char* data() const { return room_.get(); }
-  // The room made for the bytes: the announced length, or what a body of
-  // unknown length needed.
+  // The room made for the bytes: the announced length, or once it is
+  // received, the length of a body whose length was not announced.
   std::size_t capacity() const { return size_; }
   // Waits until the body is finished; all of it.
   std::string_view whole() const;

@@ -22,9 +22,9 @@ namespace {
 using rpc::AnswerBody;
 
 // The quick reader over a complete body, which `r` keeps.
-bool fast(std::string_view body, FoundLogs& r) {
+bool fast(std::string_view body, FoundLogs& r, std::size_t slice = kLogSearchSlice) {
   auto b = AnswerBody::copyOf(body, kLogSearchPadding);
-  const bool took = decodeLogSearchFast(*b, r);
+  const bool took = decodeLogSearchFast(*b, r, nullptr, slice);
   r.keep(b);
   return took;
 }
@@ -142,9 +142,12 @@ const std::vector<std::string>& otherBodies() {
 
 TEST(LogSearchFast, ReadsTheRecordsShape) {
   for (const Case& c : plainCases()) {
-    FoundLogs r;
-    ASSERT_TRUE(fast(c.body, r)) << c.body;
-    EXPECT_EQ(flat(r), c.records) << c.body;
+    // Read whole, and cut at every record it holds.
+    for (std::size_t slice : {kLogSearchSlice, std::size_t{1}, std::size_t{5}}) {
+      FoundLogs r;
+      ASSERT_TRUE(fast(c.body, r, slice)) << slice << " " << c.body;
+      EXPECT_EQ(flat(r), c.records) << slice << " " << c.body;
+    }
     // So do the client's entry point and the general reader.
     FoundLogs viaEntry;
     ASSERT_FALSE(readFoundLogs(c.body, viaEntry)) << c.body;
@@ -170,8 +173,10 @@ std::pair<std::string, std::vector<std::string>> viaEntry(std::string_view body)
 
 TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
   for (const std::string& b : otherBodies()) {
-    FoundLogs r;
-    EXPECT_FALSE(fast(b, r)) << testing::PrintToString(b);
+    for (std::size_t slice : {kLogSearchSlice, std::size_t{1}, std::size_t{5}}) {
+      FoundLogs r;
+      EXPECT_FALSE(fast(b, r, slice)) << slice << " " << testing::PrintToString(b);
+    }
     EXPECT_EQ(viaEntry(b), generally(b)) << testing::PrintToString(b);
   }
 }

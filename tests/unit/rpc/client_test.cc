@@ -344,6 +344,7 @@ TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
     // The reader may keep the body: it outlives the call, as it came.
     ASSERT_NE(kept, nullptr) << c.name;
     EXPECT_TRUE(kept->whole() == c.body) << c.name;
+    EXPECT_EQ(kept->capacity(), c.body.size()) << c.name;
   }
   // The reader's own failure is the result of a transfer that went well.
   LargeAnswer refuse;
