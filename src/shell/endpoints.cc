@@ -62,7 +62,19 @@ shutil::StoreConfig storeConfig(const Env& env) {
   return {[&env](const std::string& name) { return env.getenv(name); }, env.storeKeyFile};
 }
 
-Result<ReqClient> obtainReqClient(Session& s) {
+namespace {
+
+Result<shutil::digestAuthConf> credentials(const Env& env, CredentialSource from) {
+  if (from == CredentialSource::EnvironmentOrStore) {
+    shutil::digestAuthConf pair{env.getenv(kAccessKeyVariable), env.getenv(kSecretKeyVariable)};
+    if (!pair.AccessKey.empty() && !pair.SecretKey.empty()) return pair;
+  }
+  return shutil::LoadDigestAuth(storeConfig(env), kStoreTool);
+}
+
+}  // namespace
+
+Result<ReqClient> obtainReqClient(Session& s, CredentialSource from) {
   ReqClient rc;
   rc.logger = xlog::NewDummy();
   rc.ctx = xlog::NewContext(Context::Background(), rc.logger);
@@ -70,7 +82,7 @@ Result<ReqClient> obtainReqClient(Session& s) {
   // file is reported also to a user who is not logged in.
   auto endpoint = getEvonEnv(s.root);
   if (!endpoint.ok()) return endpoint.err;
-  auto pair = shutil::LoadDigestAuth(storeConfig(s.env), kStoreTool);
+  auto pair = credentials(s.env, from);
   if (!pair.ok()) {
     // Why the store failed is not the user's concern: a missing, foreign or
     // damaged file all mean logging in again.
@@ -80,12 +92,17 @@ Result<ReqClient> obtainReqClient(Session& s) {
   cfg.AccessKey = pair.value.AccessKey;
   cfg.SecretKey = pair.value.SecretKey;
   cfg.Host = endpoint.value.LumoController;
-  // A controller that goes silent is given up on after two minutes.
-  cfg.Transport = http::NewCurlTransport({.sslCertFile = s.env.getenv("SSL_CERT_FILE"),
-                                          .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
-                                          .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
-                                          .stallTimeout = std::chrono::seconds(120)});
-  rc.client = s.env.newAPIClient ? s.env.newAPIClient(cfg) : api::New(cfg);
+  if (s.env.newTransport) {
+    cfg.Transport = s.env.newTransport();
+  } else {
+    // A controller that goes silent is given up on after two minutes.
+    cfg.Transport = http::NewCurlTransport({.sslCertFile = s.env.getenv("SSL_CERT_FILE"),
+                                            .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
+                                            .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
+                                            .stallTimeout = std::chrono::seconds(120)});
+  }
+  cfg.TZ = s.env.lookupEnv("TZ");
+  rc.client = api::New(cfg);
   return rc;
 }
 

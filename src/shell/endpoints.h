@@ -17,7 +17,7 @@ namespace klumo::xlog {
 class Logger;
 }
 namespace klumo::api {
-class apiClient;
+class Client;
 }
 
 namespace klumo::commands {
@@ -59,18 +59,28 @@ Result<env> decodeHostsConfig(const std::string& content);
 struct ReqClient {
   std::shared_ptr<xlog::Logger> logger;  // holds the request id of every request
   Ctx ctx;                               // carries the logger
-  std::shared_ptr<api::apiClient> client;
+  std::shared_ptr<api::Client> client;
 
   // A failed controller call as the command returns it: an rpcError with the
   // request id of this command.
   Error rpcFailure(const Error& err) const;
 };
 
-// The logger and context with a fresh request id, the endpoint, the stored
+// The variables that, both set and not empty, give a command its credentials
+// without a credential file (for CI and other unattended use).
+inline constexpr const char* kAccessKeyVariable = "KLUMOCTL_ACCESS_KEY";
+inline constexpr const char* kSecretKeyVariable = "KLUMOCTL_SECRET_KEY";
+
+// Where a command's credentials come from: the two variables when both are
+// set, else the credential store; login checks what it has just stored.
+enum class CredentialSource { EnvironmentOrStore, StoreOnly };
+
+// The logger and context with a fresh request id, the endpoint, the
 // credentials and a client signed with them, in that order. Without usable
-// stored credentials: evonCliError -4 "Please login with access key/secret
-// key first.", and no request is sent.
-Result<ReqClient> obtainReqClient(Session& s);
+// credentials: evonCliError -4 "Please login with access key/secret key
+// first.", and no request is sent.
+Result<ReqClient> obtainReqClient(Session& s,
+                                  CredentialSource from = CredentialSource::EnvironmentOrStore);
 
 // None when a positional argument names the evon; otherwise the usage error
 // "Missing evon name, run `<cmdName> list` to find one.".

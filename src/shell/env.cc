@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/terminal.h"
 #include "store/store_key.h"
 
 namespace klumo::commands {
@@ -22,9 +23,9 @@ Env systemEnv(int argc, char** argv) {
     if (v == nullptr) return std::nullopt;
     return std::string(v);
   };
-  env.in = {&std::cin, STDIN_FILENO, ::isatty(STDIN_FILENO) == 1};
-  env.out = {&std::cout, STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1};
-  env.err = {&std::cerr, STDERR_FILENO, ::isatty(STDERR_FILENO) == 1};
+  env.in = {&std::cin, STDIN_FILENO, isTerminal(STDIN_FILENO)};
+  env.out = {&std::cout, STDOUT_FILENO, isTerminal(STDOUT_FILENO)};
+  env.err = {&std::cerr, STDERR_FILENO, isTerminal(STDERR_FILENO)};
   env.now = [] { return std::chrono::system_clock::now(); };
   env.storeKeyFile = shutil::keyFileFor(shutil::executablePath());
   return env;

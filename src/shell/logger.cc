@@ -5,21 +5,27 @@
 #include <ostream>
 
 #include "shell/env.h"
+#include "text/visible_controls.h"
 
 namespace klumo::commands {
+
+void Logger::write(std::string_view text) const {
+  if (terminal_ && text::hasControls(text)) {
+    std::string shown = text::visibleControls(text);
+    out_->write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  } else {
+    out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  out_->flush();
+}
 
 void Logger::print(std::string_view text) const {
   // Rendered listings already end with their line break and may be large:
   // they are written as they are, without a copy.
-  if (!text.empty() && text.back() == '\n') {
-    out_->write(text.data(), static_cast<std::streamsize>(text.size()));
-    out_->flush();
-    return;
-  }
+  if (!text.empty() && text.back() == '\n') return write(text);
   std::string line(text);
   line += '\n';
-  out_->write(line.data(), static_cast<std::streamsize>(line.size()));
-  out_->flush();
+  write(line);
 }
 
 void Logger::println(std::initializer_list<std::string_view> parts) const {
@@ -29,8 +35,7 @@ void Logger::println(std::initializer_list<std::string_view> parts) const {
     line += *p;
   }
   line += '\n';
-  out_->write(line.data(), static_cast<std::streamsize>(line.size()));
-  out_->flush();
+  write(line);
 }
 
 void writeStdLogLine(const Env& env, const std::string& text) {
@@ -39,7 +44,8 @@ void writeStdLogLine(const Env& env, const std::string& text) {
   localtime_r(&t, &local);
   char prefix[32];
   size_t n = std::strftime(prefix, sizeof prefix, "%Y/%m/%d %H:%M:%S ", &local);
-  std::string line = std::string(prefix, n) + text;
+  std::string line =
+      std::string(prefix, n) + (env.err.isTerminal ? text::visibleControls(text) : text);
   if (line.back() != '\n') line += '\n';
   env.err.stream->write(line.data(), static_cast<std::streamsize>(line.size()));
   env.err.stream->flush();

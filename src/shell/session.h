@@ -19,7 +19,7 @@ struct rootArgs {
 };
 
 struct Session {
-  explicit Session(Env& e) : env(e), logger(e.out.stream) {}
+  explicit Session(Env& e) : env(e), logger(e.out.stream, e.out.isTerminal) {}
 
   Env& env;
   Logger logger;

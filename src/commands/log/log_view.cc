@@ -85,11 +85,16 @@ std::string alignedLines(const api::LogLine* first, const api::LogLine* last, Lo
 
 }  // namespace
 
+const std::vector<std::string>& logFormNames() {
+  static const std::vector<std::string> names = {"simple", "detail", "json", "bunyan"};
+  return names;
+}
+
 std::optional<LogForm> logFormOf(std::string_view show) {
-  if (show == "simple") return LogForm::Simple;
-  if (show == "detail") return LogForm::Detail;
-  if (show == "json") return LogForm::Json;
-  if (show == "bunyan") return LogForm::Bunyan;
+  const std::vector<std::string>& names = logFormNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (show == names[i]) return static_cast<LogForm>(i);
+  }
   return std::nullopt;
 }
 

@@ -19,6 +19,9 @@ namespace klumo::commands {
 //   bunyan  the record re-coded in the bunyan layout, as JSON
 enum class LogForm { Simple, Detail, Json, Bunyan };
 
+// The four names, in the order above.
+const std::vector<std::string>& logFormNames();
+
 // nullopt for any name but those four.
 std::optional<LogForm> logFormOf(std::string_view show);
 
