@@ -1,6 +1,7 @@
 #include "shell/endpoints.h"
 
 #include "api/client.h"
+#include "http/transport.h"
 #include "shell/build_settings.h"
 #include "shell/errors.h"
 #include "store/digest_auth.h"
@@ -91,7 +92,17 @@ Result<ReqClient> obtainReqClient(Session& s, CredentialSource from) {
   cfg.AccessKey = pair.value.AccessKey;
   cfg.SecretKey = pair.value.SecretKey;
   cfg.Host = endpoint.value.LumoController;
-  rc.client = s.env.newAPIClient ? s.env.newAPIClient(cfg) : api::New(cfg);
+  if (s.env.newTransport) {
+    cfg.Transport = s.env.newTransport();
+  } else {
+    // A controller that goes silent is given up on after two minutes.
+    cfg.Transport = http::NewCurlTransport({.sslCertFile = s.env.getenv("SSL_CERT_FILE"),
+                                            .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
+                                            .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
+                                            .stallTimeout = std::chrono::seconds(120)});
+  }
+  cfg.TZ = s.env.lookupEnv("TZ");
+  rc.client = api::New(cfg);
   return rc;
 }
 

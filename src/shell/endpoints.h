@@ -17,7 +17,7 @@ namespace klumo::xlog {
 class Logger;
 }
 namespace klumo::api {
-class apiClient;
+class Client;
 }
 
 namespace klumo::commands {
@@ -59,7 +59,7 @@ Result<env> decodeHostsConfig(const std::string& content);
 struct ReqClient {
   std::shared_ptr<xlog::Logger> logger;  // holds the request id of every request
   Ctx ctx;                               // carries the logger
-  std::shared_ptr<api::apiClient> client;
+  std::shared_ptr<api::Client> client;
 
   // A failed controller call as the command returns it: an rpcError with the
   // request id of this command.

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace klumo::api {
-class apiClient;
-struct Config;
-}  // namespace klumo::api
+namespace klumo::http {
+class Transport;
+}  // namespace klumo::http
 
 namespace klumo::commands {
 
@@ -46,9 +45,9 @@ struct Env {
   // process's local time zone.
   std::function<std::chrono::system_clock::time_point()> now;
 
-  // Builds the controller client once the endpoint and the keys are known.
-  // Empty means the real client; tests point it at an in-process fake.
-  std::function<std::shared_ptr<api::apiClient>(const api::Config&)> newAPIClient;
+  // Makes the transport under the controller client's signer, once per
+  // command. Empty means the platform's; tests swap in their own.
+  std::function<std::shared_ptr<http::Transport>()> newTransport;
 
   // The installation's credential store key file (used when the environment
   // does not set KLUMOCTL_STORE_KEY); systemEnv finds it beside the

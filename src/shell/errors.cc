@@ -72,8 +72,4 @@ cli::RunFunc wrapError(Session& s, cli::RunFunc run) {
   };
 }
 
-Error notAvailableYet(const std::string& command) {
-  return newError(command + ": not available yet");
-}
-
 }  // namespace klumo::commands

@@ -63,7 +63,4 @@ std::string readableErrorMsg(const std::string& text);
 // and the command's help on standard output and counts as success.
 cli::RunFunc wrapError(Session& s, cli::RunFunc run);
 
-// What a command answers until its run function is written.
-Error notAvailableYet(const std::string& command);
-
 }  // namespace klumo::commands

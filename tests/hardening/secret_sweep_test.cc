@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include "api/api_client.h"
 #include "api/client.h"
 #include "base/context.h"
 #include "support/fake_engine.h"

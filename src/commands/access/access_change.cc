@@ -7,10 +7,11 @@ namespace klumo::commands {
 
 Error runAccessChange(Session& s, const std::vector<std::string>& args, AccessOperation op,
                       const std::string& verb) {
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
+  const ReqClient& c = rc.value;
   if (Error err = isEvonAppAvailable(s, args)) return err;
-  if (Error err = ((*rc.value.client).*op)(rc.value.ctx, args[0])) return rc.value.rpcFailure(err);
+  if (Error err = ((*c.client).*op)(c.ctx, args[0])) return c.rpcFailure(err);
   s.logger.print(verb + " evon " + args[0] + " success\n");
   return Error();
 }

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "base/error.h"
 
 namespace klumo::commands {
 
 struct Session;
 
-using AccessOperation = Error (api::apiClient::*)(const Ctx&, const std::string&);
+using AccessOperation = Error (api::Client::*)(const Ctx&, const std::string&);
 
 // The login check, then the evon name, then the operation; on success
 // "<verb> evon <name> success".

@@ -9,7 +9,7 @@ namespace klumo::commands {
 namespace {
 
 Error applyRun(Session& s, cli::Command&, const Args& args) {
-  return runAccessChange(s, args, &api::apiClient::ApplyEvon, "Apply");
+  return runAccessChange(s, args, &api::Client::ApplyEvon, "Apply");
 }
 
 }  // namespace

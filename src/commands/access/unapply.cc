@@ -9,7 +9,7 @@ namespace klumo::commands {
 namespace {
 
 Error unApplyRun(Session& s, cli::Command&, const Args& args) {
-  return runAccessChange(s, args, &api::apiClient::UnApplyEvon, "Unapply");
+  return runAccessChange(s, args, &api::Client::UnApplyEvon, "Unapply");
 }
 
 }  // namespace

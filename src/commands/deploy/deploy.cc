@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/deploy/deploy_view.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
@@ -29,7 +29,7 @@ struct deployArgs {
 Error historyRun(Session& s, const deployArgs& a, const Args& args) {
   Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  if (Error e = isEvonAppAvailable(s, args)) return e;
+  if (Error err = isEvonAppAvailable(s, args)) return err;
   const ReqClient& c = rc.value;
   const std::string& evon = args[0];
   if (a.all) {
@@ -39,16 +39,16 @@ Error historyRun(Session& s, const deployArgs& a, const Args& args) {
       s.logger.print(fmt::format(
           "please run `{} deploy <evon> <verstr> --region <region> --expect <num>` to deploy one version\n",
           s.cmdName()));
-      return {};
+      return Error();
     }
     deploySortByTime(list.value);
     s.logger.print(deploymentTable(list.value));
-    return {};
+    return Error();
   }
   Result<api::Deployment> one = c.client->GetDeployment(c.ctx, evon, a.id);
   if (!one.ok()) return c.rpcFailure(one.err);
   s.logger.print(deploymentTable({one.value}));
-  return {};
+  return Error();
 }
 
 // Whether the count was given as a word of its own; a value joined to the
@@ -63,7 +63,7 @@ Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args
   Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
   if (a.all || !a.id.empty()) return historyRun(s, a, args);
-  if (Error e = isEvonAppAvailable(s, args)) return e;
+  if (Error err = isEvonAppAvailable(s, args)) return err;
   const std::string& evon = args[0];
   if (args.size() == 1) {
     return newEvonCliError(
@@ -83,7 +83,7 @@ Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args
   s.logger.print(fmt::format("Please run `{} deploy {} --id {}` to view you deploy\n", s.cmdName(), evon,
                              ret.value.DeploymentID));
   s.logger.print(fmt::format("Please run `{} release {} {} -d` to view you release\n", s.cmdName(), evon, version));
-  return {};
+  return Error();
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ Result<std::shared_ptr<docker::EngineClient>> obtainDockerCli(const Env& env) {
   if (host.empty()) host = docker::kDefaultDockerHost;
   http::Header headers;
   headers.Set("User-Agent", "engine-api-cli-1.0");
-  auto client = docker::EngineClient::New(host, "1.20", headers);
-  if (client.err) return newError("dockerclient.NewClient error: " + text::quote(client.err.text()));
+  Result<std::shared_ptr<docker::EngineClient>> client = docker::EngineClient::New(host, "1.20", headers);
+  if (!client.ok()) return newError("dockerclient.NewClient error: " + text::quote(client.err.text()));
   return client;
 }
 
@@ -67,11 +67,11 @@ Error silentDaemonOr(const Error& err) {
 }
 
 Result<std::shared_ptr<docker::EngineClient>> enginePreflight(const Env& env, const Ctx& ctx) {
-  auto client = obtainDockerCli(env);
-  if (client.err) return client.err;
+  Result<std::shared_ptr<docker::EngineClient>> client = obtainDockerCli(env);
+  if (!client.ok()) return client.err;
   auto limited = Context::WithTimeout(ctx, kQueryLimit);
-  auto version = client.value->ServerVersion(limited);
-  if (version.err) return silentDaemonOr(version.err);
+  Result<std::string> version = client.value->ServerVersion(limited);
+  if (!version.ok()) return silentDaemonOr(version.err);
   if (Error err = checkDockerDaemonVersion(version.value)) return err;
   return client;
 }

@@ -1,5 +1,5 @@
 // image: the images the platform holds for the user.
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"
@@ -11,10 +11,11 @@ namespace klumo::commands {
 namespace {
 
 Error listImageRun(Session& s, cli::Command&, const Args&) {
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  auto images = rc.value.client->ListImages(rc.value.ctx);
-  if (!images.ok()) return rc.value.rpcFailure(images.err);
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::Image>> images = c.client->ListImages(c.ctx);
+  if (!images.ok()) return c.rpcFailure(images.err);
   std::string table = "Name\tCtime\n";
   for (const api::Image& i : images.value) {
     // The creation time as the controller wrote it, in its own offset.

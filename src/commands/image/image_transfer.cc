@@ -1,6 +1,6 @@
 #include "commands/image/image_transfer.h"
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "base/terminal.h"
 #include "commands/image/engine_preflight.h"
 #include "docker/image_name.h"
@@ -18,8 +18,8 @@ ImageTransfer::~ImageTransfer() {
 Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std::vector<std::string>& args,
                                                           const std::string& scope,
                                                           const std::string& usage) {
-  auto req = obtainReqClient(s);
-  if (req.err) return req.err;
+  Result<ReqClient> req = obtainReqClient(s);
+  if (!req.ok()) return req.err;
   auto t = std::make_unique<ImageTransfer>();
   t->req = std::move(req.value);
   t->ctx = Context::WithCancel(t->req.ctx);
@@ -27,11 +27,11 @@ Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std:
 
   if (args.size() != 1) return newEvonCliError(kErrUsage, usage);
   api::ImageTokenArgs tokenArgs{docker::stripImageName(args[0]), scope};
-  auto token = t->req.client->GetImageToken(t->ctx, tokenArgs);
-  if (token.err) return newRPCErrorWithReqid(token.err, t->req.logger->ReqId());
+  Result<api::ImageToken> token = t->req.client->GetImageToken(t->ctx, tokenArgs);
+  if (!token.ok()) return t->req.rpcFailure(token.err);
   t->token = std::move(token.value);
-  auto engine = enginePreflight(s.env, t->ctx);
-  if (engine.err) return engine.err;
+  Result<std::shared_ptr<docker::EngineClient>> engine = enginePreflight(s.env, t->ctx);
+  if (!engine.ok()) return engine.err;
   t->engine = std::move(engine.value);
   return t;
 }
@@ -40,8 +40,8 @@ TransferOutcome transferImage(Session& s,
                               const std::function<Result<std::unique_ptr<http::Body>>()>& start) {
   TransferOutcome out;
   auto begin = std::chrono::steady_clock::now();
-  auto stream = start();
-  if (stream.err) {
+  Result<std::unique_ptr<http::Body>> stream = start();
+  if (!stream.ok()) {
     out.requestErr = stream.err;
     return out;
   }

@@ -15,8 +15,8 @@ namespace {
 
 Error pullImageRun(Session& s, cli::Command&, const Args& args) {
   // The message names the tool by its fixed name, whatever it was started as.
-  auto started = startImageTransfer(s, args, "pull", "Missing docker image name, run `klumoctl image` to find one.");
-  if (started.err) return started.err;
+  Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(s, args, "pull", "Missing docker image name, run `klumoctl image` to find one.");
+  if (!started.ok()) return started.err;
   ImageTransfer& t = *started.value;
   const std::string& target = t.token.ImageName;
 

@@ -27,8 +27,8 @@ Error tagDockerImage(const Ctx& ctx, docker::EngineClient& engine, const std::st
   bool isId = docker::isImageId(source);
   std::string lookup = docker::lookupName(source);
   auto limited = Context::WithTimeout(ctx, kListLimit);
-  auto images = engine.ImageList(limited, lookup);
-  if (images.err) return silentDaemonOr(images.err);
+  Result<std::vector<docker::ImageSummary>> images = engine.ImageList(limited, lookup);
+  if (!images.ok()) return silentDaemonOr(images.err);
   std::string image = source;
   if (!isId) {
     if (images.value.empty()) {
@@ -54,8 +54,8 @@ void removeTaggedImage(Session& s, ImageTransfer& t) {
 }
 
 Error pushImageRun(Session& s, cli::Command&, const Args& args) {
-  auto started = startImageTransfer(s, args, "push", "Missing docker image name, run `docker images` to find one.");
-  if (started.err) return started.err;
+  Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(s, args, "push", "Missing docker image name, run `docker images` to find one.");
+  if (!started.ok()) return started.err;
   ImageTransfer& t = *started.value;
   const std::string& target = t.token.ImageName;
 

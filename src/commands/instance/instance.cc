@@ -1,7 +1,7 @@
 // instance: the instances of an evon, grouped by region and release.
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/instance/instance_view.h"
 #include "commands/table.h"
 #include "shell/endpoints.h"
@@ -23,7 +23,7 @@ struct instanceArgs {
 Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& args) {
   Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  if (Error e = isEvonAppAvailable(s, args)) return e;
+  if (Error err = isEvonAppAvailable(s, args)) return err;
   api::EvonsInstancesListArgs narrow;
   if (!a.all) {
     // Listing every instance must be asked for: without a narrowing the
@@ -35,7 +35,7 @@ Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& 
   Result<std::vector<api::EvonsInstancesListRet>> groups = c.client->GetEvonInstances(c.ctx, args[0], narrow);
   if (!groups.ok()) return c.rpcFailure(groups.err);
   s.logger.print(instanceTable(groups.value, text::Zone::fromTZ(s.env.lookupEnv("TZ"))));
-  return {};
+  return Error();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/log/humanize_time.h"
 #include "commands/log/log_view.h"
 #include "commands/table.h"
@@ -31,17 +31,17 @@ struct logArg {
 // A typed time of the window as the controller takes it: Unix milliseconds
 // in decimal. Empty stays empty.
 Error toMillis(std::string& value) {
-  if (value.empty()) return {};
+  if (value.empty()) return Error();
   Result<int64_t> ms = humanizeTime(value);
   if (!ms.ok()) return ms.err;
   value = std::to_string(ms.value);
-  return {};
+  return Error();
 }
 
 Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  if (Error e = isEvonAppAvailable(s, args)) return e;
+  if (Error err = isEvonAppAvailable(s, args)) return err;
   if (args.size() == 1) {
     return newEvonCliError(kErrUsage, "Missing version number, please provide a version number like `v1`");
   }
@@ -51,8 +51,8 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   }
   api::LogSearchArgs search = a.search;
   search.Size = std::to_string(a.size);
-  if (Error e = toMillis(search.From)) return e;
-  if (Error e = toMillis(search.To)) return e;
+  if (Error err = toMillis(search.From)) return err;
+  if (Error err = toMillis(search.To)) return err;
   const ReqClient& c = rc.value;
   // The listing is made while the answer arrives; an unknown form is still
   // only reported once the search has answered.
@@ -63,7 +63,7 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   if (!found.ok()) return c.rpcFailure(found.err);
   if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
   s.logger.print(std::move(listing).finish());
-  return {};
+  return Error();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // controller.
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/client.h"
 #include "commands/login/login_prompt.h"
 #include "commands/table.h"
 #include "shell/build_settings.h"
@@ -70,14 +70,14 @@ Result<shutil::digestAuthConf> settlePair(Session& s, const loginArgs& a, const 
   if (ak) {
     pair.AccessKey = trimmed(a.username);
   } else {
-    auto user = usrFromCommandline(s);
+    Result<std::string> user = usrFromCommandline(s);
     if (!user.ok()) return user.err;
     pair.AccessKey = trimmed(user.value);
   }
   if (sk) {
     pair.SecretKey = trimmed(a.password);
   } else {
-    auto pwd = pwdFromCommandline(s);
+    Result<std::string> pwd = pwdFromCommandline(s);
     if (!pwd.ok()) return pwd.err;
     pair.SecretKey = trimmed(pwd.value);
   }
@@ -86,7 +86,7 @@ Result<shutil::digestAuthConf> settlePair(Session& s, const loginArgs& a, const 
 
 Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
   if (args.size() != 2 && a.username.empty() && a.password.empty()) printIntroduction(s);
-  auto pair = settlePair(s, a, args);
+  Result<shutil::digestAuthConf> pair = settlePair(s, a, args);
   if (!pair.ok()) return pair.err;
   // Stored before the check, so that an unreachable controller still logs
   // in; a refusal puts the previous file back.
@@ -97,10 +97,11 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
                                          kStoreTool)) {
     return err;
   }
-  auto rc = obtainReqClient(s, CredentialSource::StoreOnly);
+  Result<ReqClient> rc = obtainReqClient(s, CredentialSource::StoreOnly);
   if (!rc.ok()) return rc.err;
-  auto regions = rc.value.client->ListRegions(rc.value.ctx);
-  if (regions.err) {
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::Region>> regions = c.client->ListRegions(c.ctx);
+  if (!regions.ok()) {
     // Only an explicit refusal of the keys fails the login; an unreachable
     // or failing controller does not.
     Error failure = newRPCErrorWithReqid(regions.err, "");
@@ -108,7 +109,7 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
       // The refusal is the news; a failure to undo the save changes nothing
       // the user can act on.
       shutil::RestoreProperty(store, kStoreTool, shutil::kDigestAuthProperty, previous);
-      return newEvonCliError(kErrBadCredentials, "Invalid ak sk", rc.value.logger->ReqId());
+      return newEvonCliError(kErrBadCredentials, "Invalid ak sk", c.logger->ReqId());
     }
   }
   s.logger.print("login success");

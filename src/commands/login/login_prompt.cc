@@ -23,7 +23,7 @@ Result<std::string> usrFromCommandline(Session& s) {
 
 Result<std::string> pwdFromCommandline(Session& s) {
   s.logger.print("Secret key: ");
-  auto answer = readPassword(s.env.in, *s.env.out.stream);
+  Result<std::string> answer = readPassword(s.env.in, *s.env.out.stream);
   if (!answer.ok()) return newEvonCliError(kErrLocal, "Failed to read password from command-line.");
   return answer;
 }

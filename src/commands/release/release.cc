@@ -17,7 +17,7 @@ namespace {
 // the build and the views talk to the controller.
 Error releaseRun(Session& s, const releaseArgs& a, cli::Command&, const Args& args) {
   Result<ReqClient> rc = obtainReqClient(s);
-  if (rc.err) return rc.err;
+  if (!rc.ok()) return rc.err;
   if (!a.mkconfig.empty()) return initRun(s, a);
   if (!a.config.empty()) return buildRun(s, a);
   if (Error err = isEvonAppAvailable(s, args)) return err;

@@ -1,4 +1,4 @@
-#include "api/api_client.h"
+#include "api/client.h"
 #include "api/json_write.h"
 #include "commands/release/release_jobs.h"
 #include "releasespec/release_spec.h"
@@ -43,7 +43,7 @@ std::string summaryText(const buildArgs& b) {
 
 Error buildRun(Session& s, const releaseArgs& a) {
   Result<std::string> dir = enterSpecDir(a.config);
-  if (dir.err) return dir.err;
+  if (!dir.ok()) return dir.err;
   s.logger.print("Use the config file of " + specPath(dir.value));
 
   Result<std::string> content = readSpecFile(dir.value, maxSpecSize);
@@ -51,14 +51,15 @@ Error buildRun(Session& s, const releaseArgs& a) {
     return newEvonCliError(kErrUsage, "Missing lumo.yaml, run `" + s.cmdName() +
                                           " release --mkconfig <path>` to generate one.");
   }
-  if (content.err) return content.err;
+  if (!content.ok()) return content.err;
   Result<buildArgs> spec = readSpec(content.value);
-  if (spec.err) return spec.err;
+  if (!spec.ok()) return spec.err;
 
   Result<ReqClient> rc = obtainReqClient(s);
-  if (rc.err) return rc.err;
-  if (Error err = rc.value.client->CreateRelease(rc.value.ctx, spec.value.EvonName, releaseArgsOf(spec.value))) {
-    return newRPCErrorWithReqid(err, rc.value.logger->ReqId());
+  if (!rc.ok()) return rc.err;
+  const ReqClient& c = rc.value;
+  if (Error err = c.client->CreateRelease(c.ctx, spec.value.EvonName, releaseArgsOf(spec.value))) {
+    return c.rpcFailure(err);
   }
 
   s.logger.print("Build success");

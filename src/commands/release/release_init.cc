@@ -7,7 +7,7 @@ namespace klumo::commands {
 
 Error initRun(Session& s, const releaseArgs& a) {
   Result<std::string> dir = enterSpecDir(a.mkconfig);
-  if (dir.err) return dir.err;
+  if (!dir.ok()) return dir.err;
   s.logger.print("write default spec to " + specPath(dir.value) + "\n");
   s.logger.print("\n-----content-----" + std::string(defaultSpec) + "----------\n");
   return writeSpecFile(dir.value, defaultSpec);

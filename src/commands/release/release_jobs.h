@@ -27,10 +27,10 @@ Error initRun(Session& s, const releaseArgs& a);
 Error buildRun(Session& s, const releaseArgs& a);
 
 // The evon view: its mode and releases; with detail, where they run.
-Error evonInfo(Session& s, const ReqClient& rc, const std::string& evon, bool detail);
+Error evonInfo(Session& s, const ReqClient& c, const std::string& evon, bool detail);
 
 // The release view: one release; with detail, where it runs.
-Error releaseInfo(Session& s, const ReqClient& rc, const std::string& evon, const std::string& version,
+Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon, const std::string& version,
                   bool detail);
 
 }  // namespace klumo::commands
