@@ -77,19 +77,22 @@ std::string fishCompletion(const cli::Command& root) {
        "complete -c " +
        name + " -e\n";
   for (const CompletionNode& n : nodes) {
-    const std::string at = " -n " + shellQuote(fn + "_at " + shellQuote(n.path));
+    // "complete -c NAME -n '__NAME_at PATH'": the start of every line for this path.
+    const std::string head =
+        "complete -c " + name + " -n " + shellQuote(fn + "_at " + shellQuote(n.path));
     std::vector<std::pair<std::string, std::string>> offered = n.subcommands;
     // `help` takes the name of a command.
     if (n.path == "help") offered = nodes.front().subcommands;
     for (const auto& [sub, text] : offered) {
-      s += "complete -c " + name + at + " -f -a " + shellQuote(sub) + " -d " + shellQuote(text) +
-           "\n";
+      s.append(head).append(" -f -a ").append(shellQuote(sub));
+      s.append(" -d ").append(shellQuote(text)).append("\n");
     }
     for (const CompletionFlag& flag : n.flags) {
-      s += "complete -c " + name + at + " -l " + shellQuote(flag.forms[0].substr(2));
+      s.append(head).append(" -l ").append(shellQuote(flag.forms[0].substr(2)));
       if (flag.forms.size() > 1) s += " -s " + shellQuote(flag.forms[1].substr(1));
-      if (flag.takesValue)
+      if (flag.takesValue) {
         s += flag.values.empty() ? " -r" : " -x -a " + shellQuote(joinWords(flag.values));
+      }
       if (!flag.usage.empty()) s += " -d " + shellQuote(flag.usage);
       s += "\n";
     }
