@@ -1,7 +1,10 @@
 #include "store/files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +36,9 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-}  // namespace
-
-Result<std::string> readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return pathError("open", path, errno);
+// Reads fd to its end, failing once more than `limit` bytes arrive (the file
+// may grow while it is read). Closes fd.
+Result<std::string> readToEnd(int fd, const std::string& path, size_t limit) {
   std::string out;
   std::vector<char> buf(64 * 1024);
   for (;;) {
@@ -50,36 +51,119 @@ Result<std::string> readFile(const std::string& path) {
     }
     if (n == 0) break;
     out.append(buf.data(), static_cast<size_t>(n));
+    if (out.size() > limit) {
+      ::close(fd);
+      return pathError("read", path, EFBIG);
+    }
   }
   ::close(fd);
   return out;
 }
 
+// The temporary files of path's writers: path's name, ".tmp" and the six
+// letters or digits mkstemp chose.
+bool isTempOf(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".tmp";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c)) return false;
+  }
+  return true;
+}
+
+std::string baseOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Result<std::string> readFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pathError("open", path, errno);
+  return readToEnd(fd, path, std::string().max_size());
+}
+
+Result<std::string> readRegularFile(const std::string& path, size_t maxBytes) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return pathError("open", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return pathError("read", path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
+    return newError("read " + path + ": not a regular file");
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return pathError("read", path, EFBIG);
+  }
+  return readToEnd(fd, path, maxBytes);
+}
+
+void removeStaleTemps(const std::string& path) {
+  const std::string folder = folderOf(path), base = baseOf(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!isTempOf(e->d_name, base)) continue;
+    const std::string tmp = folder + "/" + e->d_name;
+    int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    // A writer holds the lock on its temporary file until it has renamed it;
+    // a free lock means the writer is gone.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(tmp.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+namespace {
+
+// A fresh temporary file beside path, locked for this writer (see
+// removeStaleTemps). Returns -1 with errno set on failure.
+int openLockedTemp(const std::string& path, std::string& tmp) {
+  for (;;) {
+    tmp = path + ".tmpXXXXXX";
+    // mkstemp creates the file for the owner only, so the data is never
+    // readable by others, not even for a moment.
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    // Another writer's clean-up took it between its creation and the lock.
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  std::string tmp = path + ".tmpXXXXXX";
-  // mkstemp creates the file for the owner only, so the data is never
-  // readable by others, not even for a moment.
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  removeStaleTemps(path);
+  std::string tmp;
+  int fd = openLockedTemp(path, tmp);
   if (fd < 0) return pathError("open", path, errno);
   auto fail = [&](const char* op) {
     int e = errno;
-    ::close(fd);
     ::unlink(tmp.c_str());
+    ::close(fd);
     return pathError(op, path, e);
   };
   if (::fchmod(fd, mode) != 0) return fail("chmod");
   if (!writeAll(fd, data)) return fail("write");
   if (::fsync(fd) != 0) return fail("sync");
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return pathError("close", path, e);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return pathError("rename", path, e);
-  }
+  // Renamed while still locked, so that no clean-up takes the file first.
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename");
+  if (::close(fd) != 0) return pathError("close", path, errno);
   // Make the rename itself durable; a folder that cannot be synced still
   // holds the complete new file.
   int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

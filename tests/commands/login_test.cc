@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <thread>
 
 #include "account_fixture.h"
-#include "commands/build_settings.h"
+#include "shell/build_settings.h"
 
 namespace klumo::testing {
 namespace {
@@ -88,22 +89,28 @@ TEST_F(Login, AnUnreadablePromptStoresNothing) {
   EXPECT_TRUE(fake.received().empty());
 }
 
-TEST_F(Login, ARefusedPairIsReportedAndStaysStored) {
+TEST_F(Login, ARefusedPairDoesNotReplaceTheWorkingOne) {
+  // With no pair before, the refused one is not kept.
   fake.expect("GET", "/v1/regions").reply(401, R"({"error":"unauthorized"})");
   CliResult r = run({"login", "-u", "AK", "-p", "BADSECRET"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(withoutDatePrefix(r.err), "Invalid ak sk (Request ID: " + reqId() + ")\n");
-  EXPECT_EQ(stored().value.SecretKey, "BADSECRET");
-
-  // The next command meets the same refusal, told in the friendly words.
-  fake.expect("GET", "/v1/evons").reply(401, R"({"error":"unauthorized"})");
+  EXPECT_FALSE(std::filesystem::exists(credFile()));
   r = run({"list"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err),
-            "Error unauthorized: Please login with access key/secret key first. (Request ID: " +
-                reqId(1) + ")\n");
-  EXPECT_EQ(r.err.find("BADSECRET"), std::string::npos);
+  EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n");
+
+  // A working pair stays in use after a refused one.
+  fake.expect("GET", "/v1/regions").reply(200, "[]");
+  ASSERT_EQ(run({"login", "GOOD", "SECRET"}).status, 0);
+  fake.expect("GET", "/v1/regions").reply(401, R"({"error":"unauthorized"})");
+  r = run({"login", "AK", "BADSECRET"});
+  EXPECT_EQ(withoutDatePrefix(r.err), "Invalid ak sk (Request ID: " + reqId(2) + ")\n");
+  EXPECT_EQ(stored().value.AccessKey, "GOOD");
+  EXPECT_EQ(stored().value.SecretKey, "SECRET");
+  fake.expect("GET", "/v1/evons").reply(200, "[]");
+  EXPECT_EQ(run({"list"}).status, 0);
+  fake.verify();
 }
 
 TEST_F(Login, OtherFailuresOfTheCheckStillLogIn) {
@@ -167,6 +174,47 @@ TEST_F(Login, LogoutRemovesThePairOnce) {
   EXPECT_EQ(withoutDatePrefix(r.err), "remove " + credFile() + ": no such file or directory\n");
   r = run({"list"});
   EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n");
+}
+
+TEST_F(Login, BothKeyVariablesStandInForTheCredentialFile) {
+  auto accessKeyOf = [this](size_t i) {
+    std::string auth = fake.received().at(i).header("Authorization");
+    return auth.substr(0, auth.find(':'));
+  };
+  // Both set: used, whatever stands where the credential file belongs.
+  vars["KLUMOCTL_ACCESS_KEY"] = "ENVAK";
+  vars["KLUMOCTL_SECRET_KEY"] = "ENVSK";
+  std::filesystem::create_directories(home.path() + "/.klumoctl");
+  ASSERT_EQ(::mkfifo(credFile().c_str(), 0600), 0);
+  fake.expect("GET", "/v1/evons").reply(200, "[]");
+  EXPECT_EQ(run({"list"}).status, 0);
+  EXPECT_EQ(accessKeyOf(0), "Kelto ENVAK");
+  std::filesystem::remove(credFile());
+
+  // login and logout still work on the file, and login checks the pair it stored.
+  fake.expect("GET", "/v1/regions").reply(200, "[]");
+  EXPECT_EQ(run({"login", "FILEAK", "FILESK"}).out, "login success\n");
+  EXPECT_EQ(accessKeyOf(1), "Kelto FILEAK");
+  EXPECT_EQ(stored().value.AccessKey, "FILEAK");
+  fake.expect("GET", "/v1/evons").reply(200, "[]");
+  EXPECT_EQ(run({"list"}).status, 0);
+  EXPECT_EQ(accessKeyOf(2), "Kelto ENVAK");
+
+  // One of them empty or unset: the file, as without them.
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"KLUMOCTL_SECRET_KEY", ""},
+                                    {"KLUMOCTL_ACCESS_KEY", ""}}) {
+    vars["KLUMOCTL_ACCESS_KEY"] = "ENVAK";
+    vars["KLUMOCTL_SECRET_KEY"] = "ENVSK";
+    vars[name] = value;
+    fake.expect("GET", "/v1/evons").reply(200, "[]");
+    EXPECT_EQ(run({"list"}).status, 0);
+    EXPECT_EQ(accessKeyOf(fake.received().size() - 1), "Kelto FILEAK") << name;
+  }
+  vars.erase("KLUMOCTL_SECRET_KEY");
+  EXPECT_EQ(run({"logout"}).status, 0);
+  EXPECT_EQ(withoutDatePrefix(run({"list"}).err),
+            "Please login with access key/secret key first.\n");
+  fake.verify();
 }
 
 // The secret-key prompt on a real terminal: nothing of the answer is shown

@@ -1,4 +1,4 @@
-#include "commands/interrupt_watcher.h"
+#include "commands/image/interrupt_watcher.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
