@@ -20,26 +20,6 @@ using testing::LumodProcess;
 
 const std::string kAk = "AK-RUN", kSk = "runtime-secret";
 
-#define REQUIRE_ENGINE(var)                                            \
-  std::string var##Reason;                                             \
-  const NamespacedEngine* var##Ptr = namespacedEngine(var##Reason);    \
-  if (var##Ptr == nullptr) {                                           \
-    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason;     \
-    GTEST_SKIP() << var##Reason;                                       \
-  }                                                                    \
-  const NamespacedEngine& var = *var##Ptr
-
-// Polls `done` for up to `seconds`; true once it holds.
-template <class F>
-bool eventually(F done, int seconds = 60) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
-}
-
 class DockerRuntime : public ::testing::Test {
  protected:
   // A lumod on the Engine with one evon; `extra` adds lumod flags.
@@ -126,7 +106,7 @@ class DockerRuntime : public ::testing::Test {
 };
 
 TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestart) {
-  REQUIRE_ENGINE(e);
+  REQUIRE_SHARED(e, namespacedEngine);
   startLumod(e, "web");
   // Values a shell would expand: they must arrive as written.
   json env = {{"global", {{{"key", "MODE"}, {"value", "prod"}}, {{"key", "NOTE"}, {"value", "$(touch /x) 'q\""}}}},
@@ -198,7 +178,7 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
 }
 
 TEST_F(DockerRuntime, ANewReleaseReplacesTheOldAndCountZeroRemovesAll) {
-  REQUIRE_ENGINE(e);
+  REQUIRE_SHARED(e, namespacedEngine);
   startLumod(e, "swap");
   release("v1", "hello:1.0", "/health");
   release("v2", "hello:2.0", "/health");
@@ -222,7 +202,7 @@ TEST_F(DockerRuntime, ANewReleaseReplacesTheOldAndCountZeroRemovesAll) {
 }
 
 TEST_F(DockerRuntime, AFailingHealthPathMakesTheInstanceUnhealthy) {
-  REQUIRE_ENGINE(e);
+  REQUIRE_SHARED(e, namespacedEngine);
   startLumod(e, "sick");
   release("v1", "hello:1.0", "/missing");
   deploy("v1", 1);
@@ -235,7 +215,7 @@ TEST_F(DockerRuntime, AFailingHealthPathMakesTheInstanceUnhealthy) {
 }
 
 TEST_F(DockerRuntime, ADeploymentTheEngineRefusesFailsWithItsReasonAndLeavesNothing) {
-  REQUIRE_ENGINE(e);
+  REQUIRE_SHARED(e, namespacedEngine);
   std::string catalog = ::testing::TempDir() + "/huge-catalog.json";
   std::ofstream(catalog) << R"({"flavors":[{"name":"C1M1","cpu":1,"memory":64,"disk":""},)"
                             R"({"name":"HUGE","cpu":100000,"memory":64,"disk":""}]})";
@@ -257,7 +237,7 @@ TEST_F(DockerRuntime, ADeploymentTheEngineRefusesFailsWithItsReasonAndLeavesNoth
 }
 
 TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
-  REQUIRE_ENGINE(e);
+  REQUIRE_SHARED(e, namespacedEngine);
   startLumod(e, "crash");
   release("v1", "hello:1.0", "/health");
   deploy("v1", 4);

@@ -4,10 +4,14 @@
 // starts reach the containers' addresses. One per test binary.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/docker_env.h"
 
 namespace klumo::e2e {
 
@@ -38,6 +42,28 @@ const NamespacedEngine* namespacedEngine(std::string& reason);
 // `registry`; the failure, or empty.
 std::string buildTestImage(const std::string& socket, const std::string& registry,
                            const std::string& tokenFile, const std::string& dir);
+
+// Polls `done` for up to `seconds`; true once it holds.
+template <class F>
+bool eventually(F done, int seconds = 60) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return done();
+}
+
+// Binds `var` to what `get(reason)` gives, or skips the test with the reason
+// (fails it where the engines must run: CI as root).
+#define REQUIRE_SHARED(var, get)                                        \
+  std::string var##Reason;                                              \
+  const auto* var##Ptr = get(var##Reason);                              \
+  if (var##Ptr == nullptr) {                                            \
+    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason;      \
+    GTEST_SKIP() << var##Reason;                                        \
+  }                                                                     \
+  const auto& var = *var##Ptr
 
 // curl ARGS against the Engine at `socket`: the answer's body.
 std::string curl(const std::string& socket, std::vector<std::string> args);

@@ -111,25 +111,6 @@ const Swarm* sharedSwarm(std::string& reason) {
   return h.ready ? &h.swarm : nullptr;
 }
 
-#define REQUIRE_SWARM(var)                                          \
-  std::string var##Reason;                                          \
-  const Swarm* var##Ptr = sharedSwarm(var##Reason);                 \
-  if (var##Ptr == nullptr) {                                        \
-    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason;  \
-    GTEST_SKIP() << var##Reason;                                    \
-  }                                                                 \
-  const Swarm& var = *var##Ptr
-
-template <class F>
-bool eventually(F done, int seconds = 60) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return done();
-}
-
 class SwarmRuntime : public ::testing::Test {
  protected:
   void start(const Swarm& s, const std::string& evon) {
@@ -199,7 +180,7 @@ class SwarmRuntime : public ::testing::Test {
 };
 
 TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
-  REQUIRE_SWARM(s);
+  REQUIRE_SHARED(s, sharedSwarm);
   start(s, "placed");
   deploy("z0", 2);
   deploy("z1", 1);
@@ -229,7 +210,7 @@ TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
 }
 
 TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {
-  REQUIRE_SWARM(s);
+  REQUIRE_SHARED(s, sharedSwarm);
   start(s, "moved");
   deploy("z0", 2);
   ASSERT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
