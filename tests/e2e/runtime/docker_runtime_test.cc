@@ -11,6 +11,7 @@
 #include "klumoctl_user.h"
 #include "signed_http.h"
 #include "support/docker_env.h"
+#include "support/temp_dir.h"
 
 namespace klumo::e2e {
 namespace {
@@ -255,6 +256,30 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
   for (const auto& [iid, status] : instances()) listed.insert(iid);
   EXPECT_EQ(listed.size(), 4u);
   EXPECT_EQ(containerIds(), listed);
+}
+
+// No Engine at all: the deployment fails with the reason, and lumod serves on.
+TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
+  testing::TempDir dir;
+  std::string engine = "unix://" + dir.path() + "/no-engine.sock";
+  LumodProcess lumod = LumodProcess::start({{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine}, 0});
+  ASSERT_TRUE(lumod.ok()) << lumod.failure();
+  SignedHttp api(lumod.port(), kAk, kSk);
+  ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);
+  json release = {{"verstr", "v1"}, {"image", "hello:1.0"}, {"flavor", "C1M1"}, {"mount_path", ""},
+                  {"port", 8080}, {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
+  ASSERT_EQ(api.send("POST", "/v1/evons/lonely/releases", release.dump())->status, 200);
+  auto r = api.send("POST", "/v1/evons/lonely/deployments", R"({"verstr":"v1","region":"z0","expect":2})");
+  ASSERT_EQ(r->status, 200) << r->body;
+  std::string id = json::parse(r->body)["deployment_id"];
+  json d;
+  ASSERT_TRUE(eventually([&] {
+    d = api.getJson("/v1/evons/lonely/deployments/" + id);
+    return d["status"] == "failed";
+  }, 20)) << d;
+  EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " + engine +
+                              ": Couldn't connect to server");
+  EXPECT_EQ(api.getJson("/v1/evons/lonely/instances?region=&release_ver="), json::array());
 }
 
 }  // namespace
