@@ -68,14 +68,7 @@ klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& re
   bool changed = !plan.remove.empty() || !plan.start.empty() || !plan.create.empty();
   if (changed) {
     auto now = listContainers(*api_, owner_);
-    if (!now.err) {
-      listed = std::move(now);
-      // A deployment whose containers all run now has succeeded now, before
-      // anyone sees them running.
-      for (auto& m : planRollouts(records.rollouts, listed.value).marks) {
-        if (m.status == "succeeded") out.marks.push_back(std::move(m));
-      }
-    }
+    if (!now.err) listed = std::move(now);
   }
   std::set<std::string> live;
   for (const auto& c : listed.value) live.insert(c.id);

@@ -209,6 +209,9 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     seen.push_back(std::move(s));
   }
   health_ = std::move(health);
+  // Recorded before anyone sees the picture, so a deployment that shows all
+  // its instances running reads as succeeded too.
+  record(successes(records, seen), {});
   std::lock_guard<std::mutex> lock(mu_);
   seen_ = std::move(seen);
   busy_ = busy;
@@ -230,6 +233,24 @@ void EngineRuntime::pass() {
   }
   record(outcome.value.marks, outcome.value.failures);
   paint(outcome.value.instances, records);
+}
+
+std::vector<RolloutPlan::Mark> EngineRuntime::successes(const Records& records,
+                                                        const std::vector<Seen>& seen) {
+  std::vector<RolloutPlan::Mark> ignored, out;
+  auto targets = targetsOf(records.rollouts, ignored);
+  for (const auto& [place, index] : targets) {
+    const RolloutState& t = records.rollouts[index];
+    if (t.status != "deploying") continue;
+    uint64_t healthy = 0, all = 0;
+    for (const auto& s : seen) {
+      if (s.c.evon != t.evon || s.c.region != t.region) continue;
+      ++all;
+      healthy += s.counted && s.c.verstr == t.verstr;
+    }
+    if (healthy == t.expect && all == t.expect) out.push_back({t.deployment, "succeeded"});
+  }
+  return out;
 }
 
 }  // namespace lumod

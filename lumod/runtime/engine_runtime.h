@@ -7,7 +7,9 @@
 // table, probes health checks and paints that picture. Everything it needs
 // lives in the records and in the labels of what it made on the Engine, so
 // a lumod killed at any point and started again carries on where it
-// stopped: no instance lost, none twice.
+// stopped: no instance lost, none twice. A deployment has succeeded once its
+// release runs `expect` healthy instances and nothing else is left where it
+// runs.
 #pragma once
 
 #include <condition_variable>
@@ -110,6 +112,9 @@ class EngineRuntime : public Runtime {
   void record(const std::vector<RolloutPlan::Mark>& marks,
               const std::map<std::string, std::string>& failures);
   void paint(const std::vector<Container>& listed, const Records& records);
+  // The deployments in flight whose release now runs `expect` healthy
+  // instances, and nothing else, in its evon and region.
+  std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
 
   std::mutex passMu_;  // one pass at a time
   std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)

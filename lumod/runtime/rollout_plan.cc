@@ -48,7 +48,6 @@ RolloutPlan planRollouts(const std::vector<RolloutState>& rollouts,
     if (done || t.status == "succeeded") {
       for (const Container* c : others) plan.remove.push_back(c->id);
     }
-    if (done && t.status == "deploying") plan.marks.push_back({t.deployment, "succeeded"});
   }
   return plan;
 }

@@ -5,8 +5,9 @@
 // In each evon and region the target is the latest deployment that has not
 // failed. Its release keeps `expect` containers (surplus ones, the newest
 // first, go; missing ones are made). Containers of other releases stay until
-// the target's all run ("start the new, then stop the old"); then the target
-// has succeeded. Earlier deployments still deploying are superseded.
+// the target's all run ("start the new, then stop the old"). Earlier
+// deployments still deploying are superseded. (Whether the target has
+// succeeded follows from the instances lumod sees healthy: engine_runtime.h.)
 // Containers of an evon and region without a target are removed.
 #pragma once
 

@@ -48,7 +48,6 @@ ServicePlan planServices(const std::vector<RolloutState>& rollouts,
     if (done || t.status == "succeeded") {
       for (const SwarmService* s : others) plan.remove.push_back(s->id);
     }
-    if (done && t.status == "deploying") plan.marks.push_back({t.deployment, "succeeded"});
   }
   return plan;
 }

@@ -3,7 +3,7 @@
 //   - the target's release has one service of `expect` replicas (made, or
 //     scaled, or removed at 0);
 //   - other services of the evon and region go once the target's tasks all
-//     run, and the target has then succeeded; services without a target go;
+//     run; services without a target go;
 //   - a task of the target that the Engine rejected fails the target.
 #pragma once
 

@@ -215,6 +215,25 @@ TEST_F(DockerRuntime, AFailingHealthPathMakesTheInstanceUnhealthy) {
             json::parse(R"([{"region":"z0","expect":1,"actual":0,"unhealthy":1}])"));
 }
 
+// The Engine restarts a container that exits; lumod shows it and counts.
+TEST_F(DockerRuntime, AnExitingContainerIsRestartedAndShownSo) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  startLumod(e, "crashy");
+  release("v1", "hello:1.0", "/health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}});
+  std::string id = deploy("v1", 1);
+  std::string status;
+  ASSERT_TRUE(eventually([&] {
+    auto list = instances();
+    status = list.empty() ? "" : list.begin()->second;
+    return status.find("(restarts: ") != std::string::npos;
+  })) << json(instances()).dump();
+  EXPECT_EQ(status.rfind("running", 0), std::string::npos) << status;
+  EXPECT_EQ(deployment(id)["status"], "deploying");
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"][0]["actual"], 0);
+  // Each run wrote its line.
+  EXPECT_TRUE(eventually([&] { return logs("v1", "keyword=out-line")["records"].size() >= 2; }));
+}
+
 TEST_F(DockerRuntime, ADeploymentTheEngineRefusesFailsWithItsReasonAndLeavesNothing) {
   REQUIRE_SHARED(e, namespacedEngine);
   std::string catalog = ::testing::TempDir() + "/huge-catalog.json";

@@ -62,6 +62,7 @@ std::string buildTestImage(const std::string& socket, const std::string& registr
   std::string repo = registry + "/u1/hello";
   std::string cmd =
       "CMD [\"/bin/busybox\",\"sh\",\"-c\",\"echo out-line MODE=$MODE; echo err-line >&2; "
+      "test -z $CRASH || exit 3; "
       "exec /bin/busybox httpd -f -p 8080 -h /www\"]";
   std::string query = docker::encodeQuery({{"fromSrc", "-"}, {"repo", repo}, {"tag", "1.0"}, {"changes", cmd}});
   std::string out = curl(socket, {"-X", "POST", "-H", "Content-Type: application/x-tar",
