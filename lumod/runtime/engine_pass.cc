@@ -43,7 +43,13 @@ klumo::Result<std::vector<std::string>> envFor(const api::EnvMap& env, const std
     }
   }
   std::vector<std::string> out;
-  for (const auto& [k, v] : vars) out.push_back(k + "=" + v);
+  out.reserve(vars.size());
+  for (const auto& [k, v] : vars) {
+    std::string line = k;
+    line += '=';
+    line += v;
+    out.push_back(std::move(line));
+  }
   return out;
 }
 
@@ -188,8 +194,7 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
   }
   std::vector<Seen> seen;
   bool busy = false;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    const Container& c = listed[i];
+  for (const Container& c : listed) {
     if (!records.evons.count(c.evon)) continue;
     Seen s{c, c.state, false, false};
     auto h = health.find(c.id);

@@ -112,13 +112,14 @@ std::vector<InstanceRow> EngineRuntime::instances(const RuntimeCall& c, const st
         (!verstr.empty() && s.c.verstr != verstr) || !releaseOrder.count(s.c.verstr)) {
       continue;
     }
-    picked.push_back({&s, releaseOrder[s.c.verstr]});
+    picked.emplace_back(&s, releaseOrder[s.c.verstr]);
   }
   std::stable_sort(picked.begin(), picked.end(), [](const auto& a, const auto& b) {
     if (a.first->c.region != b.first->c.region) return a.first->c.region < b.first->c.region;
     return a.second < b.second;  // seen_ is oldest first already
   });
   std::vector<InstanceRow> rows;
+  rows.reserve(picked.size());
   for (const auto& [s, order] : picked) {
     rows.push_back({s->c.region, s->c.verstr, s->c.instance, s->c.createdSec * 1000, s->status});
   }

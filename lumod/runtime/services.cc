@@ -45,6 +45,7 @@ klumo::Result<std::vector<SwarmService>> listServices(EngineApi& api, const std:
   }
   std::sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<SwarmService> out;
+  out.reserve(dated.size());
   for (auto& [at, v] : dated) out.push_back(std::move(v));
   return out;
 }
