@@ -4,7 +4,7 @@
 #include "commands/build_settings.h"
 #include "commands/errors.h"
 #include "store/digest_auth.h"
-#include "store/files.h"
+#include "os/files.h"
 #include "store/json_member.h"
 #include "xlog/xlog.h"
 
@@ -46,7 +46,7 @@ Result<env> decodeHostsConfig(const std::string& content) {
 Result<env> getEvonEnv(const rootArgs& root) {
   if (root.local) return envLocal();
   if (root.hostsConfigFile.empty()) return envProd();
-  auto content = osl::readFile(root.hostsConfigFile);
+  auto content = os::readFile(root.hostsConfigFile);
   if (!content.ok()) {
     return makeError<hostsConfigError>("Read hostsConfigFile error: " + content.err.text());
   }

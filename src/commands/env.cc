@@ -1,10 +1,10 @@
 #include "commands/env.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <iostream>
 
+#include "os/environment.h"
+#include "os/process.h"
+#include "os/stdio.h"
 #include "store/store_key.h"
 
 namespace klumo::commands {
@@ -16,17 +16,13 @@ std::string Env::getenv(const std::string& name) const {
 
 Env systemEnv(int argc, char** argv) {
   Env env;
-  env.args.assign(argv, argv + argc);
-  env.lookupEnv = [](const std::string& name) -> std::optional<std::string> {
-    const char* v = std::getenv(name.c_str());
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
-  };
-  env.in = {&std::cin, STDIN_FILENO, ::isatty(STDIN_FILENO) == 1};
-  env.out = {&std::cout, STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1};
-  env.err = {&std::cerr, STDERR_FILENO, ::isatty(STDERR_FILENO) == 1};
+  env.args = os::commandLine(argc, argv);
+  env.lookupEnv = [](const std::string& name) { return os::getenv(name); };
+  env.in = {&std::cin, 0, os::isTerminal(0)};
+  env.out = {&std::cout, 1, os::isTerminal(1)};
+  env.err = {&std::cerr, 2, os::isTerminal(2)};
   env.now = [] { return std::chrono::system_clock::now(); };
-  env.storeKeyFile = shutil::keyFileFor(shutil::executablePath());
+  env.storeKeyFile = shutil::keyFileFor(os::executablePath());
   return env;
 }
 

@@ -22,7 +22,7 @@ Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std:
   auto t = std::make_unique<ImageTransfer>();
   t->req = std::move(req.value);
   t->ctx = Context::WithCancel(t->req.ctx);
-  t->watcher = std::make_unique<InterruptWatcher>(t->ctx);
+  t->watcher = std::make_unique<os::InterruptWatcher>(t->ctx);
 
   if (args.size() != 1) return newEvonCliError(kErrUsage, usage);
   api::ImageTokenArgs tokenArgs{docker::stripImageName(args[0]), scope};

@@ -1,8 +1,8 @@
 #include "http/curl_options.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
+
+#include "os/net.h"
 
 namespace klumo::http {
 
@@ -16,9 +16,10 @@ bool isLoopback(std::string lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (lower == "localhost") return true;
-  unsigned char addr[16];
-  if (inet_pton(AF_INET, lower.c_str(), addr) == 1) return addr[0] == 127;
-  if (inet_pton(AF_INET6, lower.c_str(), addr) != 1) return false;
+  uint8_t addr[16];
+  int size = os::parseAddress(lower, addr);
+  if (size == 4) return addr[0] == 127;
+  if (size != 16) return false;
   static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   static const unsigned char kMapped4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
   if (std::memcmp(addr, kLoopback6, 16) == 0) return true;

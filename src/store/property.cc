@@ -2,7 +2,7 @@
 
 #include "store/app_data_dir.h"
 #include "store/cipher.h"
-#include "store/files.h"
+#include "os/files.h"
 #include "store/step_error.h"
 
 namespace klumo::shutil {
@@ -34,14 +34,14 @@ Error SaveProperty(const StoreConfig& cfg, const std::string& tool, const std::s
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("GetAppDataDir failed", dir.err);
   return withNote("Save config failed",
-                  osl::writeFileAtomic(propertyPath(dir.value, name), data.value, 0600));
+                  os::writeFileAtomic(propertyPath(dir.value, name), data.value, 0600));
 }
 
 Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool,
                                  const std::string& name) {
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("LoadProperty failed", dir.err);
-  auto data = osl::readFile(propertyPath(dir.value, name));
+  auto data = os::readFile(propertyPath(dir.value, name));
   if (!data.ok()) return withNote("Read config data failed", data.err);
   auto plain = decryptWithStoreKey(cfg, data.value);
   if (!plain.ok()) return withNote("decrypt error", plain.err);
@@ -51,7 +51,7 @@ Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool
 Error RemoveProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name) {
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("RemoveProperty failed", dir.err);
-  return osl::removeFile(propertyPath(dir.value, name));
+  return os::removeFile(propertyPath(dir.value, name));
 }
 
 }  // namespace klumo::shutil

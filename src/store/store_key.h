@@ -28,7 +28,4 @@ Result<std::string> storeKey(const StoreConfig& cfg);
 // install step create it beside bin/ in the build tree and the prefix alike.
 std::string keyFileFor(const std::string& exePath);
 
-// The path of the running executable, or empty when it cannot be found.
-std::string executablePath();
-
 }  // namespace klumo::shutil

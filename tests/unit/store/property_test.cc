@@ -10,7 +10,7 @@
 
 #include "store/cipher.h"
 #include "store/digest_auth.h"
-#include "store/files.h"
+#include "os/files.h"
 #include "store/step_error.h"
 #include "temp_home.h"
 
@@ -84,7 +84,7 @@ TEST_F(Store, WritesTheExactFileOfTheFormat) {
 }
 
 TEST_F(Store, LoadsAFileWrittenByOpenssl) {
-  ASSERT_FALSE(osl::mkdirAll(root + "/.klumoctl", 0700));
+  ASSERT_FALSE(os::mkdirAll(root + "/.klumoctl", 0700));
   spit(credFile(),
        opensslEncrypt(root, R"({"secret_key":"S","extra":1,"access_key":"A"})"));
   auto pair = shutil::LoadDigestAuth(config(), "klumoctl");

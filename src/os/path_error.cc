@@ -1,9 +1,9 @@
-#include "store/path_error.h"
+#include "os/path_error.h"
 
 #include <cctype>
 #include <cstring>
 
-namespace klumo::osl {
+namespace klumo::os {
 
 std::string errnoText(int errnum) {
   std::string s = std::strerror(errnum);
@@ -19,4 +19,4 @@ Error pathError(std::string op, std::string path, int errnum) {
   return makeError<PathError>(std::move(op), std::move(path), errnum);
 }
 
-}  // namespace klumo::osl
+}  // namespace klumo::os

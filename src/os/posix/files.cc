@@ -1,15 +1,18 @@
-#include "store/files.h"
+#include "os/files.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
-#include "store/path_error.h"
+#include "os/path_error.h"
 
-namespace klumo::osl {
+namespace klumo::os {
 
 namespace {
 
@@ -26,6 +29,13 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 std::string folderOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -34,6 +44,8 @@ std::string folderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::string_view pathSeparators() { return "/"; }
 
 Result<std::string> readFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -55,7 +67,7 @@ Result<std::string> readFile(const std::string& path) {
   return out;
 }
 
-Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+Error writeFileAtomic(const std::string& path, std::string_view data, Perms perms) {
   std::string tmp = path + ".tmpXXXXXX";
   // mkstemp creates the file for the owner only, so the data is never
   // readable by others, not even for a moment.
@@ -67,7 +79,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mod
     ::unlink(tmp.c_str());
     return pathError(op, path, e);
   };
-  if (::fchmod(fd, mode) != 0) return fail("chmod");
+  if (::fchmod(fd, static_cast<mode_t>(perms)) != 0) return fail("chmod");
   if (!writeAll(fd, data)) return fail("write");
   if (::fsync(fd) != 0) return fail("sync");
   if (::close(fd) != 0) {
@@ -90,7 +102,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mod
   return Error();
 }
 
-Error mkdirAll(const std::string& path, mode_t mode) {
+Error mkdirAll(const std::string& path, Perms perms) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Error();
@@ -100,9 +112,9 @@ Error mkdirAll(const std::string& path, mode_t mode) {
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   auto slash = trimmed.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    if (Error err = mkdirAll(trimmed.substr(0, slash), mode)) return err;
+    if (Error err = mkdirAll(trimmed.substr(0, slash), perms)) return err;
   }
-  if (::mkdir(trimmed.c_str(), mode) != 0) {
+  if (::mkdir(trimmed.c_str(), static_cast<mode_t>(perms)) != 0) {
     int e = errno;
     // Another process may have made it meanwhile.
     if (::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error();
@@ -116,4 +128,58 @@ Error removeFile(const std::string& path) {
   return Error();
 }
 
-}  // namespace klumo::osl
+Error setHidden(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return pathError("stat", path, errno);
+  return Error();
+}
+
+Result<std::string> absoluteDir(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return pathError("chdir", dir, errno);
+  if (!S_ISDIR(st.st_mode)) return pathError("chdir", dir, ENOTDIR);
+  if (::access(dir.c_str(), X_OK) != 0) return pathError("chdir", dir, errno);
+  std::unique_ptr<char, decltype(&std::free)> abs(::realpath(dir.c_str(), nullptr), &std::free);
+  if (!abs) return pathError("getwd", dir, errno);
+  return std::string(abs.get());
+}
+
+Result<std::string> readRegularFile(const std::string& path, const std::string& label,
+                                    uint64_t limit) {
+  // Non-blocking, so that a FIFO in the file's place cannot stall the read.
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (f.fd < 0) return pathError("open", label, errno);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return pathError("read", label, errno);
+  if (S_ISDIR(st.st_mode)) return pathError("read", label, EISDIR);
+  if (!S_ISREG(st.st_mode)) return newError("read " + label + ": not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    return makeError<TooLargeError>(static_cast<uint64_t>(st.st_size));
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return pathError("read", label, errno);
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+    // The file may grow while it is read.
+    if (content.size() > limit) return makeError<TooLargeError>(0);
+  }
+  return content;
+}
+
+Error writeFileTruncating(const std::string& path, const std::string& label, std::string_view data,
+                          Perms perms) {
+  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
+              static_cast<mode_t>(perms))};
+  if (f.fd < 0) return pathError("open", label, errno);
+  if (!writeAll(f.fd, data)) return pathError("write", label, errno);
+  int rc = ::close(f.fd);
+  f.fd = -1;
+  if (rc != 0) return pathError("close", label, errno);
+  return Error();
+}
+
+}  // namespace klumo::os

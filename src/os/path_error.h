@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 
-namespace klumo::osl {
+namespace klumo::os {
 
 class PathError : public ErrorBase {
  public:
@@ -30,4 +30,4 @@ Error pathError(std::string op, std::string path, int errnum);
 // ("no such file or directory").
 std::string errnoText(int errnum);
 
-}  // namespace klumo::osl
+}  // namespace klumo::os

@@ -1,0 +1,18 @@
+// The standard streams as file descriptors (0, 1, 2 on every system).
+#pragma once
+
+#include <string_view>
+
+#include "base/error.h"
+
+namespace klumo::os {
+
+// Whether fd is an interactive terminal (a console on Windows).
+bool isTerminal(int fd);
+
+// Writes all of data to fd, resuming after short writes and interruptions.
+// A console shows the UTF-8 text as text whatever its code page; anything
+// else gets the bytes unchanged.
+Error writeAll(int fd, std::string_view data);
+
+}  // namespace klumo::os
