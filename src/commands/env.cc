@@ -1,7 +1,5 @@
 #include "commands/env.h"
 
-#include <iostream>
-
 #include "os/environment.h"
 #include "os/process.h"
 #include "os/stdio.h"
@@ -18,9 +16,9 @@ Env systemEnv(int argc, char** argv) {
   Env env;
   env.args = os::commandLine(argc, argv);
   env.lookupEnv = [](const std::string& name) { return os::getenv(name); };
-  env.in = {&std::cin, 0, os::isTerminal(0)};
-  env.out = {&std::cout, 1, os::isTerminal(1)};
-  env.err = {&std::cerr, 2, os::isTerminal(2)};
+  env.in = {&os::standardIn(), 0, os::isTerminal(0)};
+  env.out = {&os::standardOut(), 1, os::isTerminal(1)};
+  env.err = {&os::standardErr(), 2, os::isTerminal(2)};
   env.now = [] { return std::chrono::system_clock::now(); };
   env.storeKeyFile = shutil::keyFileFor(os::executablePath());
   return env;

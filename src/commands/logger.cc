@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "commands/env.h"
+#include "os/process.h"
 
 namespace klumo::commands {
 
@@ -35,8 +36,7 @@ void Logger::println(std::initializer_list<std::string_view> parts) const {
 
 void writeStdLogLine(const Env& env, const std::string& text) {
   std::time_t t = std::chrono::system_clock::to_time_t(env.now());
-  std::tm local{};
-  localtime_r(&t, &local);
+  std::tm local = os::localTime(t);
   char prefix[32];
   size_t n = std::strftime(prefix, sizeof prefix, "%Y/%m/%d %H:%M:%S ", &local);
   std::string line = std::string(prefix, n) + text;

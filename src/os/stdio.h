@@ -1,6 +1,7 @@
 // The standard streams as file descriptors (0, 1, 2 on every system).
 #pragma once
 
+#include <iosfwd>
 #include <string_view>
 
 #include "base/error.h"
@@ -14,5 +15,11 @@ bool isTerminal(int fd);
 // A console shows the UTF-8 text as text whatever its code page; anything
 // else gets the bytes unchanged.
 Error writeAll(int fd, std::string_view data);
+
+// The streams of fds 0, 1 and 2 carrying the bytes unchanged: no line-end
+// translation anywhere; on a console, output goes through writeAll.
+std::istream& standardIn();
+std::ostream& standardOut();
+std::ostream& standardErr();
 
 }  // namespace klumo::os

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace klumo::os {
@@ -21,5 +22,9 @@ Error writeAll(int fd, std::string_view data) {
   }
   return Error();
 }
+
+std::istream& standardIn() { return std::cin; }
+std::ostream& standardOut() { return std::cout; }
+std::ostream& standardErr() { return std::cerr; }
 
 }  // namespace klumo::os

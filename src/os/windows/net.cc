@@ -1,0 +1,14 @@
+#include "os/net.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace klumo::os {
+
+int parseAddress(const std::string& text, uint8_t out[16]) {
+  if (inet_pton(AF_INET, text.c_str(), out) == 1) return 4;
+  if (inet_pton(AF_INET6, text.c_str(), out) == 1) return 16;
+  return 0;
+}
+
+}  // namespace klumo::os
