@@ -20,8 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained exe: the C and C++ runtimes and winpthreads linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# The test programs run under Wine.
-find_program(KLUMO_WINE wine)
+# The test programs run under Wine, quietly, in the build folder's own
+# prefix (made by the first run, some seconds; tools/test makes it first).
+find_program(KLUMO_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(KLUMO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KLUMO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${KLUMO_WINE})
 endif()

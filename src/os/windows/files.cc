@@ -179,6 +179,7 @@ Result<std::string> readRegularFile(const std::string& path, const std::string& 
 
 Error writeFileTruncating(const std::string& path, const std::string& label, std::string_view data,
                           Perms) {
+  if (isFolder(attributesOf(path))) return pathError("open", label, EISDIR);
   Handle f{CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", label);
