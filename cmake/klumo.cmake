@@ -35,8 +35,16 @@ function(klumo_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # KLUMO_TEST_POSIX: 0 where POSIX modes and tools (the openssl command) are
+  # missing, so that a case can leave out what cannot be checked there.
+  if(WIN32)
+    set(posix 0)
+  else()
+    set(posix 1)
+  endif()
   target_compile_definitions(${name} PRIVATE
-    KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    KLUMO_TEST_POSIX=${posix})
   # An empty value would swallow the next property name: add only what is set.
   set(props)
   if(ARG_LABELS)

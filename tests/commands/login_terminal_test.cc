@@ -14,6 +14,8 @@
 namespace klumo::testing {
 namespace {
 
+using Login = AccountTest;
+
 // The secret-key prompt on a real terminal: nothing of the answer is shown
 // and the terminal is as before afterwards.
 TEST_F(Login, TheSecretPromptOnATerminalShowsNothing) {

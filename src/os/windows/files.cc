@@ -94,13 +94,22 @@ Error writeFileAtomic(const std::string& path, std::string_view data, Perms) {
   if (!FlushFileBuffers(f.h)) return fail("sync");
   CloseHandle(f.h);
   f.h = INVALID_HANDLE_VALUE;
-  if (!MoveFileExW(wtmp.c_str(), toWide(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Error err = lastError("rename", path);
-    DeleteFileW(wtmp.c_str());
-    return err;
+  std::wstring wpath = toWide(path);
+  // A replace that meets another writer's replace or a reader's open handle
+  // is refused for a moment: it is tried again for up to a second.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return Error();
+    }
+    DWORD code = GetLastError();
+    bool busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    if (!busy || attempt == 100 || isFolder(attributesOf(path))) {
+      DeleteFileW(wtmp.c_str());
+      int e = isFolder(attributesOf(path)) ? EISDIR : windows::errnoOf(code);
+      return pathError("rename", path, e);
+    }
+    Sleep(10);
   }
-  return Error();
 }
 
 Error mkdirAll(const std::string& path, Perms perms) {

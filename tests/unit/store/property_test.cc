@@ -49,8 +49,11 @@ void spit(const std::string& path, const std::string& data) {
 }
 
 // The file that the openssl tool writes for plain under the test key: the
-// same format as the store's, made by an independent implementation.
+// same format as the store's, made by an independent implementation. Where
+// there is no openssl tool the store's own cipher makes it (its known-answer
+// vectors are checked in the os tests); cases that compare against it skip.
 std::string opensslEncrypt(const std::string& dir, const std::string& plain) {
+  if (!KLUMO_TEST_POSIX) return shutil::encrypt(kKey, plain).value;
   spit(dir + "/plain", plain);
   std::string cmd = std::string("openssl enc -aes-128-ecb -K ") + kKeyHex + " -in '" + dir +
                     "/plain' -out '" + dir + "/openssl.out'";
@@ -75,15 +78,19 @@ TEST_F(Store, WritesTheExactFileOfTheFormat) {
     ASSERT_EQ(json.size(), c.jsonLen);
     std::string file = slurp(credFile());
     EXPECT_EQ(file.size(), c.fileLen);
-    EXPECT_EQ(file, opensslEncrypt(root, json));
+    if (KLUMO_TEST_POSIX) {
+      EXPECT_EQ(file, opensslEncrypt(root, json));
+    }
   }
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
+  if (!KLUMO_TEST_POSIX) return;
   struct stat st;
   ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
 }
 
 TEST_F(Store, LoadsAFileWrittenByOpenssl) {
+  if (!KLUMO_TEST_POSIX) GTEST_SKIP() << "no openssl tool";
   ASSERT_FALSE(os::mkdirAll(root + "/.klumoctl", 0700));
   spit(credFile(),
        opensslEncrypt(root, R"({"secret_key":"S","extra":1,"access_key":"A"})"));
