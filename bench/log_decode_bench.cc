@@ -13,7 +13,7 @@
 
 #include "api/found_logs.h"
 #include "base/arriving_text.h"
-#include "commands/log_view.h"
+#include "commands/log/log_view.h"
 
 namespace {
 

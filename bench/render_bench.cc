@@ -11,7 +11,7 @@
 
 #include "api/found_logs.h"
 #include "api/records.h"
-#include "commands/log_view.h"
+#include "commands/log/log_view.h"
 #include "text/render.h"
 
 namespace {

@@ -6,10 +6,16 @@ set(CPACK_PACKAGE_NAME klumoctl)
 set(CPACK_PACKAGE_VENDOR "Kelto")
 set(CPACK_PACKAGE_CONTACT "klumoctl maintainers <klumoctl@kelto.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Command-line client of the Lumo platform, with a local controller")
+set(CPACK_PACKAGE_DESCRIPTION "klumoctl registers processing applications (evons) on the Lumo platform,
+pushes their Docker images, creates releases from a YAML spec file, deploys
+them to regions and shows instances and logs. lumod is a local stand-in for
+the platform's controller, for trying the tool on one machine.")
+# The program's version; a build that set none (its --version prints UNKNOW)
+# becomes 0~unknown, since a package version must start with a digit.
 if(VERSION)
   set(CPACK_PACKAGE_VERSION ${VERSION})
 else()
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VERSION 0~unknown)
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -19,7 +25,9 @@ set(CPACK_STRIP_FILES ON)
 # Everything but the step that creates a key in the staging folder.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
-set(KLUMO_PACKAGED_KEY_FILE ${CPACK_PACKAGING_INSTALL_PREFIX}/etc/klumoctl/store.key)
+# The key of a package installed under /usr lives in /etc, where the program
+# looks for it (see keyFileFor).
+set(KLUMO_PACKAGED_KEY_FILE /etc/klumoctl/store.key)
 foreach(script postinst postrm)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/${script}.in ${PROJECT_BINARY_DIR}/deb/${script}
                  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
@@ -27,5 +35,18 @@ foreach(script postinst postrm)
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb/postinst ${PROJECT_BINARY_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# What Debian asks of every package's documentation folder: the copyright
+# file and a compressed changelog (this one entry: the packaged version).
+include(GNUInstallDirs)
+string(TIMESTAMP KLUMO_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${PROJECT_BINARY_DIR}/deb/changelog
+     "klumoctl (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
+     "  * Package of klumoctl ${CPACK_PACKAGE_VERSION}.\n\n"
+     " -- ${CPACK_PACKAGE_CONTACT}  ${KLUMO_CHANGELOG_DATE}\n")
+execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/deb/changelog
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/deb/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${PROJECT_BINARY_DIR}/deb/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(CPack)

@@ -1,60 +1,54 @@
 #include "doc/bash_completion.h"
 
-#include "doc/tree_walk.h"
+#include "doc/completion_words.h"
 
 namespace klumo::doc {
 
 namespace {
 
-// The command path below the root as the script keys it: "" for the root,
-// "release" for `klumoctl release`.
-std::string key(const cli::Command& cmd) {
-  std::string path = pathOf(cmd);
-  size_t space = path.find(' ');
-  return space == std::string::npos ? std::string() : path.substr(space + 1);
-}
-
-std::string join(const std::vector<std::string>& words) {
-  std::string s;
-  for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
-  return s;
-}
-
-// Command names and flag names hold no shell-special characters; quoting
-// them in single quotes keeps the script sound even if one ever did.
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Lists {
-  std::vector<std::string> subcommands, flags, valueFlags;
-};
-
-Lists listsOf(const cli::Command& cmd) {
-  Lists l;
-  for (const auto& c : cmd.commands()) l.subcommands.push_back(c->name());
-  for (const cli::Flag* f : visibleFlags(cmd)) {
-    std::vector<std::string> forms = {"--" + f->name()};
-    if (f->shorthand() != 0) forms.push_back(std::string("-") + f->shorthand());
-    for (const std::string& form : forms) {
-      l.flags.push_back(form);
-      if (f->takesValue()) l.valueFlags.push_back(form);
-    }
-  }
-  return l;
-}
-
 // A shell function printing one list per command path.
-std::string caseFunction(const std::string& fn, const cli::Command& root,
-                         std::vector<std::string> Lists::*member) {
+std::string caseFunction(const std::string& fn, const std::vector<CompletionNode>& nodes,
+                         std::vector<std::string> (*wordsOf)(const CompletionNode&)) {
   std::string s = fn + "() {\n  case \"$1\" in\n";
-  for (const cli::Command* cmd : commandsOf(root)) {
-    Lists lists = listsOf(*cmd);
-    const std::vector<std::string>& words = lists.*member;
+  for (const CompletionNode& n : nodes) {
+    std::vector<std::string> words = wordsOf(n);
     if (words.empty()) continue;
-    s += "    " + shellQuote(key(*cmd)) + ") echo " + shellQuote(join(words)) + " ;;\n";
+    s += "    " + shellQuote(n.path) + ") echo " + shellQuote(joinWords(words)) + " ;;\n";
+  }
+  return s + "  esac\n}\n";
+}
+
+std::vector<std::string> subcommandsOf(const CompletionNode& n) {
+  std::vector<std::string> words;
+  for (const auto& [name, text] : n.subcommands) words.push_back(name);
+  return words;
+}
+
+std::vector<std::string> flagsOf(const CompletionNode& n) {
+  std::vector<std::string> words;
+  for (const CompletionFlag& f : n.flags) words.insert(words.end(), f.forms.begin(), f.forms.end());
+  return words;
+}
+
+std::vector<std::string> valueFlagsOf(const CompletionNode& n) {
+  std::vector<std::string> words;
+  for (const CompletionFlag& f : n.flags) {
+    if (f.takesValue) words.insert(words.end(), f.forms.begin(), f.forms.end());
+  }
+  return words;
+}
+
+// The fixed values of a flag, keyed "path|form".
+std::string valuesFunction(const std::string& fn, const std::vector<CompletionNode>& nodes) {
+  std::string s = fn + "() {\n  case \"$1|$2\" in\n";
+  for (const CompletionNode& n : nodes) {
+    for (const CompletionFlag& f : n.flags) {
+      if (f.values.empty()) continue;
+      for (const std::string& form : f.forms) {
+        s += "    " + shellQuote(n.path + "|" + form) + ") echo " +
+             shellQuote(joinWords(f.values)) + " ;;\n";
+      }
+    }
   }
   return s + "  esac\n}\n";
 }
@@ -64,11 +58,13 @@ std::string caseFunction(const std::string& fn, const cli::Command& root,
 std::string bashCompletion(const cli::Command& root) {
   const std::string name = root.name();
   const std::string fn = "_" + name;
+  const std::vector<CompletionNode> nodes = completionNodes(root);
   std::string s =
       "# bash completion for " + name + "; generated from its command tree, do not edit.\n\n";
-  s += caseFunction(fn + "_subcommands", root, &Lists::subcommands);
-  s += caseFunction(fn + "_flags", root, &Lists::flags);
-  s += caseFunction(fn + "_value_flags", root, &Lists::valueFlags);
+  s += caseFunction(fn + "_subcommands", nodes, subcommandsOf);
+  s += caseFunction(fn + "_flags", nodes, flagsOf);
+  s += caseFunction(fn + "_value_flags", nodes, valueFlagsOf);
+  s += valuesFunction(fn + "_flag_values", nodes);
   s += fn + "() {\n" +
        "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} path= i w subs\n"
        "  COMPREPLY=()\n"
@@ -86,10 +82,15 @@ std::string bashCompletion(const cli::Command& root) {
        "    [[ $subs == *\" $w \"* ]] || break\n"
        "    path=${path:+$path }$w\n"
        "  done\n"
-       "  # A flag's value: left to file name completion.\n"
+       "  # A flag's value: one of its fixed values, else left to file names.\n"
        "  case \" $(" +
        fn +
-       "_value_flags \"$path\") \" in *\" $prev \"*) return 0 ;; esac\n"
+       "_value_flags \"$path\") \" in *\" $prev \"*)\n"
+       "    COMPREPLY=($(compgen -W \"$(" +
+       fn +
+       "_flag_values \"$path\" \"$prev\")\" -- \"$cur\"))\n"
+       "    return 0 ;;\n"
+       "  esac\n"
        "  if [[ $cur == -* ]]; then\n"
        "    COMPREPLY=($(compgen -W \"$(" +
        fn +

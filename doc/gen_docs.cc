@@ -1,16 +1,20 @@
-// Writes the manual page and the bash completion script of klumoctl from its
-// command tree, at build time, so neither can drift from the help texts.
-//   klumo_gen_docs MAN_PAGE_PATH COMPLETION_PATH
+// Writes the manual page and the bash, zsh and fish completion scripts of
+// klumoctl from its command tree, at build time, so none can drift from the
+// help texts.
+//   klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "cli/command.h"
-#include "commands/build_settings.h"
-#include "commands/root.h"
-#include "commands/session.h"
+#include "commands/table.h"
 #include "doc/bash_completion.h"
+#include "doc/fish_completion.h"
 #include "doc/man_page.h"
+#include "doc/zsh_completion.h"
+#include "shell/build_settings.h"
+#include "shell/root.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -28,8 +32,8 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: klumo_gen_docs MAN_PAGE_PATH COMPLETION_PATH\n";
+  if (argc != 5) {
+    std::cerr << "usage: klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION\n";
     return 2;
   }
   // The tree as a run without arguments builds it, so the tool is named
@@ -39,10 +43,12 @@ int main(int argc, char** argv) {
   env.out.stream = &out;
   env.err.stream = &err;
   klumo::commands::Session session(env);
-  std::unique_ptr<klumo::cli::Command> root = klumo::commands::newRootCmd(session);
+  std::unique_ptr<klumo::cli::Command> root = klumo::commands::newRootCmd(session, klumo::commands::kCommandTable);
   klumo::cli::prepare(*root);
 
   bool ok = writeFile(argv[1], klumo::doc::manPage(*root, klumo::commands::settings::version()));
   ok = writeFile(argv[2], klumo::doc::bashCompletion(*root)) && ok;
+  ok = writeFile(argv[3], klumo::doc::zshCompletion(*root)) && ok;
+  ok = writeFile(argv[4], klumo::doc::fishCompletion(*root)) && ok;
   return ok ? 0 : 1;
 }

@@ -53,6 +53,11 @@ Unless one of the next two is set, the credentials are kept in $HOME/.klumoctl/.
 .BR LOCALAPPDATA ", " APPDATA
 When set, the credentials folder is $LOCALAPPDATA/klumoctl/conf (else $APPDATA/klumoctl/conf).
 .TP
+.BR KLUMOCTL_ACCESS_KEY ", " KLUMOCTL_SECRET_KEY
+When both are set and not empty, every command but login and logout uses this pair and reads no
+credentials file (for CI and other unattended use). login still stores and checks the pair it is
+given, and logout removes the file.
+.TP
 .B KLUMOCTL_STORE_KEY
 When set and not empty, the key that encrypts the stored credentials, in place of the key file.
 .TP
@@ -61,7 +66,8 @@ The Docker Engine that push and pull use (default unix:///var/run/docker.sock).
 .SH FILES
 .TP
 .I <prefix>/etc/klumoctl/store.key
-The installation's credential store key, created at installation when missing.
+The installation's credential store key, created at installation when missing
+(/etc/klumoctl/store.key for a program in /usr/bin).
 )";
 
 std::string upper(std::string s) {

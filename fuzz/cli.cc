@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "api/client.h"
-#include "commands/env.h"
+#include "commands/table.h"
 #include "http/transport.h"
+#include "shell/env.h"
 
 namespace {
 
@@ -103,11 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.out = {&out, -1, false};
   env.err = {&err, -1, false};
   env.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); };
-  env.newAPIClient = [](const klumo::api::Config& c) -> std::shared_ptr<klumo::api::apiClient> {
-    klumo::api::Config cfg = c;
-    cfg.Transport = std::make_shared<RefusingTransport>();
-    return klumo::api::New(cfg);
-  };
+  env.newTransport = [] { return std::make_shared<RefusingTransport>(); };
   int status = klumo::commands::run(env);
   if (status < 0 || status > 2) std::abort();  // the program has exactly three exit statuses
   return 0;

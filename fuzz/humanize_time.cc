@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/humanize_time.h"
+#include "commands/log/humanize_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

@@ -17,6 +17,9 @@ std::string printable(const std::string& s) {
   return out;
 }
 
+// A path is cut at this length: a client cannot fill the log with one line.
+constexpr size_t kMaxLoggedPath = 1024;
+
 }  // namespace
 
 std::string accessLogLine(const std::string& method, const std::string& path, int status,
@@ -29,7 +32,8 @@ std::string accessLogLine(const std::string& method, const std::string& path, in
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
   double ms = std::chrono::duration<double, std::milli>(took).count();
   std::string line = fmt::format("{} {} {} {} {:.3f}ms reqid={}", stamp, printable(method),
-                                 printable(path), status, ms, reqid.empty() ? "-" : printable(reqid));
+                                 printable(path.size() > kMaxLoggedPath ? path.substr(0, kMaxLoggedPath) + "..." : path),
+                                 status, ms, reqid.empty() ? "-" : printable(reqid));
   if (!note.empty()) line += " note=" + printable(note);
   line += '\n';
   return line;

@@ -1,6 +1,8 @@
-// lumod's HTTP front: a cpp-httplib server on one loopback address that hands
-// every request, whatever its method or path, to one handler, refuses bodies
-// over the size limit, and writes one access-log line per request.
+// lumod's HTTP front: one loopback address served by a few threads that
+// wait on every connection at once (Boost.Beast over Asio), so idle or slow
+// clients cost a socket each and never a thread. Every request, whatever
+// its method or path, goes to one handler; bodies over the size limit are
+// refused; one access-log line is written per answer.
 #pragma once
 
 #include <atomic>
@@ -11,10 +13,6 @@
 #include "base/error.h"
 #include "lumod/exchange.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace lumod {
 
 // Bodies above this are refused with 413 before they are read.
@@ -23,8 +21,8 @@ inline constexpr size_t kMaxBodyBytes = 1 << 20;
 class HttpServer {
  public:
   using Handler = std::function<Reply(const Incoming&)>;
-  // Receives each access-log line (with its line break), one call at a time.
-  // httplib calls it just after the answer went out.
+  // Receives each access-log line (with its line break), one call at a time,
+  // just after the answer went out.
   using LogSink = std::function<void(const std::string&)>;
 
   HttpServer(Handler handler, LogSink log);
@@ -34,17 +32,17 @@ class HttpServer {
   klumo::Error bind(const std::string& listen);
   // The port actually bound.
   int port() const { return port_; }
-  // Serves until stop(); returns when the listener has closed.
+  // Serves until stop(); returns when every connection has ended.
   void serve();
-  // Safe from any thread, also before serve() has started.
+  // Safe from any thread, also before serve() has started. Answers under
+  // way are finished and logged; idle connections are closed.
   void stop();
 
  private:
-  Handler handler_;
-  LogSink log_;
-  std::unique_ptr<httplib::Server> server_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
   int port_ = 0;
-  std::atomic<bool> started_{false}, finished_{false}, stopRequested_{false};
+  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace lumod

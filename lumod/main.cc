@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const Settings& s = settings.value;
+  for (const auto& warning : s.warnings) std::cerr << "lumod: warning: " << warning << "\n";
 
   // Block the stop signals in every thread (the server's workers inherit the
   // mask) so that the main thread alone takes them, with sigwait.

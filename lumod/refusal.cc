@@ -53,6 +53,8 @@ Reply refusalForStatus(int status) {
   switch (status) {
     case 413:
       return errorReply(413, "RequestEntityTooLarge", "The request body is larger than 1 MiB.");
+    case 414:
+      return errorReply(414, "RequestURITooLong", "The request target is longer than 8192 bytes.");
     case 400:
       return errorReply(400, klumo::rpc::ErrInvalidArgs.Err(), "The request is malformed.");
     case 404:

@@ -24,7 +24,8 @@ Reply replyFor(const klumo::Error& err);
 // shows its own advice to log in again; the reason goes to the log.
 Reply unauthorized(std::string note);
 
-// The JSON body for a status httplib answered by itself.
+// The JSON body for a status the HTTP front answers by itself (a request
+// it cannot read, too large, or without an operation).
 Reply refusalForStatus(int status);
 
 }  // namespace lumod

@@ -67,7 +67,8 @@ Reply Service::handle(const Incoming& in) {
   Answer answer;
   int64_t now = clock_();
   auto err = store_.transact([&](Tx& tx) {
-    Call call{world, tx, uids_.at(verdict.accessKey), now, params, target->query, in.body};
+    Call call{world, tx, uids_.at(verdict.accessKey), now, params, target->query, in.body,
+              verdict.bodyCovered};
     answer = op(call);
     return !answer.err;  // a refused operation leaves nothing behind
   });

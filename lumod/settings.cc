@@ -1,8 +1,12 @@
 #include "lumod/settings.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 namespace lumod {
 namespace {
@@ -70,6 +74,13 @@ At least one user is required.
 klumo::Error addUsersFile(const std::string& path, Settings& settings) {
   auto text = readFile(path);
   if (text.err) return text.err;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+    settings.warnings.push_back(fmt::format(
+        "permissions {:04o} for '{}' are too open: other users can read or change the secret keys "
+        "in it (chmod 600 it)",
+        st.st_mode & 07777, path));
+  }
   std::istringstream lines(text.value);
   std::string line;
   int n = 0;

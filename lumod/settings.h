@@ -21,6 +21,8 @@ struct Settings {
   int64_t settleMs = 2000;                     // how long instances take to start
   uint64_t maxInstances = 64;                  // most instances one deployment may ask for
   bool help = false;
+  // Said on stderr at start-up; lumod serves all the same.
+  std::vector<std::string> warnings;
 };
 
 // The usage text of `lumod --help`.
@@ -32,7 +34,8 @@ std::string usageText();
 klumo::Result<Settings> parseSettings(const std::vector<std::string>& args);
 
 // Adds the users of a users file: one ACCESS_KEY:SECRET_KEY per line; blank
-// lines and lines starting with '#' are skipped.
+// lines and lines starting with '#' are skipped. A file that other users may
+// read or change adds a warning, as ssh gives for a private key.
 klumo::Error addUsersFile(const std::string& path, Settings& settings);
 
 }  // namespace lumod

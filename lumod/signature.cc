@@ -43,12 +43,13 @@ Verdict verifySignature(const Incoming& in, const Target& target,
   std::string ak = rest.substr(0, colon), mac = rest.substr(colon + 1);
   auto user = users.find(ak);
   if (user == users.end()) return {false, "", "unknown access key"};
-  std::string want = klumo::base64UrlEncode(
-      klumo::keltomac::macOf(user->second, piecesOf(in, target)));
+  auto pieces = piecesOf(in, target);
+  std::string want = klumo::base64UrlEncode(klumo::keltomac::macOf(user->second, pieces));
   if (mac.size() != want.size() || CRYPTO_memcmp(mac.data(), want.data(), want.size()) != 0) {
     return {false, "", "signature mismatch for " + ak};
   }
-  return {true, ak, ""};
+  bool covered = klumo::keltomac::bodyIsSigned(pieces.contentLength, pieces.hasBody, pieces.contentType);
+  return {true, ak, "", in.body.empty() || covered};
 }
 
 }  // namespace lumod

@@ -16,6 +16,9 @@ struct Verdict {
   bool ok = false;
   std::string accessKey;  // the signer, when ok
   std::string reason;     // why not, for the log; never holds a secret
+  // Whether the MAC vouches for the body: true when there is none, false
+  // when the content type left the body out of the string to sign.
+  bool bodyCovered = true;
 };
 
 // `users` maps access keys to secret keys. The MACs are compared in

@@ -1,34 +1,19 @@
 #include "lumod/url.h"
 
+#include <algorithm>
+
+#include "http/url.h"
+
 namespace lumod {
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Resolves %XX escapes; in a query component '+' also stands for a space.
-std::optional<std::string> unescape(const std::string& s, bool plusIsSpace) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '%') {
-      int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
-      int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else if (c == '+' && plusIsSpace) {
-      out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out;
+// Resolves %XX escapes; in a query component '+' also stands for a space
+// (an escaped "%2B" stays a plus, since the pluses go before decoding).
+std::optional<std::string> unescape(std::string s, bool plusIsSpace) {
+  if (plusIsSpace) std::replace(s.begin(), s.end(), '+', ' ');
+  auto decoded = klumo::http::unescapePath(s);
+  if (decoded.err) return std::nullopt;
+  return std::move(decoded.value);
 }
 
 }  // namespace

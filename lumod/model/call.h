@@ -37,6 +37,7 @@ struct Call {
   std::vector<std::string> params;                 // path parameters, decoded
   const std::map<std::string, std::string>& query; // decoded, first value per key
   const std::string& body;
+  bool bodySigned = true;  // false: the signature left the body out, so it is not the user's word
 
   const std::string& param(size_t i) const { return params.at(i); }
   // The query value of `key`, empty when absent.
@@ -50,9 +51,14 @@ struct Call {
 using Answer = klumo::Result<std::string>;
 
 // The request body decoded into a record with the checked readers that the
-// client uses; malformed JSON or a member of the wrong type is a 400.
+// client uses; malformed JSON or a member of the wrong type is a 400, and so
+// is a body the signature did not cover: anyone could have written it.
 template <class T>
 klumo::Error decodeBody(const Call& c, T& out) {
+  if (!c.bodySigned) {
+    return invalidArgs(
+        "The request body is not covered by its signature: send it as application/json.");
+  }
   if (auto err = klumo::api::decodeJson(c.body, out)) {
     return invalidArgs("The request body is not a valid JSON record: " + err.text());
   }

@@ -3,6 +3,7 @@
 // user's keys and returning the decoded record or an error.
 //
 // Rules every operation follows:
+//   - every operation takes the request context first;
 //   - the URL is Host + "/v1" + the path; each path parameter is exactly one
 //     percent-encoded segment (url.h);
 //   - a query lists its keys in ascending order, every key sent, also empty;
@@ -16,14 +17,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "api/api_client.h"
+#include "api/found_logs.h"
 #include "api/records.h"
 #include "api/records_admin.h"
 #include "rpc/client.h"
-
 
 namespace klumo::api {
 
@@ -35,14 +36,17 @@ struct Config {
   std::string Host;
   // The transport under the signer; null means the platform default.
   std::shared_ptr<http::Transport> Transport;
+  // The TZ value that picks the zone of the client's own log lines; unset
+  // means the system's local zone.
+  std::optional<std::string> TZ;
 };
 
-class Client : public apiClient {
+class Client {
  public:
   static constexpr const char* ApiPrefix = "/v1";
 
   explicit Client(Config config);
-  ~Client() override;
+  ~Client();
 
   const Config& config() const { return config_; }
 
@@ -81,44 +85,47 @@ class Client : public apiClient {
   }
 
   // evons, access, catalog and images
-  Error CreateEvon(const Ctx& ctx, const EvonArgs& args) override;
-  Error DeleteEvon(const Ctx& ctx, const std::string& name) override;
-  Result<std::vector<EvonInfo>> GetEvons(const Ctx& ctx) override;
-  Error ApplyEvon(const Ctx& ctx, const std::string& name) override;
-  Error UnApplyEvon(const Ctx& ctx, const std::string& name) override;
+  Error CreateEvon(const Ctx& ctx, const EvonArgs& args);
+  Error DeleteEvon(const Ctx& ctx, const std::string& name);
+  Result<std::vector<EvonInfo>> GetEvons(const Ctx& ctx);
+  Error ApplyEvon(const Ctx& ctx, const std::string& name);
+  Error UnApplyEvon(const Ctx& ctx, const std::string& name);
   Result<std::vector<std::string>> GetAppliedevons(const Ctx& ctx);
   Error ChangeEvonDesc(const Ctx& ctx, const std::string& name, const EvonChangeDescArgs& args);
-  Result<std::vector<Flavor>> ListFlavors(const Ctx& ctx) override;
-  Result<std::vector<Region>> ListRegions(const Ctx& ctx) override;
-  Result<std::vector<Image>> ListImages(const Ctx& ctx) override;
-  Result<ImageToken> GetImageToken(const Ctx& ctx, const ImageTokenArgs& args) override;
+  Result<std::vector<Flavor>> ListFlavors(const Ctx& ctx);
+  Result<std::vector<Region>> ListRegions(const Ctx& ctx);
+  Result<std::vector<Image>> ListImages(const Ctx& ctx);
+  Result<ImageToken> GetImageToken(const Ctx& ctx, const ImageTokenArgs& args);
 
   // evon views, releases and deployments
-  Result<EvonBrief> GetEvonInfoBrief(const Ctx& ctx, const std::string& evon) override;
+  Result<EvonBrief> GetEvonInfoBrief(const Ctx& ctx, const std::string& evon);
   Result<EvonDetail> GetEvonInfoDetail(const Ctx& ctx, const std::string& evon,
-                                       const std::string& region) override;
-  Error CreateRelease(const Ctx& ctx, const std::string& evon, const ReleaseArgs& args) override;
+                                       const std::string& region);
+  Error CreateRelease(const Ctx& ctx, const std::string& evon, const ReleaseArgs& args);
   Result<Release> GetReleaseInfoBrief(const Ctx& ctx, const std::string& evon,
-                                      const std::string& verstr) override;
+                                      const std::string& verstr);
   Result<ReleaseDetail> GetReleaseInfoDetail(const Ctx& ctx, const std::string& evon,
-                                             const std::string& verstr) override;
+                                             const std::string& verstr);
   Result<DeploymentRet> CreateDeployment(const Ctx& ctx, const std::string& evon,
-                                         const DeploymentArgs& args) override;
-  Result<std::vector<Deployment>> ListDeployments(const Ctx& ctx, const std::string& evon) override;
+                                         const DeploymentArgs& args);
+  Result<std::vector<Deployment>> ListDeployments(const Ctx& ctx, const std::string& evon);
   Result<Deployment> GetDeployment(const Ctx& ctx, const std::string& evon,
-                                   const std::string& id) override;
+                                   const std::string& id);
 
   // instances, logs, exec and monitors
   Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(
-      const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args) override;
+      const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args);
+  // `sink` (may be null) takes the found lines as they are read (see
+  // LineSink); without one they are in the result's list.
   Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
                                      const std::string& verstr, const std::string& region,
-                                     const LogSearchArgs& args, LineSink* sink) override;
+                                     const LogSearchArgs& args, LineSink* sink);
+  // The exec id of a new command execution inside the instance.
   Result<std::string> CreateExec(const Ctx& ctx, const std::string& evon, const std::string& region,
-                                 const std::string& instance) override;
+                                 const std::string& instance);
   Error ResizeExecTTY(const Ctx& ctx, const std::string& evon, const std::string& region,
                       const std::string& instance, const std::string& exec, int height,
-                      int width) override;
+                      int width);
   Result<std::vector<PrometheusQueryData>> GetEvonMonitors(const Ctx& ctx, const std::string& evon,
                                                            const GetMonitorsArg& args);
 

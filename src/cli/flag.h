@@ -31,6 +31,14 @@ class Flag {
   bool hidden() const { return hidden_; }
   Flag& setHidden() { hidden_ = true; return *this; }
 
+  // The words a value is one of, for shell completion; empty when the value
+  // is free. The parser does not check them: the command does.
+  const std::vector<std::string>& values() const { return values_; }
+  Flag& setValues(std::vector<std::string> values) {
+    values_ = std::move(values);
+    return *this;
+  }
+
   // A switch takes no value word: "--local" alone means true.
   bool takesValue() const { return kind_ != FlagKind::Switch; }
 
@@ -45,6 +53,7 @@ class Flag {
   FlagKind kind_;
   std::string defValue_;
   bool hidden_ = false;
+  std::vector<std::string> values_;
   bool* switch_ = nullptr;
   std::string* text_ = nullptr;
   std::uint64_t* unsigned_ = nullptr;

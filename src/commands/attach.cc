@@ -2,10 +2,10 @@
 // terminal inside an instance, so it always answers with a usage error.
 #include <memory>
 
-#include "commands/errors.h"
-#include "commands/examples.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "commands/table.h"
+#include "shell/errors.h"
+#include "shell/examples.h"
+#include "shell/session.h"
 
 namespace klumo::commands {
 

@@ -1,11 +1,11 @@
 // flavor: the machine sizes a release may name.
 #include <algorithm>
 
-#include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "api/client.h"
+#include "commands/table.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "text/render.h"
 
 namespace klumo::commands {
@@ -13,10 +13,11 @@ namespace klumo::commands {
 namespace {
 
 Error flavorsRun(Session& s, cli::Command&, const Args&) {
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  auto flavors = rc.value.client->ListFlavors(rc.value.ctx);
-  if (!flavors.ok()) return rc.value.rpcFailure(flavors.err);
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::Flavor>> flavors = c.client->ListFlavors(c.ctx);
+  if (!flavors.ok()) return c.rpcFailure(flavors.err);
   // One flavor with a disk size gives the whole table the disk column.
   bool disk = std::any_of(flavors.value.begin(), flavors.value.end(),
                           [](const api::Flavor& f) { return !f.Disk.empty(); });

@@ -1,9 +1,9 @@
 // list: the evons the controller shows to the user.
-#include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "api/client.h"
+#include "commands/table.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "text/render.h"
 
 namespace klumo::commands {
@@ -11,10 +11,11 @@ namespace klumo::commands {
 namespace {
 
 Error listRun(Session& s, cli::Command&, const Args&) {
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  auto evons = rc.value.client->GetEvons(rc.value.ctx);
-  if (!evons.ok()) return rc.value.rpcFailure(evons.err);
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::EvonInfo>> evons = c.client->GetEvons(c.ctx);
+  if (!evons.ok()) return c.rpcFailure(evons.err);
   std::string table = "Name\tMode\tDesc\n";
   for (const api::EvonInfo& e : evons.value) table += e.Name + "\t" + e.Mode + "\t" + e.Desc + "\n";
   s.logger.print(text::renderIdent(table));

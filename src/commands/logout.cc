@@ -1,8 +1,8 @@
 // logout: forget the stored keys.
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "shell/endpoints.h"
+#include "commands/table.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "store/digest_auth.h"
 #include "store/property.h"
 

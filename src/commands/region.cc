@@ -1,9 +1,9 @@
 // region: the regions a release can be deployed to.
-#include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "api/client.h"
+#include "commands/table.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "text/render.h"
 
 namespace klumo::commands {
@@ -11,10 +11,11 @@ namespace klumo::commands {
 namespace {
 
 Error regionRun(Session& s, cli::Command&, const Args&) {
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  auto regions = rc.value.client->ListRegions(rc.value.ctx);
-  if (!regions.ok()) return rc.value.rpcFailure(regions.err);
+  const ReqClient& c = rc.value;
+  Result<std::vector<api::Region>> regions = c.client->ListRegions(c.ctx);
+  if (!regions.ok()) return c.rpcFailure(regions.err);
   std::string table = "Name\tDesc\n";
   for (const api::Region& r : regions.value) table += r.Name + "\t" + r.Desc + "\n";
   s.logger.print(text::renderIdent(table));

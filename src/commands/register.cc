@@ -1,12 +1,12 @@
 // register: create an evon.
 #include <memory>
 
-#include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "api/client.h"
+#include "commands/table.h"
 #include "os/text_case.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "text/utf8.h"
 
 namespace klumo::commands {
@@ -42,14 +42,15 @@ struct registerArg {
 Error registerRun(Session& s, const registerArg& a, cli::Command&, const Args& args) {
   // The name is checked before the login, so a usage error shows either way.
   if (args.empty()) return newEvonCliError(kErrUsage, "Missing evon name.");
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
+  const ReqClient& c = rc.value;
   const std::string& name = args[0];
   s.logger.print("Registering evon " + name + "...\n");
   // Any mode is sent; the controller decides which ones it accepts.
   std::string mode = upperCased(a.mode);
-  if (Error err = rc.value.client->CreateEvon(rc.value.ctx, {name, mode, a.desc})) {
-    return rc.value.rpcFailure(err);
+  if (Error err = c.client->CreateEvon(c.ctx, {name, mode, a.desc})) {
+    return c.rpcFailure(err);
   }
   s.logger.println({"Evon name:\t", name});
   s.logger.println({"Access mode:\t", mode});

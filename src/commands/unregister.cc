@@ -1,9 +1,9 @@
 // unregister: delete an evon.
-#include "api/api_client.h"
-#include "commands/endpoints.h"
-#include "commands/errors.h"
-#include "commands/session.h"
-#include "commands/subcommands.h"
+#include "api/client.h"
+#include "commands/table.h"
+#include "shell/endpoints.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 
 namespace klumo::commands {
 
@@ -12,11 +12,12 @@ namespace {
 Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
   // The name is checked before the login, so a usage error shows either way.
   if (args.empty()) return newEvonCliError(kErrUsage, "Missing evon name.");
-  auto rc = obtainReqClient(s);
+  Result<ReqClient> rc = obtainReqClient(s);
   if (!rc.ok()) return rc.err;
+  const ReqClient& c = rc.value;
   const std::string& name = args[0];
   s.logger.print("Unregistering evon " + name + "...\n");
-  if (Error err = rc.value.client->DeleteEvon(rc.value.ctx, name)) return rc.value.rpcFailure(err);
+  if (Error err = c.client->DeleteEvon(c.ctx, name)) return c.rpcFailure(err);
   s.logger.print("Unregister evon " + name + " succeed.\n");
   return Error();
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/visible_controls.h"
+
 namespace klumo::docker {
 
 namespace {
@@ -47,10 +49,31 @@ bool parseMessage(const std::string& text, Message& m) {
   return true;
 }
 
+// Narrower terminals get the Engine's progress without its bar, as the
+// Engine's own client shows it: "[==>   ] 1.2MB/3.4MB" becomes " 1.2MB/3.4MB".
+constexpr size_t kBarMinWidth = 110;
+
+std::string withoutBar(const std::string& progress) {
+  if (progress.empty() || progress[0] != '[') return progress;
+  auto end = progress.find("] ");
+  if (end != std::string::npos) return progress.substr(end + 2);
+  return progress.back() == ']' ? std::string() : progress;
+}
+
+// The first `columns` characters of a UTF-8 text, never splitting one.
+std::string cutToColumns(const std::string& text, size_t columns) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts && seen++ == columns) return text.substr(0, i);
+  }
+  return text;
+}
+
 }  // namespace
 
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out) {
-  ProgressDisplay display(out);
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out, DisplayScreen screen) {
+  ProgressDisplay display(out, screen);
   char buf[16 * 1024];
   Error err;
   while (true) {
@@ -87,6 +110,20 @@ Error ProgressDisplay::finish() {
   return ended_;
 }
 
+std::string ProgressDisplay::layerLine(const std::string& id, const std::string& status,
+                                       const std::string& progress) const {
+  const size_t width = screen_.width;
+  if (width == 0) return shown(id + ": " + status + ' ' + progress);
+  std::string line =
+      shown(id + ": " + status + ' ' + (width < kBarMinWidth ? withoutBar(progress) : progress));
+  // The last column stays free: some consoles wrap as soon as it is written.
+  return cutToColumns(line, width - 1);
+}
+
+std::string ProgressDisplay::shown(const std::string& outside) const {
+  return screen_.terminal ? text::visibleControls(outside) : outside;
+}
+
 Error ProgressDisplay::show(const std::string& text) {
   Message m;
   if (!parseMessage(text, m)) return newError("invalid progress message from the Docker daemon");
@@ -97,17 +134,17 @@ Error ProgressDisplay::show(const std::string& text) {
     auto [it, added] = lines_.try_emplace(m.id, lines_.size());
     if (added) out_ << '\n';  // room for the new layer's line
     size_t up = lines_.size() - it->second;
-    out_ << "\x1b[" << up << "A\x1b[2K\r" << m.id << ": " << m.status << ' ' << m.progress
-         << "\r\x1b[" << up << 'B';
+    out_ << "\x1b[" << up << "A\x1b[2K\r" << layerLine(m.id, m.status, m.progress) << "\r\x1b["
+         << up << 'B';
   } else {
     // A plain line ends the block of layer lines: later progress starts a
     // new block below it instead of moving the cursor over it.
     lines_.clear();
-    if (!m.id.empty()) out_ << m.id << ": ";
+    if (!m.id.empty()) out_ << shown(m.id) << ": ";
     if (!m.stream.empty()) {
-      out_ << m.stream;
+      out_ << shown(m.stream);
     } else {
-      out_ << m.status << '\n';
+      out_ << shown(m.status) << '\n';
     }
   }
   out_.flush();

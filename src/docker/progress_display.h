@@ -2,6 +2,10 @@
 // terminal shows it: each layer id keeps one line that is redrawn in place
 // (cursor up, erase, rewrite, cursor down), other messages are plain lines.
 // It always writes terminal sequences, whatever the output is connected to.
+// Given the terminal's width, layer lines are fitted to it, so that none
+// wraps and tears the redraw; with no width they are shown whole. On a
+// terminal the control characters of the Engine's texts are made visible;
+// the display's own cursor sequences stay.
 #pragma once
 
 #include <map>
@@ -15,9 +19,16 @@
 
 namespace klumo::docker {
 
+// What the display knows of the output.
+struct DisplayScreen {
+  bool terminal = false;  // make the control characters of outside text visible
+  size_t width = 0;       // the terminal's columns; 0 when unknown
+};
+
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(std::ostream& out) : out_(out) {}
+  explicit ProgressDisplay(std::ostream& out, DisplayScreen screen = {})
+      : out_(out), screen_(screen) {}
 
   // Shows the messages completed by `bytes`. Returns the error that ends the
   // display: an error message of the Engine, or a stream that is not JSON
@@ -28,8 +39,12 @@ class ProgressDisplay {
 
  private:
   Error show(const std::string& message);
+  std::string layerLine(const std::string& id, const std::string& status,
+                        const std::string& progress) const;
+  std::string shown(const std::string& outside) const;
 
   std::ostream& out_;
+  DisplayScreen screen_;
   JsonObjectSplitter splitter_;
   // The line of each layer id, counted from the first progress line.
   std::map<std::string, size_t> lines_;
@@ -39,6 +54,6 @@ class ProgressDisplay {
 // Reads the progress stream `body` as it arrives and shows it on `out` until
 // it ends, then closes it. Returns the error that ended the display: an
 // error message in the stream, a broken stream, a cancelled context.
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out);
+Error displayJSONMessagesStream(http::Body& body, std::ostream& out, DisplayScreen screen = {});
 
 }  // namespace klumo::docker

@@ -1,14 +1,15 @@
 #include "http/curl_exchange.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
 
+#include "http/client.h"
+#include "http/curl_failure.h"
 #include "http/curl_options.h"
 #include "http/transport.h"
+#include "text/duration.h"
 #include "text/quote.h"
 
 namespace klumo::http {
@@ -27,13 +28,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
-  return s;
-}
-
-// strerror's text with a lower-case first letter ("connection refused").
-std::string errnoText(long err) {
-  std::string s = std::strerror(static_cast<int>(err));
-  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
   return s;
 }
 
@@ -61,38 +55,36 @@ Error CurlExchange::start(Request& req) {
     }
   }
 
-  const CurlSettings& cs = pool_->settings();
-  if (!cs.unixSocket.empty()) {
+  const CurlOptions& o = pool_->options();
+  if (!o.unixSocket.empty()) {
     unix_ = true;
-    target_ = cs.unixSocket;
+    target_ = o.unixSocket;
   } else {
     const std::string& host = req.url.host;
     bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
     target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
   }
+  if (o.stallTimeout.count() > 0) {
+    op_ = urlErrorOp(req.method);
+    url_ = req.url.String();
+  }
   const std::string& m = req.method;
-  bool sendsBody = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
-  if (sendsBody) {
+  CurlBody body;
+  body.sends = m == "POST" || m == "PUT" || m == "PATCH" || (req.body && req.contentLength != 0);
+  if (body.sends) {
     reqBody_ = req.body;
     reqLength_ = reqBody_ ? req.contentLength : 0;
+    body.length = reqLength_;
   }
 
   h_ = pool_->take();
-  CURL* e = h_->easy;
   h_->errbuf[0] = 0;
-  CurlShape shape{m, sendsBody, cs.unixSocket.empty() && goesDirect(*h_, req.url)};
-  applyShape(*h_, cs, shape, {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead});
-  applyUrl(*h_, req.url);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (sendsBody) {
-    curl_easy_setopt(e, CURLOPT_READDATA, this);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(reqLength_));
-  }
-  applyHeaderLines(*h_, req, sendsBody, sendsBody && reqLength_ < 0);
+  headerLines_ = applyRequest(*h_, o, req, body,
+                              {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead, this});
 
   resp_ = std::make_unique<Response>();
-  if (curl_multi_add_handle(h_->multi, e) != CURLM_OK) {
+  moved();
+  if (curl_multi_add_handle(h_->multi, h_->easy) != CURLM_OK) {
     finish(CURLE_FAILED_INIT);
     return failure();
   }
@@ -102,6 +94,7 @@ Error CurlExchange::start(Request& req) {
 
 size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
   auto* x = static_cast<CurlExchange*>(self);
+  x->moved();
   std::string_view line(data, size * n);
   // Once the head is handed out, lines after the body (trailers) are not
   // part of it.
@@ -132,6 +125,7 @@ size_t CurlExchange::onWrite(char* data, size_t size, size_t n, void* self) {
     return CURL_WRITEFUNC_PAUSE;
   }
   x->buf_.append(data, size * n);
+  x->moved();
   return size * n;
 }
 
@@ -152,11 +146,16 @@ size_t CurlExchange::onRead(char* data, size_t size, size_t n, void* self) {
     return CURL_READFUNC_ABORT;
   }
   x->sent_ += static_cast<int64_t>(r.value);
+  if (r.value > 0) x->moved();
   return r.value;
 }
 
 template <class Ready>
 void CurlExchange::pump(Ready ready) {
+  // Only time spent waiting here counts towards a stall: a reader busy
+  // elsewhere is no silent peer.
+  const auto waitStart = std::chrono::steady_clock::now();
+  const auto stall = pool_->options().stallTimeout;
   while (!done_ && !ready()) {
     if (Error e = ctx_->err()) {
       abortErr_ = e;
@@ -173,6 +172,14 @@ void CurlExchange::pump(Ready ready) {
       if (msg->msg == CURLMSG_DONE) finish(msg->data.result);
     }
     if (done_ || ready()) return;
+    if (stall.count() > 0 && std::chrono::steady_clock::now() - std::max(waitStart, lastMoved_) >= stall) {
+      Error e = newError("no data received for " + text::durationString(stall));
+      // Once the head is out, the failure reaches the caller from a body
+      // read, where nothing else names the request.
+      abortErr_ = resp_ ? e : makeError<URLError>(op_, url_, e);
+      finish(CURLE_OPERATION_TIMEDOUT);
+      return;
+    }
     curl_multi_poll(h_->multi, nullptr, 0, kPollMs, nullptr);
   }
 }
@@ -191,28 +198,9 @@ Error CurlExchange::failure() const {
   if (abortErr_) return abortErr_;
   if (reqBodyErr_) return reqBodyErr_;
   if (result_ == CURLE_OK) return Error();
-  std::string detail = h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_);
-  std::string net = unix_ ? "unix " : "tcp ";
-  long osErr = 0;
-  if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &osErr);
-  switch (result_) {
-    case CURLE_COULDNT_CONNECT:
-      if (osErr != 0) return makeError<DialError>("dial " + net + target_ + ": connect: " + errnoText(osErr));
-      return makeError<DialError>("dial " + net + target_ + ": " + detail);
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return makeError<DialError>("dial tcp: lookup " + target_.substr(0, target_.rfind(':')) + ": no such host");
-    case CURLE_OPERATION_TIMEDOUT:  // only the connect limit is set
-      return makeError<DialError>("dial " + net + target_ + ": i/o timeout");
-    case CURLE_GOT_NOTHING:
-      return newError("EOF");
-    case CURLE_PARTIAL_FILE:
-      return newError("unexpected EOF");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-      return newError("tls: failed to verify certificate: " + detail);
-    default:
-      return newError(detail);
-  }
+  CurlFailure f{result_, h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_), 0, unix_, target_};
+  if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &f.osErr);
+  return curlFailure(f, pool_->options());
 }
 
 Result<std::unique_ptr<Response>> CurlExchange::awaitHead() {
@@ -270,6 +258,7 @@ void CurlExchange::close() {
   }
   done_ = true;
   pool_->give(std::move(h_));
+  headerLines_.reset();
   pool_.reset();  // a closed body must not keep the transport's connections alive
   buf_.clear();
   bufOff_ = 0;

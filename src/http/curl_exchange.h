@@ -7,10 +7,12 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "base/context.h"
+#include "http/curl_options.h"
 #include "http/curl_pool.h"
 #include "http/request.h"
 
@@ -42,13 +44,19 @@ class CurlExchange {
   void pump(Ready ready);
   void finish(CURLcode code);
   Error failure() const;
+  void moved() { lastMoved_ = std::chrono::steady_clock::now(); }
 
   std::shared_ptr<CurlPool> pool_;
   Ctx ctx_;
   std::unique_ptr<CurlHandles> h_;
+  CurlHeaderList headerLines_;  // in use while the transfer runs
   bool attached_ = false;  // the easy handle is in the multi handle
   std::string target_;  // "host:port" or the socket path, for messages
   bool unix_ = false;
+  // Method and URL, for a stall noticed while the body is read.
+  std::string op_, url_;
+  // When a byte last went out or came in.
+  std::chrono::steady_clock::time_point lastMoved_;
 
   // Request body.
   std::shared_ptr<Body> reqBody_;

@@ -1,38 +1,48 @@
-// How one request becomes the options of a pooled libcurl handle. A handle
-// keeps its options from one request to the next, so what the request before
-// already put in place is not set again.
+// How one request becomes the options of a libcurl handle. Every request
+// starts from libcurl's defaults and sets all it needs, so nothing of an
+// earlier request through the same handle lingers.
 #pragma once
 
 #include <curl/curl.h>
+
+#include <memory>
+#include <string>
 
 #include "http/curl_pool.h"
 #include "http/request.h"
 
 namespace klumo::http {
 
-// The functions libcurl calls back during a transfer.
+// The functions libcurl calls back during a transfer, and their argument.
 struct CurlCallbacks {
   curl_write_callback header;
   curl_write_callback write;
   curl_read_callback read;
+  void* self;
 };
 
-// Whether requests to the host of `url` go around a proxy from the
-// environment; the answer for the last host is kept on the handle.
-bool goesDirect(CurlHandles& h, const Url& url);
+// What goes out after the head: nothing, or `length` bytes (-1: in chunks).
+struct CurlBody {
+  bool sends = false;
+  int64_t length = 0;
+};
 
-// Puts the options of a request of `shape` in place: those every request of
-// the transport shares and those of the method. A handle that holds them
-// already is left as it is; any other starts again from libcurl's defaults,
-// so nothing of an earlier request lingers.
-void applyShape(CurlHandles& h, const CurlSettings& settings, const CurlShape& shape, const CurlCallbacks& cb);
+struct CurlSlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
 
-// Sets the URL of `url` unless the handle holds it already.
-void applyUrl(CurlHandles& h, const Url& url);
+// The trusted-roots file the options name (SSL_CERT_FILE, else
+// CURL_CA_BUNDLE) and the variable it came from; an empty path when none.
+struct CaFile {
+  std::string path;
+  const char* variable = "";
+};
+CaFile caFileOf(const CurlOptions& options);
 
-// The header lines of `req`, and only those: no default Accept, no Expect
-// round trip, no invented Content-Type. `chunked` when the body goes out in
-// chunks.
-void applyHeaderLines(CurlHandles& h, const Request& req, bool sendsBody, bool chunked);
+// Resets the easy handle of `h` and sets the options of `req`. The returned
+// header list is in use until the transfer ends.
+CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& options, const Request& req,
+                            const CurlBody& body, const CurlCallbacks& cb);
 
 }  // namespace klumo::http

@@ -1,7 +1,5 @@
 #include "http/curl_pool.h"
 
-#include <cstdlib>
-
 namespace klumo::http {
 
 namespace {
@@ -16,24 +14,6 @@ void globalInit() {
   (void)done;
 }
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-CurlSettings settingsOf(const CurlOptions& options) {
-  globalInit();
-  CurlSettings s;
-  s.unixSocket = options.unixSocket;
-  s.connectTimeout = options.connectTimeout;
-  // libcurl's built-in bundle path hides OpenSSL's own variables, so the
-  // usual ones are applied by the transport.
-  s.caFile = env("SSL_CERT_FILE");
-  if (s.caFile.empty()) s.caFile = env("CURL_CA_BUNDLE");
-  s.caDir = env("SSL_CERT_DIR");
-  return s;
-}
-
 }  // namespace
 
 CurlHandles::CurlHandles() : easy(curl_easy_init()), multi(curl_multi_init()) {}
@@ -43,7 +23,7 @@ CurlHandles::~CurlHandles() {
   curl_multi_cleanup(multi);
 }
 
-CurlPool::CurlPool(const CurlOptions& options) : settings_(settingsOf(options)) {}
+CurlPool::CurlPool(CurlOptions options) : options_(std::move(options)) { globalInit(); }
 
 std::unique_ptr<CurlHandles> CurlPool::take() {
   {

@@ -33,19 +33,27 @@ struct CurlOptions {
   std::string unixSocket;
   // How long making a connection may take.
   std::chrono::milliseconds connectTimeout{30000};
+  // The values of SSL_CERT_FILE, CURL_CA_BUNDLE and SSL_CERT_DIR in the
+  // caller's environment, empty when unset. SSL_CERT_FILE, else
+  // CURL_CA_BUNDLE, names the trusted roots, the folder adds hashed
+  // certificates; with none set the system's roots are trusted.
+  std::string sslCertFile, curlCaBundle, sslCertDir;
+  // A request that has sent and received no byte for this long fails;
+  // zero means no limit (a stream may rightly pause for as long as it likes).
+  std::chrono::milliseconds stallTimeout{0};
 };
 
-// A connection that could not be made: refused, no such socket, no answer
-// within the connect limit, or an unknown host. Nothing was sent.
+// A connection that could not be made: refused (by the server or a proxy),
+// no such socket, no answer within the connect limit, or an unknown host.
+// Nothing was sent.
 class DialError : public TextError {
  public:
   using TextError::TextError;
 };
 
 // A libcurl transport with its own connection pool. Proxies come from
-// http_proxy / https_proxy / no_proxy, certificates are always verified
-// (SSL_CERT_FILE or CURL_CA_BUNDLE name the trusted roots when set, read
-// when the transport is made).
+// http_proxy / https_proxy / no_proxy (never for loopback names),
+// certificates are always verified.
 std::shared_ptr<Transport> NewCurlTransport(const CurlOptions& options = {});
 
 // The process-wide default transport, shared so that connections are reused

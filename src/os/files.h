@@ -26,11 +26,16 @@ Result<std::string> readFile(const std::string& path);
 // reader sees either the old content or the new one, never a part: the data
 // goes to a fresh file in the same folder, is flushed to disk and renamed over
 // the old file. Concurrent writers each rename a whole file; the last wins.
+// Temporary files that earlier writers left behind are removed first.
 Error writeFileAtomic(const std::string& path, std::string_view data, Perms perms);
 
 // Creates path and its missing parents with permission `perms`, like mkdir -p.
 // An existing folder is success; an existing file is "mkdir <path>: not a directory".
 Error mkdirAll(const std::string& path, Perms perms);
+
+// Removes the temporary files that writers of path killed before their rename
+// left behind; those of writers still at work stay.
+void removeStaleTemps(const std::string& path);
 
 // Deletes the file at path; an absent file is a failure naming the path.
 Error removeFile(const std::string& path);
@@ -44,23 +49,18 @@ Error setHidden(const std::string& path);
 // or a folder without search permission fails as "chdir <dir>: <reason>".
 Result<std::string> absoluteDir(const std::string& dir);
 
-// A file that exceeded the reader's limit (size 0: it grew while read).
-class TooLargeError : public ErrorBase {
- public:
-  explicit TooLargeError(uint64_t size) : size_(size) {}
-  std::string text() const override { return "file too large"; }
-  uint64_t size() const { return size_; }
-
- private:
-  uint64_t size_;
-};
-
 // Reads a regular file of at most `limit` bytes without ever blocking on what
 // stands in its place (a FIFO). Failures name `label` rather than the path:
 // "open <label>: ...", "read <label>: is a directory", "read <label>: not a
-// regular file"; more than `limit` bytes is a TooLargeError.
+// regular file"; more than `limit` bytes is a TooLargeError ("read <label>:
+// file too large"). A link to a regular file is followed.
 Result<std::string> readRegularFile(const std::string& path, const std::string& label,
                                     uint64_t limit);
+
+// readRegularFile with failures naming the path itself.
+inline Result<std::string> readRegularFile(const std::string& path, uint64_t limit) {
+  return readRegularFile(path, path, limit);
+}
 
 // Creates or truncates path (permission `perms` when created) and writes
 // data; failures name `label` as readRegularFile does.

@@ -1,6 +1,7 @@
 #include "os/path_error.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace klumo::os {
@@ -18,5 +19,10 @@ std::string PathError::text() const { return op_ + " " + path_ + ": " + errnoTex
 Error pathError(std::string op, std::string path, int errnum) {
   return makeError<PathError>(std::move(op), std::move(path), errnum);
 }
+
+TooLargeError::TooLargeError(std::string path, uint64_t size)
+    : PathError("read", std::move(path), EFBIG), size_(size) {}
+
+Error tooLarge(std::string path, uint64_t size) { return makeError<TooLargeError>(std::move(path), size); }
 
 }  // namespace klumo::os

@@ -1,6 +1,7 @@
 // The standard streams as file descriptors (0, 1, 2 on every system).
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace klumo::os {
 
 // Whether fd is an interactive terminal (a console on Windows).
 bool isTerminal(int fd);
+
+// The terminal's width in columns; 0 when fd is no terminal or the terminal
+// does not tell.
+size_t terminalWidth(int fd);
 
 // Writes all of data to fd, resuming after short writes and interruptions.
 // A console shows the UTF-8 text as text whatever its code page; anything

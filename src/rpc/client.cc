@@ -61,8 +61,7 @@ klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecode
   return received ? received : decoded;
 }
 
-std::string localLong(std::chrono::system_clock::time_point tp) {
-  const auto& zone = text::Zone::local();
+std::string localLong(std::chrono::system_clock::time_point tp, const text::Zone& zone) {
   auto t = text::Time::fromSys(tp);
   return t.withOffset(zone.lookup(t.unixSeconds()).offset, zone.isUTC()).formatLong(zone);
 }
@@ -73,7 +72,8 @@ bool sendsWithoutBody(std::string_view method) {
 
 }  // namespace
 
-Client::Client(std::shared_ptr<http::Transport> transport) : client_(std::move(transport)) {}
+Client::Client(std::shared_ptr<http::Transport> transport, std::optional<std::string> tz)
+    : client_(std::move(transport)), tz_(std::move(tz)) {}
 
 Result<std::unique_ptr<http::Response>> Client::Do(const Ctx& callerCtx, std::unique_ptr<http::Request> req) {
   const auto start = std::chrono::system_clock::now();
@@ -86,7 +86,11 @@ Result<std::unique_ptr<http::Response>> Client::Do(const Ctx& callerCtx, std::un
   // The request goes out on this thread; the transport watches the context
   // while it waits, so a cancellation ends the exchange at once.
   auto now = std::chrono::system_clock::now();
-  if (now - start > kLateStart) logger->Errorf("start at {}, do at {}", localLong(start), localLong(now));
+  if (now - start > kLateStart) {
+    // Rare, so the zone is looked up only here.
+    const text::Zone zone = text::Zone::fromTZ(tz_);
+    logger->Errorf("start at {}, do at {}", localLong(start, zone), localLong(now, zone));
+  }
   auto res = client_.Do(ctx, std::move(req));
   if (Error e = ctx->err()) {
     if (res.err) return e;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,10 @@ constexpr int64_t kArrivingFrom = int64_t{1} << 20;
 
 class Client {
  public:
-  // A null transport means the default one.
-  explicit Client(std::shared_ptr<http::Transport> transport = nullptr);
+  // A null transport means the default one. `tz` is the TZ value that picks
+  // the zone of the client's own log lines; unset means the system's zone.
+  explicit Client(std::shared_ptr<http::Transport> transport = nullptr,
+                  std::optional<std::string> tz = std::nullopt);
 
   // Sends a prepared request. A done context sends nothing; one that ends
   // while waiting ends the exchange, and its error is the result.
@@ -80,6 +83,7 @@ class Client {
 
  private:
   http::Client client_;
+  std::optional<std::string> tz_;
 };
 
 }  // namespace klumo::rpc

@@ -24,6 +24,8 @@ Result<std::string> storeKey(const StoreConfig& cfg) {
 std::string keyFileFor(const std::string& exePath) {
   auto slash = exePath.find_last_of(os::pathSeparators());
   std::string folder = slash == std::string::npos ? "." : exePath.substr(0, slash);
+  // The system's own programs keep their settings in /etc, not /usr/etc.
+  if (folder == "/usr/bin") return "/etc/klumoctl/store.key";
   return folder + "/../etc/klumoctl/store.key";
 }
 

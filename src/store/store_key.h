@@ -24,8 +24,9 @@ inline constexpr const char* kStoreKeyVariable = "KLUMOCTL_STORE_KEY";
 Result<std::string> storeKey(const StoreConfig& cfg);
 
 // The installation's key file for an executable at exePath:
-// <folder of the executable>/../etc/klumoctl/store.key. The build and the
-// install step create it beside bin/ in the build tree and the prefix alike.
+// <folder of the executable>/../etc/klumoctl/store.key, and for /usr/bin
+// /etc/klumoctl/store.key. The build and the install step create it beside
+// bin/ in the build tree and the prefix alike, and in /etc for the prefix /usr.
 std::string keyFileFor(const std::string& exePath);
 
 }  // namespace klumo::shutil

@@ -3,7 +3,6 @@
 #include <date/tz.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 
 #include "os/time_zones.h"
@@ -47,14 +46,6 @@ Zone Zone::fromTZ(const std::optional<std::string>& tz) {
   if (name.empty() || name == "UTC") return Zone();
   const date::time_zone* found = locate(name);
   return found ? Zone(found) : Zone();
-}
-
-const Zone& Zone::local() {
-  static const Zone zone = [] {
-    const char* tz = std::getenv("TZ");
-    return fromTZ(tz ? std::optional<std::string>(tz) : std::nullopt);
-  }();
-  return zone;
 }
 
 Zone::Info Zone::lookup(int64_t unixSeconds) const {

@@ -39,9 +39,6 @@ class Zone {
   // ':' is ignored; a name that cannot be loaded falls back to UTC.
   static Zone fromTZ(const std::optional<std::string>& tz);
 
-  // fromTZ of this process's TZ variable, resolved once.
-  static const Zone& local();
-
   Info lookup(int64_t unixSeconds) const;
 
   // The instant of a wall clock in this zone, the wall clock given as

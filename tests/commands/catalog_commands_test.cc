@@ -1,5 +1,9 @@
 // region, flavor and image: the controller's catalogue as tables.
+#include <fstream>
+#include <memory>
+
 #include "account_fixture.h"
+#include "http/transport.h"
 
 namespace klumo::testing {
 namespace {
@@ -86,6 +90,56 @@ TEST_F(CatalogCommands, FailuresPrintNoPartialTable) {
     std::string tail = " (Request ID: " + reqId(fake.received().size() - 1) + ")\n";
     EXPECT_EQ(err, c.err + tail);
   }
+}
+
+// Notes each request that passes through it on its way to the default
+// transport.
+class NotingTransport : public http::Transport {
+ public:
+  explicit NotingTransport(std::shared_ptr<std::vector<std::string>> seen) : seen_(std::move(seen)) {}
+  Result<std::unique_ptr<http::Response>> RoundTrip(const Ctx& ctx, http::Request& req) override {
+    seen_->push_back(req.method + " " + req.url.String() + " " + req.header.Get("Authorization"));
+    return http::DefaultTransport()->RoundTrip(ctx, req);
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> seen_;
+};
+
+TEST_F(CatalogCommands, TheWorldsTransportCarriesTheSignedRequests) {
+  fake.expect("GET", "/v1/regions").reply(200, R"([{"name":"z0"}])");
+  auto seen = std::make_shared<std::vector<std::string>>();
+  CliRun run;
+  run.args = {"--hosts_config", hosts, "region"};
+  run.env = vars;
+  run.customize = [seen](commands::Env& env) {
+    env.newTransport = [seen] { return std::make_shared<NotingTransport>(seen); };
+  };
+  CliResult r = runCli(run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Name      Desc\nz0        \n");
+  fake.verify();
+  ASSERT_EQ(seen->size(), 1u);
+  EXPECT_EQ(seen->at(0).rfind("GET " + fake.url() + "/v1/regions Kelto AK:", 0), 0u) << seen->at(0);
+}
+
+// The controller's trusted roots are named by the program's environment, not
+// the process's: a missing file there is the error, before any request.
+TEST_F(CatalogCommands, TrustedRootsComeFromTheProgramsEnvironment) {
+  std::string https = "https" + fake.url().substr(4);
+  std::string file = home.path() + "/https.json";
+  {
+    std::ofstream out(file);
+    out << "{\"lumo-controller\": \"" << https << "\"}";
+  }
+  auto vars2 = vars;
+  vars2["SSL_CERT_FILE"] = "/nope.pem";
+  CliResult r = runCli({"--hosts_config", file, "region"}, vars2);
+  std::string cause = "Get \"" + https + "/v1/regions\": tls: cannot read certificate file \"/nope.pem\" "
+                      "(SSL_CERT_FILE): no such file or directory";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(withoutDatePrefix(r.err).rfind("Error " + cause + ": " + cause + " (Request ID: ", 0), 0u) << r.err;
+  EXPECT_TRUE(fake.received().empty());
 }
 
 TEST_F(AccountTest, CatalogCommandsNeedALogin) {

@@ -2,10 +2,10 @@
 // the Engine's version, an Engine that stays silent.
 #include <sys/stat.h>
 
-#include "commands/engine_preflight.h"
-#include "commands/env.h"
-#include "commands/errors.h"
+#include "commands/image/engine_preflight.h"
 #include "image_fixture.h"
+#include "shell/env.h"
+#include "shell/errors.h"
 
 namespace klumo::testing {
 namespace {

@@ -1,8 +1,8 @@
 // How controller failures read once the command adds its request id.
 #include <gtest/gtest.h>
 
-#include "commands/errors.h"
 #include "rpc/http_error.h"
+#include "shell/errors.h"
 
 namespace klumo::commands {
 namespace {

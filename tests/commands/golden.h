@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "commands/build_settings.h"
+#include "shell/build_settings.h"
 
 namespace klumo::testing {
 

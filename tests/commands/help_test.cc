@@ -1,8 +1,8 @@
 // Help and version output of the whole command tree.
 #include <gtest/gtest.h>
 
-#include "commands/build_settings.h"
 #include "golden.h"
+#include "shell/build_settings.h"
 #include "support/run_cli.h"
 
 namespace klumo::testing {

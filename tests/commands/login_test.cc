@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "account_fixture.h"
-#include "commands/build_settings.h"
+#include "shell/build_settings.h"
 
 namespace klumo::testing {
 namespace {
@@ -79,22 +79,28 @@ TEST_F(Login, AnUnreadablePromptStoresNothing) {
   EXPECT_TRUE(fake.received().empty());
 }
 
-TEST_F(Login, ARefusedPairIsReportedAndStaysStored) {
+TEST_F(Login, ARefusedPairDoesNotReplaceTheWorkingOne) {
+  // With no pair before, the refused one is not kept.
   fake.expect("GET", "/v1/regions").reply(401, R"({"error":"unauthorized"})");
   CliResult r = run({"login", "-u", "AK", "-p", "BADSECRET"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(withoutDatePrefix(r.err), "Invalid ak sk (Request ID: " + reqId() + ")\n");
-  EXPECT_EQ(stored().value.SecretKey, "BADSECRET");
-
-  // The next command meets the same refusal, told in the friendly words.
-  fake.expect("GET", "/v1/evons").reply(401, R"({"error":"unauthorized"})");
+  EXPECT_FALSE(std::filesystem::exists(credFile()));
   r = run({"list"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err),
-            "Error unauthorized: Please login with access key/secret key first. (Request ID: " +
-                reqId(1) + ")\n");
-  EXPECT_EQ(r.err.find("BADSECRET"), std::string::npos);
+  EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n");
+
+  // A working pair stays in use after a refused one.
+  fake.expect("GET", "/v1/regions").reply(200, "[]");
+  ASSERT_EQ(run({"login", "GOOD", "SECRET"}).status, 0);
+  fake.expect("GET", "/v1/regions").reply(401, R"({"error":"unauthorized"})");
+  r = run({"login", "AK", "BADSECRET"});
+  EXPECT_EQ(withoutDatePrefix(r.err), "Invalid ak sk (Request ID: " + reqId(2) + ")\n");
+  EXPECT_EQ(stored().value.AccessKey, "GOOD");
+  EXPECT_EQ(stored().value.SecretKey, "SECRET");
+  fake.expect("GET", "/v1/evons").reply(200, "[]");
+  EXPECT_EQ(run({"list"}).status, 0);
+  fake.verify();
 }
 
 TEST_F(Login, OtherFailuresOfTheCheckStillLogIn) {

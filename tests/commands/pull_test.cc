@@ -1,4 +1,7 @@
 // pull: token, preflight, the pulled stream; nothing tagged or removed.
+#include <pty.h>
+#include <unistd.h>
+
 #include "image_fixture.h"
 
 namespace klumo::testing {
@@ -36,6 +39,40 @@ TEST_F(PullCommand, PullsTheControllersTargetAndNamesIt) {
 
 // A target outside the reference grammar is the Engine client's refusal of
 // the pull: the preflight has run, the pull itself is never sent.
+TEST_F(PullCommand, OnAnEightyColumnTerminalLinesFitAndCannotSteerIt) {
+  int master = -1, slave = -1;
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  expectToken("image_name=app%3A1.0&scope=pull", "127.0.0.1:5000/u1/app");
+  expectVersion();
+  const std::string bar = "[============>                                      ]";
+  engine.expect("POST", "/v1.20/images/create",
+                stream({"{\"status\":\"Downloading\",\"progressDetail\":{\"current\":1146880,"
+                        "\"total\":4411373},\"progress\":\"" + bar + "  1.147MB/4.411MB\","
+                        "\"id\":\"a1b2c3d4e5f6\"}\n",
+                        "{\"status\":\"Digest: \\u001b]52;c;eA==\\u0007\"}\n"}));
+  CliRun run;
+  run.args = {"--hosts_config", hosts, "pull", "team/app:1.0"};
+  run.env = vars;
+  // The output is captured, but the width comes from the terminal.
+  run.customize = [slave](commands::Env& env) {
+    env.out.fd = slave;
+    env.out.isTerminal = true;
+  };
+  CliResult r = runCli(run);
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(matches(r.out,
+                      "\n\x1b\\[1A\x1b\\[2K\ra1b2c3d4e5f6: Downloading  1.147MB/4.411MB\r\x1b\\[1B"
+                      "Digest: \\^\\[\\]52;c;eA==\\^G\n"
+                      "Pull image `127.0.0.1:5000/u1/app` succeed, total time elapsed " +
+                          std::string(kDuration) + ", run `docker image` to view the image.\n"))
+      << r.out;
+}
+
 TEST_F(PullCommand, ControllerNamesOutsideTheReferenceGrammarAreRefused) {
   expectToken("image_name=app&scope=pull", "127.0.0.1:5000/u1/../../x?");
   expectVersion();

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "commands/engine_preflight.h"
+#include "commands/image/engine_preflight.h"
 #include "image_fixture.h"
 
 namespace klumo::testing {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "commands/account_fixture.h"
-#include "commands/release_spec.h"
+#include "releasespec/release_spec.h"
 
 namespace klumo::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "cli/command.h"
-#include "commands/errors.h"
-#include "commands/session.h"
 #include "golden.h"
+#include "shell/errors.h"
+#include "shell/session.h"
 #include "support/run_cli.h"
 
 namespace klumo::testing {

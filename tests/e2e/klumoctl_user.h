@@ -29,16 +29,4 @@ class KlumoctlUser {
 // The error line without the "YYYY/MM/DD HH:MM:SS " prefix.
 std::string withoutDate(const std::string& err);
 
-// True when klumoctl reported that the command is not built yet.
-inline bool notBuilt(const testing::ProcessResult& r) {
-  return r.err.find("not available yet") != std::string::npos;
-}
-
 }  // namespace klumo::e2e
-
-// Ends the test as skipped when the command of `result` is not built yet,
-// so the end-to-end tests pass now and check the command once it lands.
-#define SKIP_IF_NOT_BUILT(result)                                                     \
-  do {                                                                                \
-    if (::klumo::e2e::notBuilt(result)) GTEST_SKIP() << "command not built yet: " << (result).err; \
-  } while (0)

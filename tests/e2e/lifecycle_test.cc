@@ -20,10 +20,9 @@ class Lifecycle : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(lumod_.ok()) << lumod_.failure();
   }
-  // Logs the user in, or skips the test while login is not built.
+  // Logs the user in.
   void login(const KlumoctlUser& user, const std::string& ak, const std::string& sk) {
     auto r = user.run({"login", ak, sk});
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out, "login success\n");
   }
@@ -47,7 +46,6 @@ std::string pad(const std::string& s, size_t width) {
 
 TEST_F(Lifecycle, AWrongSecretIsRefusedWithTheRequestId) {
   auto r = alice_.run({"login", kAliceAk, "not-the-secret"});
-  SKIP_IF_NOT_BUILT(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(std::regex_match(withoutDate(r.err),
@@ -65,35 +63,28 @@ TEST_F(Lifecycle, AWrongSecretIsRefusedWithTheRequestId) {
 
 TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
   login(alice_, kAliceAk, kAliceSk);
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
 
   auto r = alice_.run({"region"});
-  if (!notBuilt(r)) {
-    EXPECT_EQ(r.out, "Name      Desc\nz0        East China (local)\nz1        North China (local)\n");
-  }
+  EXPECT_EQ(r.out, "Name      Desc\nz0        East China (local)\nz1        North China (local)\n");
   r = alice_.run({"flavor"});
-  if (!notBuilt(r)) {
-    EXPECT_EQ(r.out,
-              "Name       Cpu      Mem          Disk\n"
-              "C1M1       1X       1024MB       \n"
-              "C2M4       2X       4096MB       40GB\n"
-              "G4M16      4X       16384MB      100GB\n");
-  }
+  EXPECT_EQ(r.out,
+            "Name       Cpu      Mem          Disk\n"
+            "C1M1       1X       1024MB       \n"
+            "C2M4       2X       4096MB       40GB\n"
+            "G4M16      4X       16384MB      100GB\n");
 
   r = alice_.run({"register", "app1", "-d", "first app"});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "Registering evon app1...\nEvon name:\t app1\nAccess mode:\t PRIVATE\n"
             "Description:\t first app\n\n");
   r = alice_.run({"list"});
-  SKIP_IF_NOT_BUILT(r);
   EXPECT_EQ(r.out, "Name      Mode         Desc\napp1      PRIVATE      first app\n");
 
   std::string dir = lumod_.scratchDir() + "/app1";
   std::filesystem::create_directories(dir);
   r = alice_.run({"release", "--mkconfig", dir});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "write default spec to " + dir + "/lumo.yaml\n");
   {
@@ -114,7 +105,6 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
                    "You can also see the release via run `" + cmd_ + " release app1 -d`\n");
 
   r = alice_.run({"deploy", "app1", "v1", "--region", "z0", "--expect", "2"});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
   SignedHttp api(lumod_.port(), kAliceAk, kAliceSk);
   auto deployments = api.getJson("/v1/evons/app1/deployments");
@@ -134,7 +124,6 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
                        pad("succeeded", 15) + "2 of 2 instances running.\n");
 
   r = alice_.run({"instance", "app1", "--all"});
-  SKIP_IF_NOT_BUILT(r);
   auto groups = api.getJson("/v1/evons/app1/instances?region=&release_ver=");
   ASSERT_EQ(groups.size(), 1u);
   // The long time form: fraction without trailing zeros, "Z" shown as +0000 UTC.
@@ -158,7 +147,6 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
   EXPECT_EQ(r.out, want + "\n");
 
   r = alice_.run({"log", "app1", "v1", "--region", "z0"});
-  SKIP_IF_NOT_BUILT(r);
   auto records = api.getJson("/v1/evons/app1/releases/v1/regions/z0/logs/search?size=100")["records"];
   ASSERT_EQ(records.size(), 8u);
   std::string lines;
@@ -166,11 +154,9 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
   EXPECT_EQ(r.out, lines);
 
   r = alice_.run({"unregister", "app1"});
-  SKIP_IF_NOT_BUILT(r);
   EXPECT_EQ(r.out, "Unregistering evon app1...\nUnregister evon app1 succeed.\n");
   EXPECT_EQ(alice_.run({"list"}).out, "Name      Mode      Desc\n");
   r = alice_.run({"logout"});
-  SKIP_IF_NOT_BUILT(r);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(withoutDate(alice_.run({"list"}).err), "Please login with access key/secret key first.\n");
@@ -178,10 +164,9 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
 
 TEST_F(Lifecycle, AnotherUsersPrivateEvonStaysOutOfReach) {
   login(alice_, kAliceAk, kAliceSk);
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
   login(bob_, kBobAk, kBobSk);
   auto r = alice_.run({"register", "secret-app"});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
 
   const std::regex notFound(
@@ -192,18 +177,15 @@ TEST_F(Lifecycle, AnotherUsersPrivateEvonStaysOutOfReach) {
   EXPECT_EQ(r.out, "Unregistering evon secret-app...\n");
   EXPECT_TRUE(std::regex_match(withoutDate(r.err), notFound)) << r.err;
   r = bob_.run({"release", "--config", spec("secret-app")});
-  if (!notBuilt(r)) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_match(withoutDate(r.err), notFound)) << r.err;
-  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_match(withoutDate(r.err), notFound)) << r.err;
   EXPECT_EQ(alice_.run({"list"}).out, "Name            Mode         Desc\nsecret-app      PRIVATE      \n");
 }
 
 TEST_F(Lifecycle, StateSurvivesARestart) {
   login(alice_, kAliceAk, kAliceSk);
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
   auto r = alice_.run({"register", "kept", "-m", "public"});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(lumod_.stop(), 0);  // a clean stop on SIGTERM
   ASSERT_TRUE(lumod_.restart()) << lumod_.failure();

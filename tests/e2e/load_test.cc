@@ -20,7 +20,6 @@ class Load : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(lumod_.ok()) << lumod_.failure();
     auto r = user_.run({"login", "AK-LOAD", "load-secret"});
-    SKIP_IF_NOT_BUILT(r);
     ASSERT_EQ(r.status, 0) << r.err;
   }
   // Runs `args(i)` for i in [0, kClients) as concurrent processes.
@@ -49,7 +48,6 @@ TEST_F(Load, ConcurrentRegistrationsAllArrive) {
     return std::vector<std::string>{"register", "evon-" + std::to_string(100 + i)};
   });
   for (const auto& r : results) {
-    SKIP_IF_NOT_BUILT(r);
     EXPECT_EQ(r.status, 0) << r.err;
   }
   auto list = user_.run({"list"});
@@ -102,7 +100,6 @@ TEST_F(Load, ConcurrentDeploysOfOneReleaseKeepTheCountsExact) {
     return std::vector<std::string>{"deploy", "busy", "v1", "--region", "z0", "--expect", expectFor(i)};
   });
   for (const auto& r : results) {
-    SKIP_IF_NOT_BUILT(r);
     EXPECT_EQ(r.status, 0) << r.err;
   }
   expectExactCounts(api);

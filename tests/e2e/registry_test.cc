@@ -89,9 +89,8 @@ TEST(Registry, ImagesAndReleasesFollowWhatTheRegistryHolds) {
 
   KlumoctlUser user(lumod, "reg");
   auto login = user.run({"login", "AK-REG", "reg-secret"});
-  SKIP_IF_NOT_BUILT(login);
+  ASSERT_EQ(login.status, 0) << login.err;
   auto r = user.run({"image"});
-  SKIP_IF_NOT_BUILT(r);
   // The shared registry may hold other tests' images of uid 1, which set the
   // column's width.
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\nreg-app:1\\.0 {6,}2024-01-02 03:04:05\n"))) << r.out << r.err;

@@ -34,10 +34,8 @@ TEST(ReleaseEndToEnd, WriteEditBuildAndView) {
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   KlumoctlUser user(lumod, "releaser");
   auto r = user.run({"login", kAk, kSk});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
   r = user.run({"register", "app1"});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
 
   std::string dir = lumod.scratchDir() + "/spec";
@@ -102,7 +100,6 @@ TEST(ReleaseEndToEnd, WriteEditBuildAndView) {
             "Add -d params to view verbose info\n");
 
   r = user.run({"deploy", "app1", "v1", "--region", "z0", "--expect", "2"});
-  SKIP_IF_NOT_BUILT(r);
   ASSERT_EQ(r.status, 0) << r.err;
   r = user.run({"release", "app1", "v1", "-d"});
   ASSERT_EQ(r.status, 0) << r.err;

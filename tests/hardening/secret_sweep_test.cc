@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include "api/api_client.h"
 #include "api/client.h"
 #include "base/context.h"
 #include "support/fake_engine.h"
@@ -87,8 +86,12 @@ class SecretSweep : public ::testing::Test {
   }
 
   std::map<std::string, std::string> env() const {
-    return {{"HOME", home_}, {"KLUMOCTL_STORE_KEY", kStoreKey}, {"DOCKER_HOST", dockerHost_},
-            {"TZ", "UTC"}};
+    std::map<std::string, std::string> vars = {{"HOME", home_},
+                                               {"KLUMOCTL_STORE_KEY", kStoreKey},
+                                               {"DOCKER_HOST", dockerHost_},
+                                               {"TZ", "UTC"}};
+    vars.insert(extraEnv_.begin(), extraEnv_.end());
+    return vars;
   }
 
   // `klumoctl --hosts_config HOSTS args...`, kept for the sweep.
@@ -138,6 +141,7 @@ class SecretSweep : public ::testing::Test {
   std::string home_, app_, hosts_, tokenFile_;
   std::string dockerHost_ = "unix:///nonexistent/klumo-sweep.sock";
   std::vector<std::pair<std::string, std::string>> outputs_;
+  std::map<std::string, std::string> extraEnv_;
   httplib::Server registry_;
   std::thread registryThread_;
   int registryPort_ = 0;
@@ -235,6 +239,15 @@ TEST_F(SecretSweep, NoCommandShowsOrLeavesASecret) {
   EXPECT_EQ(run({"logout"}).status, 0);
   run({"logout"});
   run({"region"});
+
+  // The pair from the environment, accepted and refused, with no file.
+  extraEnv_ = {{"KLUMOCTL_ACCESS_KEY", kAccessKey}, {"KLUMOCTL_SECRET_KEY", kSecretKey}};
+  EXPECT_EQ(run({"region"}).status, 0);
+  run({"list"});
+  run({"release", "sweep-app"});
+  extraEnv_["KLUMOCTL_SECRET_KEY"] = "wrong-" + kSecretKey;
+  EXPECT_EQ(run({"region"}).status, 1);
+  extraEnv_.clear();
 
   expectNoSecretAnywhere(secrets);
 }

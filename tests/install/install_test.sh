@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs what got installed: the
 # programs, the store key (made once, never replaced), the manual page and
-# the bash completion.
+# the bash, zsh and fish completions.
 #   install_test.sh BUILD_DIR VERSION_TEXT
 set -euo pipefail
 build=$1 version=$2
@@ -16,7 +16,9 @@ expect_eq() { # what, got, want
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
-for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1 share/bash-completion/completions/klumoctl; do
+for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1.gz share/bash-completion/completions/klumoctl \
+         share/zsh/vendor-completions/_klumoctl share/fish/vendor_completions.d/klumoctl.fish \
+         share/doc/klumoctl/copyright share/doc/klumoctl/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/klumoctl" ] && [ -x "$prefix/bin/lumod" ] || fail "the programs are not executable"
@@ -39,7 +41,7 @@ expect_eq "--help of the installed program" "$installed_help" "$(run_as_user "$b
 [[ $installed_help == *"Usage:"$'\n'"  klumoctl <command> [flags]"* ]] || fail "--help has no usage line"
 
 # The manual page renders and documents every command that help lists.
-page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/klumoctl.1" 2>"$work/man.err")
+page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/klumoctl.1.gz" 2>"$work/man.err")
 [ -s "$work/man.err" ] && fail "man reports: $(cat "$work/man.err")"
 for cmd in $(sed -n 's/^  \([a-z]\+\)  .*/\1/p' <<<"$installed_help"); do
   [[ $page == *"klumoctl $cmd"$'\n'* ]] || fail "the manual page has no section for $cmd"
@@ -70,6 +72,43 @@ klumoctl deploy --region z0 --e|--expect
 klumoctl release --config |
 klumoctl deploy app1 |
 klumoctl help rel|release
+klumoctl log --show |simple detail json bunyan
+klumoctl log app --show d|detail
+CASES
+
+# zsh finds the function on its fpath; what it offers, with zsh's own
+# functions replaced by ones that print the candidates (zsh filters them by
+# the typed prefix itself).
+zsh_dir=$prefix/share/zsh/vendor-completions
+expect_eq "zsh registration" \
+  "$(zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -d "$2/zcompdump"; print -r -- $_comps[klumoctl]' _ "$zsh_dir" "$work")" \
+  "_klumoctl"
+zsh_offers() {
+  zsh -f -c '_describe() { local a=${@[-1]}; print -r -- "${(@)${(@P)a}%%:*}" }
+    compadd() { print -r -- "${(@P)2}" }
+    _files() { print -r -- FILES }
+    words=("${(@)argv[2,-1]}"); CURRENT=$#words; source "$1"' _ "$zsh_dir/_klumoctl" "$@"
+}
+# fish answers with its own completion engine, in a folder with one file.
+mkdir -p "$work/cwd" && touch "$work/cwd/notes.txt"
+fish_offers() {
+  (cd "$work/cwd" && fish --no-config -c 'source $argv[1]; complete -C $argv[2] | string replace -r "\t.*" "" | string join " "' \
+    "$prefix/share/fish/vendor_completions.d/klumoctl.fish" "$*")
+}
+while IFS='|' read -r line zsh_want fish_want; do
+  read -r -a words <<<"$line"
+  [[ $line == *' ' ]] && words+=("")
+  expect_eq "zsh completion of '$line'" "$(zsh_offers "${words[@]}")" "$zsh_want"
+  expect_eq "fish completion of '$line'" "$(fish_offers "${words[@]}")" "$fish_want"
+done <<'CASES'
+klumoctl dep|apply attach deploy flavor image instance list log login logout pull push region register release unapply unregister help|deploy
+klumoctl deploy --re|--all -a --expect -e --help -h --id -i --region -r|--region
+klumoctl deploy --region z0 --e|--all -a --expect -e --help -h --id -i --region -r|--expect
+klumoctl help rel|apply attach deploy flavor image instance list log login logout pull push region register release unapply unregister help|release
+klumoctl log --show |simple detail json bunyan|bunyan detail json simple
+klumoctl log app --show d|simple detail json bunyan|detail
+klumoctl deploy --region |FILES|notes.txt
+klumoctl deploy app |FILES|notes.txt
 CASES
 
 if [ "$failures" -ne 0 ]; then

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "commands/table.h"
+
 namespace klumo::testing {
 
 CliResult runCli(const CliRun& run) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/env.h"
+#include "shell/env.h"
 
 namespace klumo::testing {
 

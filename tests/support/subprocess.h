@@ -51,4 +51,10 @@ class Subprocess {
 ProcessResult runProcess(std::vector<std::string> argv, std::map<std::string, std::string> env,
                          std::chrono::milliseconds limit = std::chrono::seconds(120));
 
+// The same with standard output and standard error each on a pseudo-terminal
+// of its own in raw mode, as a program run by a user in a terminal has them.
+ProcessResult runOnTerminals(std::vector<std::string> argv,
+                             const std::map<std::string, std::string>& env,
+                             std::chrono::milliseconds limit = std::chrono::seconds(120));
+
 }  // namespace klumo::testing

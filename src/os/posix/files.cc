@@ -1,11 +1,13 @@
 #include "os/files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -43,13 +45,9 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-}  // namespace
-
-std::string_view pathSeparators() { return "/"; }
-
-Result<std::string> readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return pathError("open", path, errno);
+// Reads fd to its end, failing once more than `limit` bytes arrive (the file
+// may grow while it is read). Closes fd.
+Result<std::string> readToEnd(int fd, const std::string& path, uint64_t limit) {
   std::string out;
   std::vector<char> buf(64 * 1024);
   for (;;) {
@@ -62,36 +60,122 @@ Result<std::string> readFile(const std::string& path) {
     }
     if (n == 0) break;
     out.append(buf.data(), static_cast<size_t>(n));
+    if (out.size() > limit) {
+      ::close(fd);
+      return tooLarge(path, 0);
+    }
   }
   ::close(fd);
   return out;
 }
 
+// The temporary files of path's writers: path's name, ".tmp" and the six
+// letters or digits mkstemp chose.
+bool isTempOf(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".tmp";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c)) return false;
+  }
+  return true;
+}
+
+std::string baseOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string_view pathSeparators() { return "/"; }
+
+Result<std::string> readFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pathError("open", path, errno);
+  return readToEnd(fd, path, UINT64_MAX);
+}
+
+Result<std::string> readRegularFile(const std::string& path, const std::string& label,
+                                    uint64_t limit) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return pathError("open", label, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return pathError("read", label, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return pathError("read", label, EISDIR);
+    return newError("read " + label + ": not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return tooLarge(label, static_cast<uint64_t>(st.st_size));
+  }
+  return readToEnd(fd, label, limit);
+}
+
+void removeStaleTemps(const std::string& path) {
+  const std::string folder = folderOf(path), base = baseOf(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!isTempOf(e->d_name, base)) continue;
+    const std::string tmp = folder + "/" + e->d_name;
+    int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    // A writer holds the lock on its temporary file until it has renamed it;
+    // a free lock means the writer is gone.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(tmp.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+namespace {
+
+// A fresh temporary file beside path, locked for this writer (see
+// removeStaleTemps). Returns -1 with errno set on failure.
+int openLockedTemp(const std::string& path, std::string& tmp) {
+  for (;;) {
+    tmp = path + ".tmpXXXXXX";
+    // mkstemp creates the file for the owner only, so the data is never
+    // readable by others, not even for a moment.
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    // Another writer's clean-up took it between its creation and the lock.
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 Error writeFileAtomic(const std::string& path, std::string_view data, Perms perms) {
-  std::string tmp = path + ".tmpXXXXXX";
-  // mkstemp creates the file for the owner only, so the data is never
-  // readable by others, not even for a moment.
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  removeStaleTemps(path);
+  std::string tmp;
+  int fd = openLockedTemp(path, tmp);
   if (fd < 0) return pathError("open", path, errno);
   auto fail = [&](const char* op) {
     int e = errno;
-    ::close(fd);
     ::unlink(tmp.c_str());
+    ::close(fd);
     return pathError(op, path, e);
   };
   if (::fchmod(fd, static_cast<mode_t>(perms)) != 0) return fail("chmod");
   if (!writeAll(fd, data)) return fail("write");
   if (::fsync(fd) != 0) return fail("sync");
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return pathError("close", path, e);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return pathError("rename", path, e);
-  }
+  // Renamed while still locked, so that no clean-up takes the file first.
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename");
+  if (::close(fd) != 0) return pathError("close", path, errno);
   // Make the rename itself durable; a folder that cannot be synced still
   // holds the complete new file.
   int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -142,32 +226,6 @@ Result<std::string> absoluteDir(const std::string& dir) {
   std::unique_ptr<char, decltype(&std::free)> abs(::realpath(dir.c_str(), nullptr), &std::free);
   if (!abs) return pathError("getwd", dir, errno);
   return std::string(abs.get());
-}
-
-Result<std::string> readRegularFile(const std::string& path, const std::string& label,
-                                    uint64_t limit) {
-  // Non-blocking, so that a FIFO in the file's place cannot stall the read.
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) return pathError("open", label, errno);
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0) return pathError("read", label, errno);
-  if (S_ISDIR(st.st_mode)) return pathError("read", label, EISDIR);
-  if (!S_ISREG(st.st_mode)) return newError("read " + label + ": not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    return makeError<TooLargeError>(static_cast<uint64_t>(st.st_size));
-  }
-  std::string content;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return pathError("read", label, errno);
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
-    // The file may grow while it is read.
-    if (content.size() > limit) return makeError<TooLargeError>(0);
-  }
-  return content;
 }
 
 Error writeFileTruncating(const std::string& path, const std::string& label, std::string_view data,

@@ -1,5 +1,6 @@
 #include "os/stdio.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,13 @@
 
 namespace klumo::os {
 
-bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+
+size_t terminalWidth(int fd) {
+  struct winsize ws {};
+  if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
+}
 
 Error writeAll(int fd, std::string_view data) {
   while (!data.empty()) {

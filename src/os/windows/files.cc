@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <vector>
@@ -69,45 +70,77 @@ Result<std::string> readFile(const std::string& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", path);
   std::string out;
-  bool tooLarge = false;
-  if (!readRest(f.h, out, UINT64_MAX, tooLarge)) return lastError("read", path);
+  bool grew = false;
+  if (!readRest(f.h, out, UINT64_MAX, grew)) return lastError("read", path);
   return out;
+}
+
+// A writer keeps its temporary file open without sharing until the rename,
+// so only the files of writers that are gone can be deleted.
+void removeStaleTemps(const std::string& path) {
+  auto slash = path.find_last_of(pathSeparators());
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(toWide(path + ".tmp*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = toUtf8(found.cFileName);
+    std::string_view tail = std::string_view(name).substr(std::min(name.size(), base.size() + 4));
+    bool ours = name.size() > base.size() + 4 && name.compare(0, base.size() + 4, base + ".tmp") == 0 &&
+                tail.find_first_not_of("0123456789") == std::string_view::npos;
+    if (ours) DeleteFileW(toWide(folder + "/" + name).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// Renames the open file h to target, replacing what is there. The handle
+// stays open (and unshared) throughout, so no clean-up can take the file
+// between its last write and its rename.
+bool renameOpenFile(HANDLE h, const std::wstring& target) {
+  std::vector<char> buf(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::copy(target.begin(), target.end(), info->FileName);
+  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
 }
 
 Error writeFileAtomic(const std::string& path, std::string_view data, Perms) {
   // The folder is the user's own; a fresh name beside the target, then one
   // rename that replaces it whole.
+  removeStaleTemps(path);
   std::random_device rd;
   std::string tmp = path + ".tmp" + std::to_string(rd());
   std::wstring wtmp = toWide(tmp);
-  Handle f{CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                       nullptr)};
+  Handle f{CreateFileW(wtmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", path);
-  auto fail = [&](const char* op) {
-    Error err = lastError(op, path);
+  auto fail = [&](const char* op, int e) {
     CloseHandle(f.h);
     f.h = INVALID_HANDLE_VALUE;
     DeleteFileW(wtmp.c_str());
-    return err;
+    return pathError(op, path, e);
   };
-  if (!writeAll(f.h, data)) return fail("write");
-  if (!FlushFileBuffers(f.h)) return fail("sync");
-  CloseHandle(f.h);
-  f.h = INVALID_HANDLE_VALUE;
+  if (!writeAll(f.h, data)) return fail("write", windows::errnoOf(GetLastError()));
+  if (!FlushFileBuffers(f.h)) return fail("sync", windows::errnoOf(GetLastError()));
+  std::wstring full(MAX_PATH, L'\0');
   std::wstring wpath = toWide(path);
+  DWORD n = GetFullPathNameW(wpath.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(wpath.c_str(), n, full.data(), nullptr);
+  }
+  full.resize(n);
   // A replace that meets another writer's replace or a reader's open handle
   // is refused for a moment: it is tried again for up to a second.
   for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return Error();
-    }
+    if (renameOpenFile(f.h, full)) return Error();
     DWORD code = GetLastError();
+    if (isFolder(attributesOf(path))) return fail("rename", EISDIR);
     bool busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
-    if (!busy || attempt == 100 || isFolder(attributesOf(path))) {
-      DeleteFileW(wtmp.c_str());
-      int e = isFolder(attributesOf(path)) ? EISDIR : windows::errnoOf(code);
-      return pathError("rename", path, e);
-    }
+    if (!busy || attempt == 100) return fail("rename", windows::errnoOf(code));
     Sleep(10);
   }
 }
@@ -176,13 +209,13 @@ Result<std::string> readRegularFile(const std::string& path, const std::string& 
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.h, &size)) return lastError("read", label);
   if (static_cast<uint64_t>(size.QuadPart) > limit) {
-    return makeError<TooLargeError>(static_cast<uint64_t>(size.QuadPart));
+    return tooLarge(label, static_cast<uint64_t>(size.QuadPart));
   }
   std::string content;
-  bool tooLarge = false;
-  if (!readRest(f.h, content, limit, tooLarge)) return lastError("read", label);
+  bool grew = false;
+  if (!readRest(f.h, content, limit, grew)) return lastError("read", label);
   // The file may grow while it is read.
-  if (tooLarge) return makeError<TooLargeError>(0);
+  if (grew) return tooLarge(label, 0);
   return content;
 }
 

@@ -81,7 +81,15 @@ std::ostream& outputStream(int fd, std::ostream& plain) {
 
 }  // namespace
 
-bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
+bool isTerminal(int fd) { return fd >= 0 && isConsole(handleOf(fd)); }
+
+size_t terminalWidth(int fd) {
+  if (fd < 0) return 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  HANDLE h = handleOf(fd);
+  if (h == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(h, &info)) return 0;
+  return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
 
 Error writeAll(int fd, std::string_view data) {
   HANDLE h = handleOf(fd);

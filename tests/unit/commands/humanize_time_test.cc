@@ -1,4 +1,4 @@
-#include "commands/humanize_time.h"
+#include "commands/log/humanize_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/password_reader.h"
+#include "commands/login/password_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>

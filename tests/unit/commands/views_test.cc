@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/deploy_view.h"
-#include "commands/instance_view.h"
-#include "commands/log_view.h"
+#include "commands/deploy/deploy_view.h"
+#include "commands/instance/instance_view.h"
+#include "commands/log/log_view.h"
 #include "text/render.h"
 #include "text/time_parse.h"
 

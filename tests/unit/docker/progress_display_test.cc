@@ -1,8 +1,12 @@
 #include "docker/progress_display.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <sstream>
+
+#include "os/stdio.h"
 
 namespace klumo::docker {
 namespace {
@@ -105,6 +109,71 @@ TEST(ProgressDisplay, StreamCutInsideAMessage) {
 
   ProgressDisplay empty(out);
   EXPECT_FALSE(empty.finish());
+}
+
+TEST(ProgressDisplay, FitsLayerLinesToTheTerminalWidth) {
+  // The width as an 80-column terminal reports it.
+  int master = -1, slave = -1;
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const size_t ptyWidth = os::terminalWidth(slave);
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(ptyWidth, 80u);
+  EXPECT_EQ(os::terminalWidth(-1), 0u);
+
+  const std::string bar = "[============>                                      ]";
+  const std::string push = "{\"status\":\"Pushing\",\"progressDetail\":{\"current\":1146880,"
+                           "\"total\":4411373},\"progress\":\"" + bar +
+                           "  1.147MB/4.411MB\",\"id\":\"a1b2c3d4e5f6\"}";
+  const std::string whole = "a1b2c3d4e5f6: Pushing " + bar + "  1.147MB/4.411MB";
+  struct Case {
+    size_t width;
+    std::string stream, line;
+  } cases[] = {
+      {0, push, whole},  // width unknown: the line as the Engine sent it
+      {120, push, whole},
+      {110, push, whole},
+      {ptyWidth, push, "a1b2c3d4e5f6: Pushing  1.147MB/4.411MB"},
+      {30, push, "a1b2c3d4e5f6: Pushing  1.147M"},
+      // A bar with no counts goes entirely; text without a bar stays.
+      {80, R"({"status":"Pushing","progressDetail":{},"progress":"[==>  ]","id":"aaa"})",
+       "aaa: Pushing "},
+      {80,
+       R"({"status":"Downloading","progressDetail":{"current":5},"progress":"  5B","id":"aaa"})",
+       "aaa: Downloading   5B"},
+      // Cut by characters, never inside one.
+      {8, R"({"status":"Wärmen","progressDetail":{},"id":"aaa"})", "aaa: Wä"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    ProgressDisplay d(out, {true, c.width});
+    ASSERT_FALSE(d.feed(c.stream + "{\"status\":\"a plain line is never cut, however long\"}"));
+    EXPECT_EQ(out.str(), "\n\x1b[1A\x1b[2K\r" + c.line +
+                             "\r\x1b[1Ba plain line is never cut, however long\n")
+        << c.width << " " << c.stream;
+  }
+}
+
+TEST(ProgressDisplay, OnATerminalTheEngineTextCannotSteerIt) {
+  const std::string stream =
+      "{\"status\":\"Pushing\\u001b[2J\",\"progressDetail\":{},\"id\":\"a\\u0007\"}"
+      "{\"status\":\"done\\r\\u001b]52;c;eA==\\u0007\"}"
+      "{\"stream\":\"step\\u009b1A\\n\"}";
+  std::ostringstream terminal, pipe;
+  ProgressDisplay onTerminal(terminal, {true, 0}), onPipe(pipe);
+  ASSERT_FALSE(onTerminal.feed(stream));
+  ASSERT_FALSE(onPipe.feed(stream));
+  EXPECT_EQ(terminal.str(),
+            "\n\x1b[1A\x1b[2K\ra^G: Pushing^[[2J \r\x1b[1B"
+            "done^M^[]52;c;eA==^G\n"
+            "step^[[1A\n");
+  EXPECT_EQ(pipe.str(),
+            "\n\x1b[1A\x1b[2K\ra\x07: Pushing\x1b[2J \r\x1b[1B"
+            "done\r\x1b]52;c;eA==\x07\n"
+            "step\u009b1A\n");
 }
 
 }  // namespace

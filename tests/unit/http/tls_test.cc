@@ -7,6 +7,7 @@
 
 #include "http/client.h"
 #include "unit/http/local_server.h"
+#include "unit/http/throwaway_cert.h"
 
 namespace klumo::http {
 namespace {
@@ -14,32 +15,21 @@ namespace {
 class TlsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/klumo-tls-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                      " -keyout " + dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    dir = klumo::testing::makeThrowawayCert();
+    ASSERT_FALSE(dir.empty());
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 
-  // Start from no trust settings at all (the machine may have some).
-  void SetUp() override {
-    unsetenv("SSL_CERT_FILE");
-    unsetenv("CURL_CA_BUNDLE");
-    unsetenv("SSL_CERT_DIR");
-  }
-
   // The status of one GET, or the error; the client and its connections are
   // gone before the server stops.
-  Result<int> get() {
+  Result<int> get(const CurlOptions& options) {
     klumo::testing::LocalServerT<httplib::SSLServer> server((dir + "/cert.pem").c_str(),
                                                             (dir + "/key.pem").c_str());
     server.server.Get("/v1/evons", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("[]", "application/json");
     });
     server.start();
-    Client client(NewCurlTransport());
+    Client client(NewCurlTransport(options));
     auto res = client.Do(Context::Background(), std::move(NewRequest("GET", server.url("/v1/evons")).value));
     if (res.err) return res.err;
     body = readAll(*res.value->body).value;
@@ -52,21 +42,22 @@ class TlsTest : public ::testing::Test {
 };
 
 TEST_F(TlsTest, TrustedThroughSslCertFile) {
-  setenv("SSL_CERT_FILE", (dir + "/cert.pem").c_str(), 1);
-  auto res = get();
+  auto res = get({.sslCertFile = dir + "/cert.pem"});
   ASSERT_FALSE(res.err) << res.err.text();
   EXPECT_EQ(res.value, 200);
   EXPECT_EQ(body, "[]");
 }
 
 TEST_F(TlsTest, TrustedThroughCurlCaBundle) {
-  setenv("CURL_CA_BUNDLE", (dir + "/cert.pem").c_str(), 1);
-  auto res = get();
+  auto res = get({.curlCaBundle = dir + "/cert.pem"});
   ASSERT_FALSE(res.err) << res.err.text();
 }
 
+// The process environment is not the transport's: only its options count.
 TEST_F(TlsTest, UntrustedCertificateFails) {
-  auto res = get();
+  setenv("SSL_CERT_FILE", (dir + "/cert.pem").c_str(), 1);
+  auto res = get({});
+  unsetenv("SSL_CERT_FILE");
   ASSERT_TRUE(res.err);
   EXPECT_NE(res.err.text().find("\": tls: failed to verify certificate: "), std::string::npos) << res.err.text();
   EXPECT_EQ(res.err.text().rfind("Get \"https://127.0.0.1:", 0), 0u) << res.err.text();

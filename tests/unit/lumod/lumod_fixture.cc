@@ -24,14 +24,20 @@ void LumodFixture::reopen() {
 
 Incoming LumodFixture::signedRequest(const User& user, const std::string& method,
                                      const std::string& target, const std::string& body) {
+  std::string type;
+  if (!body.empty()) type = "application/json";
+  else if (method == "POST") type = "application/x-www-form-urlencoded";
+  return signedRequestAs(user, method, target, body, type);
+}
+
+Incoming LumodFixture::signedRequestAs(const User& user, const std::string& method,
+                                       const std::string& target, const std::string& body,
+                                       const std::string& type) {
   Incoming in;
   in.method = method;
   in.target = target;
   in.body = body;
   in.headers = {{"Host", "127.0.0.1:3214"}, {"X-Reqid", "unit-test-reqid1"}};
-  std::string type;
-  if (!body.empty()) type = "application/json";
-  else if (method == "POST") type = "application/x-www-form-urlencoded";
   if (!type.empty()) in.headers.emplace_back("Content-Type", type);
 
   // A target lumod cannot parse is signed as it stands; it is refused

@@ -33,6 +33,10 @@ class LumodFixture : public ::testing::Test {
              const std::string& body = {});
   Incoming signedRequest(const User& user, const std::string& method, const std::string& target,
                          const std::string& body = {});
+  // The same under the given Content-Type (empty: none), signed as the
+  // signing rules say for that type.
+  Incoming signedRequestAs(const User& user, const std::string& method, const std::string& target,
+                           const std::string& body, const std::string& contentType);
 
   klumo::testing::TempDir dir_;
   Settings settings_;

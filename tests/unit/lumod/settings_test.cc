@@ -1,5 +1,7 @@
 // lumod's command line: what it needs, what it refuses, and that no refusal
 // repeats a secret.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "lumod/catalog.h"
@@ -24,6 +26,30 @@ TEST(Settings, FlagsAndFiles) {
   EXPECT_EQ(s.value.registryToken, "registry-password");
   EXPECT_EQ(s.value.settleMs, 0);
   EXPECT_EQ(s.value.state, dir.path());
+}
+
+TEST(Settings, AUsersFileOthersCanReachIsTakenWithAWarning) {
+  klumo::testing::TempDir dir;
+  std::string users = dir.path() + "/users";
+  std::ofstream(users) << "AK1:one\n";
+  struct Case {
+    mode_t mode;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {0600, {}},
+      {0400, {}},
+      {0644, {"permissions 0644 for '" + users + "' are too open: other users can read or change "
+              "the secret keys in it (chmod 600 it)"}},
+      {0620, {"permissions 0620 for '" + users + "' are too open: other users can read or change "
+              "the secret keys in it (chmod 600 it)"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(users.c_str(), c.mode), 0);
+    auto s = parseSettings({"--users", users, "--state", dir.path()});
+    ASSERT_FALSE(s.err) << s.err.text();
+    EXPECT_EQ(s.value.users.size(), 1u);
+    EXPECT_EQ(s.value.warnings, c.warnings) << std::oct << c.mode;
+  }
 }
 
 TEST(Settings, Refusals) {

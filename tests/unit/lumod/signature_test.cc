@@ -1,4 +1,5 @@
 // Every /v1 request must be signed by a known user over exactly what arrived.
+#include "lumod/model/cleanup.h"
 #include "lumod_fixture.h"
 
 namespace lumod::testing {
@@ -47,6 +48,52 @@ TEST_F(Signature, RefusedRequestsGet401WithTheWordAlone) {
   }
   // Nothing of the refused requests was kept.
   EXPECT_EQ(send(kAlice, "GET", "/v1/evons").body, "[]");
+}
+
+// Under these types the MAC leaves the body out, so a signature of one body
+// would carry any other: no operation may act on such a body.
+TEST_F(Signature, ABodyTheSignatureDoesNotCoverIsRefusedWhereABodyIsRead) {
+  settings_.operatorKey = "operator-key";
+  reopen();
+  ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
+  ASSERT_EQ(send(kAlice, "POST", "/v1/evons/app1/releases",
+                 R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1"})").status,
+            200);
+  const std::string before = send(kAlice, "GET", "/v1/evons").body;
+  struct Case {
+    const char* method;
+    const char* target;
+    std::string body;
+  } cases[] = {
+      {"POST", "/v1/evons", R"({"name":"app2","mode":"PUBLIC","desc":"forged"})"},
+      {"POST", "/v1/evons/app1/desc", R"({"desc":"forged"})"},
+      {"POST", "/v1/evons/app1/releases", R"({"verstr":"v2","image":"app:1.0","flavor":"C1M1"})"},
+      {"POST", "/v1/evons/app1/deployments", R"({"verstr":"v1","region":"z0","expect":1})"},
+      {"POST", "/v1/evons/app1/autoscalings/cpu",
+       R"({"region":"z0","release":"v1","min_num":1,"max_num":4,"step":1,"scale_up_cpu":80,"scale_down_cpu":20})"},
+      {"POST", "/v1/evons/app1/lbalgorithm", R"({"type":"rr","region":"z0"})"},
+      {"POST", "/v1/evons/app1/official", R"({"official":true})"},
+      {"DELETE", "/v1/user/evons",
+       R"({"uid":1,"uidSign":")" + uidSignature("operator-key", 1) + R"("})"},
+  };
+  const std::string refused =
+      R"({"error":"InvalidArgs","desc":"The request body is not covered by its signature: )"
+      R"(send it as application/json."})";
+  for (const auto& c : cases) {
+    for (const char* type : {"application/octet-stream", ""}) {
+      Reply r = service_->handle(signedRequestAs(kAlice, c.method, c.target, c.body, type));
+      EXPECT_EQ(r.status, 400) << c.target << " as '" << type << "'";
+      EXPECT_EQ(r.body, refused) << c.target << " as '" << type << "'";
+    }
+  }
+  EXPECT_EQ(send(kAlice, "GET", "/v1/evons").body, before);
+  EXPECT_EQ(send(kAlice, "GET", "/v1/evons/app1/deployments").body, "[]");
+  EXPECT_EQ(send(kAlice, "GET", "/v1/evons/app1/official").body, R"({"official":"false"})");
+  // Signed as JSON, the same bodies are taken.
+  for (const auto& c : cases) {
+    Reply r = send(kAlice, c.method, c.target, c.body);
+    EXPECT_EQ(r.status, 200) << c.target << ": " << r.body;
+  }
 }
 
 TEST_F(Signature, WrongSecretIsRefused) {

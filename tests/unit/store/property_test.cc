@@ -1,9 +1,13 @@
 #include "store/property.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -203,6 +207,46 @@ TEST_F(Store, TheKeyComesFromTheEnvironmentOrTheInstallation) {
   EXPECT_TRUE(shutil::LoadDigestAuth(config(), "klumoctl").err);
 }
 
+TEST_F(Store, ARestoreUndoesASaveExactly) {
+  const std::string name = shutil::kDigestAuthProperty;
+  // None before: the restore removes the new file, and finds nothing to
+  // remove the second time.
+  shutil::PropertyBackup none = shutil::BackupProperty(config(), "klumoctl", name);
+  EXPECT_FALSE(none.existed);
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "NEW", "REFUSED", "klumoctl"));
+  EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, none));
+  EXPECT_FALSE(std::filesystem::exists(credFile()));
+  EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, none));
+
+  // A working pair before: back byte for byte, also one under another key.
+  for (const std::string& before :
+       {shutil::encrypt(kKey, R"({"access_key":"OLD","secret_key":"WORKS"})").value,
+        shutil::encrypt("fedcba9876543210", R"({"access_key":"X","secret_key":"Y"})").value}) {
+    ASSERT_FALSE(os::mkdirAll(root + "/.klumoctl", 0700));
+    spit(credFile(), before);
+    shutil::PropertyBackup backup = shutil::BackupProperty(config(), "klumoctl", name);
+    ASSERT_FALSE(shutil::SaveDigestAuth(config(), "NEW", "REFUSED", "klumoctl"));
+    EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, backup));
+    EXPECT_EQ(slurp(credFile()), before);
+    struct stat st;
+    ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
+
+  // What nothing could load counts as none.
+  std::filesystem::remove(credFile());
+  std::filesystem::create_symlink("/dev/zero", credFile());
+  EXPECT_FALSE(shutil::BackupProperty(config(), "klumoctl", name).existed);
+}
+
+TEST(StoreKey, TheKeyFileLiesBesideBinOrInEtcForUsr) {
+  EXPECT_EQ(shutil::keyFileFor("/opt/k/bin/klumoctl"), "/opt/k/bin/../etc/klumoctl/store.key");
+  EXPECT_EQ(shutil::keyFileFor("/usr/bin/klumoctl"), "/etc/klumoctl/store.key");
+  EXPECT_EQ(shutil::keyFileFor("/usr/local/bin/klumoctl"),
+            "/usr/local/bin/../etc/klumoctl/store.key");
+}
+
 TEST_F(Store, AFailedSaveKeepsTheStoredPair) {
   ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
   // A folder in the place of the file: the new data cannot be put there.
@@ -222,6 +266,78 @@ TEST_F(Store, AFailedSaveKeepsTheStoredPair) {
   err = shutil::SaveDigestAuth(config(), "B", "T", "klumoctl");
   EXPECT_EQ(err.text(), "mkdir " + root + "/.klumoctl/.digestauth: not a directory");
   EXPECT_EQ(noteOf(err), "GetAppDataDir failed");
+}
+
+TEST_F(Store, ReadsOnlyASmallRegularFile) {
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  const std::string good = slurp(credFile()), other = root + "/elsewhere";
+  spit(other, good);
+  struct Case {
+    const char* what;
+    std::function<void()> place;  // puts something at the credential file's path
+    std::string error;            // empty: loads the pair
+  };
+  const Case cases[] = {
+      {"a link to a regular file", [&] { std::filesystem::create_symlink(other, credFile()); }, ""},
+      {"a link to an endless device",
+       [&] { std::filesystem::create_symlink("/dev/zero", credFile()); },
+       "read " + credFile() + ": not a regular file"},
+      {"a FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(credFile().c_str(), 0600), 0); },
+       "read " + credFile() + ": not a regular file"},
+      {"a folder", [&] { std::filesystem::create_directory(credFile()); },
+       "read " + credFile() + ": is a directory"},
+      {"a file over 64 KiB", [&] { spit(credFile(), good + std::string(64 * 1024, 'x')); },
+       "read " + credFile() + ": file too large"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(credFile());
+    c.place();
+    auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
+    if (c.error.empty()) {
+      ASSERT_TRUE(pair.ok()) << c.what << ": " << pair.err.text();
+      EXPECT_EQ(pair.value.SecretKey, "S") << c.what;
+    } else {
+      EXPECT_EQ(pair.err.text(), c.error) << c.what;
+      EXPECT_EQ(noteOf(pair.err), "Read config data failed") << c.what;
+    }
+  }
+}
+
+TEST_F(Store, SaveAndRemoveClearTempFilesOfKilledSaves) {
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  const std::string dir = root + "/.klumoctl/";
+  auto leave = [&](const std::string& name) { spit(dir + name, "half"); };
+  // A save still at work holds the lock on its temporary file.
+  leave(".digestauth.tmpLIVE01");
+  int live = ::open((dir + ".digestauth.tmpLIVE01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  auto sorted = [&] {
+    auto names = folderEntries();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const char* name : {".digestauth.tmpAb12Cd", ".digestauth.tmpzzzzzz", ".digestauth.tmpshort",
+                           ".digestauth.tmpa-b_cd", ".p.tmpAb12Cd"}) {
+    leave(name);
+  }
+  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "B", "T", "klumoctl"));
+  EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth", ".digestauth.tmpLIVE01",
+                                                ".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
+                                                ".p.tmpAb12Cd"}));
+  EXPECT_EQ(shutil::LoadDigestAuth(config(), "klumoctl").value.SecretKey, "T");
+
+  ::close(live);
+  leave(".digestauth.tmpQ9q9Q9");
+  EXPECT_FALSE(shutil::RemoveProperty(config(), "klumoctl", "digestauth"));
+  EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
+                                                ".p.tmpAb12Cd"}));
+  // With no file left, removing still clears them and fails as before.
+  leave(".digestauth.tmp000000");
+  EXPECT_EQ(shutil::RemoveProperty(config(), "klumoctl", "digestauth").text(),
+            "remove " + credFile() + ": no such file or directory");
+  EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
+                                                ".p.tmpAb12Cd"}));
 }
 
 }  // namespace

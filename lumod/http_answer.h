@@ -1,0 +1,28 @@
+// The bytes of an answer's head as lumod has always written them: the status
+// line, then the headers in name order, then the blank line. Clients and the
+// end-to-end suites see exactly these bytes, whatever serves the socket.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lumod {
+
+// What a kept-alive connection announces: idle seconds and requests per connection.
+inline constexpr int kKeepAliveSeconds = 1;
+inline constexpr int kKeepAliveMaxRequests = 5;
+
+struct AnswerShape {
+  bool head = false;           // a HEAD request: the length of a body that is not sent
+  bool announceClose = false;  // "Connection: close" instead of the keep-alive terms
+};
+
+// The reason phrase lumod writes after a status code.
+const char* reasonPhrase(int status);
+
+std::string answerHead(int status, size_t bodyBytes, AnswerShape shape);
+
+// The interim answer to "Expect: 100-continue".
+inline constexpr const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
+}  // namespace lumod

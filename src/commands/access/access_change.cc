@@ -1,0 +1,19 @@
+#include "commands/access/access_change.h"
+
+#include "shell/endpoints.h"
+#include "shell/session.h"
+
+namespace klumo::commands {
+
+Error runAccessChange(Session& s, const std::vector<std::string>& args, AccessOperation op,
+                      const std::string& verb) {
+  Result<ReqClient> rc = obtainReqClient(s);
+  if (!rc.ok()) return rc.err;
+  const ReqClient& c = rc.value;
+  if (Error err = isEvonAppAvailable(s, args)) return err;
+  if (Error err = ((*c.client).*op)(c.ctx, args[0])) return c.rpcFailure(err);
+  s.logger.print(verb + " evon " + args[0] + " success\n");
+  return Error();
+}
+
+}  // namespace klumo::commands

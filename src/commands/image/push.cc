@@ -1,0 +1,88 @@
+// push: upload a local Docker image to the platform's registry, under the
+// registry name the controller assigns.
+#include <ostream>
+
+#include "commands/image/engine_preflight.h"
+#include "commands/image/image_transfer.h"
+#include "commands/table.h"
+#include "docker/image_name.h"
+#include "docker/registry_auth.h"
+#include "shell/errors.h"
+#include "shell/examples.h"
+#include "shell/logger.h"
+#include "shell/session.h"
+#include "text/duration.h"
+#include "text/quote.h"
+
+namespace klumo::commands {
+
+namespace {
+
+constexpr auto kListLimit = std::chrono::seconds(5);
+
+// Gives the local image named `source` (NAME[:TAG] or a short image id) the
+// registry name `target`.
+Error tagDockerImage(const Ctx& ctx, docker::EngineClient& engine, const std::string& source,
+                     const std::string& target) {
+  bool isId = docker::isImageId(source);
+  std::string lookup = docker::lookupName(source);
+  auto limited = Context::WithTimeout(ctx, kListLimit);
+  Result<std::vector<docker::ImageSummary>> images = engine.ImageList(limited, lookup);
+  if (!images.ok()) return silentDaemonOr(images.err);
+  std::string image = source;
+  if (!isId) {
+    if (images.value.empty()) {
+      return newError("Invalid docker image name " + text::quote(lookup) + " , run `docker images` to find one.");
+    }
+    if (images.value.size() > 1) {
+      return newError(
+          "More than one docker images matched, please specify the docker image name with tag, for "
+          "example 'ubuntu:14.04'");
+    }
+    image = images.value[0].id;
+  }
+  return engine.ImageTag(ctx, image, target);
+}
+
+// Drops the registry name again, whatever the push did; a failure only
+// leaves a line on standard error.
+void removeTaggedImage(Session& s, ImageTransfer& t) {
+  Error err = t.engine->ImageRemove(t.ctx, t.token.ImageName);
+  if (!err) return;
+  writeStdLogLine(s.env, "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
+                             t.token.ImageName + " ` ");
+}
+
+Error pushImageRun(Session& s, cli::Command&, const Args& args) {
+  Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(s, args, "push", "Missing docker image name, run `docker images` to find one.");
+  if (!started.ok()) return started.err;
+  ImageTransfer& t = *started.value;
+  const std::string& target = t.token.ImageName;
+
+  if (Error err = tagDockerImage(t.ctx, *t.engine, args[0], target)) return err;
+  struct CleanUp {
+    Session& s;
+    ImageTransfer& t;
+    ~CleanUp() { removeTaggedImage(s, t); }
+  } cleanUp{s, t};
+
+  TransferOutcome out = transferImage(s, [&] {
+    return t.engine->ImagePush(t.ctx, target, docker::genDockerAuth(t.token.Token, t.token.RegistryAddress));
+  });
+  if (out.requestErr) return out.requestErr;
+  if (out.streamErr) return newError("Image push error: " + out.streamErr.text() + "\n");
+  s.logger.print("Push image succeed, total time elapsed " + text::durationString(out.elapsed) + ", run `" +
+                 s.cmdName() + " image` to view the image.\n");
+  return Error();
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> newPushImageCmd(Session& s) {
+  auto cmd = newCommand(s, "push <image>", "Push a docker image to register the kelto evon repository.",
+                        [&s](cli::Command& c, const Args& args) { return pushImageRun(s, c, args); });
+  cmd->example = indentedExample(s, "klumoctl push ubuntu:14.04");
+  return cmd;
+}
+
+}  // namespace klumo::commands

@@ -1,0 +1,152 @@
+#include "commands/log/log_view.h"
+
+#include <string>
+
+#include "api/json_write.h"
+#include "base/huge_pages.h"
+#include "text/bunyan.h"
+#include "text/json_text.h"
+#include "text/render.h"
+
+namespace klumo::commands {
+
+namespace {
+
+// `writer` and `record` are reused from line to line by the JSON forms (the
+// record's texts keep their room).
+void appendLine(std::string& t, LogForm form, const api::LogLine& r, text::JsonWriter& writer,
+                api::Record& record) {
+  switch (form) {
+    case LogForm::Simple:
+      t += r.Message;
+      break;
+    case LogForm::Detail:
+      t += "timestamp=";
+      t += r.Timestamp;
+      t += " type=";
+      t += r.Type;
+      t += " instance_id=";
+      t += r.InstanceID;
+      t += " message=";
+      t += r.Message;
+      break;
+    case LogForm::Json:
+      record.InstanceID = r.InstanceID;
+      record.Message = r.Message;
+      record.Timestamp = r.Timestamp;
+      record.Type = r.Type;
+      text::appendJson(t, writer, record);
+      break;
+    case LogForm::Bunyan:
+      text::appendJson(t, writer, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+      break;
+  }
+  t += '\n';
+}
+
+// Whether a line of `r` in `form` holds something to align. JSON escapes
+// every control character, so its lines never do.
+bool needsAligning(const api::LogLine& r, LogForm form) {
+  switch (form) {
+    case LogForm::Simple:
+      return text::needsAligning(r.Message);
+    case LogForm::Detail:
+      return text::needsAligning(r.Message) || text::needsAligning(r.Timestamp) ||
+             text::needsAligning(r.Type) || text::needsAligning(r.InstanceID);
+    case LogForm::Json:
+    case LogForm::Bunyan:
+      break;
+  }
+  return false;
+}
+
+// Room for the lines of [first, last): a growing text of some megabytes
+// would be copied each time it doubles. For the forms other than simple the
+// names and escapes are a guess.
+std::size_t sizeOf(const api::LogLine* first, const api::LogLine* last, LogForm form) {
+  std::size_t size = 0;
+  for (const api::LogLine* r = first; r != last; ++r) {
+    size += r->Message.size() + 1;
+    if (form != LogForm::Simple) size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
+  }
+  return size;
+}
+
+// The lines of [first, last) at once, for the aligner, which sizes each
+// column by all the lines it spans.
+std::string alignedLines(const api::LogLine* first, const api::LogLine* last, LogForm form) {
+  std::string t;
+  t.reserve(sizeOf(first, last, form));
+  text::JsonWriter writer;
+  api::Record record;
+  for (const api::LogLine* r = first; r != last; ++r) appendLine(t, form, *r, writer, record);
+  return text::renderIdent(std::string_view(t));
+}
+
+}  // namespace
+
+const std::vector<std::string>& logFormNames() {
+  static const std::vector<std::string> names = {"simple", "detail", "json", "bunyan"};
+  return names;
+}
+
+std::optional<LogForm> logFormOf(std::string_view show) {
+  const std::vector<std::string>& names = logFormNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (show == names[i]) return static_cast<LogForm>(i);
+  }
+  return std::nullopt;
+}
+
+// A line without tabs belongs to no column and ends every column block above
+// it: the aligner gives it back as it is, and the lines before it are
+// aligned the same whatever follows. So lines are put in place as they come
+// until the first that needs aligning; from there on the rest goes through
+// the aligner as one text. Every line ends with its line break, so nothing
+// is added at the end.
+LogTextBuilder::LogTextBuilder(LogForm form) : form_(form) {}
+
+void LogTextBuilder::expect(std::size_t bytes) {
+  // Room made once: a text of some megabytes would be copied each time it
+  // doubles, and the old room would still be held. A plain listing is never
+  // longer than the answer it comes from; the bunyan form is about a tenth
+  // longer, and the others can be when members are missing or escapes
+  // grow. Room that is never used is never touched.
+  reserve(form_ == LogForm::Simple ? bytes : bytes + bytes / 4);
+}
+
+void LogTextBuilder::add(const api::LogLine& line) {
+  if (toAlign_.empty() && !needsAligning(line, form_)) {
+    appendLine(t_, form_, line, writer_, record_);
+  } else {
+    toAlign_.push_back(line);
+  }
+  any_ = true;
+}
+
+void LogTextBuilder::reset() {
+  t_.clear();
+  toAlign_.clear();
+  any_ = false;
+}
+
+std::string LogTextBuilder::finish() && {
+  if (!any_) return "\n";
+  if (!toAlign_.empty()) t_ += alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_);
+  return std::move(t_);
+}
+
+void LogTextBuilder::reserve(std::size_t bytes) {
+  if (bytes <= t_.capacity()) return;
+  t_.reserve(bytes);
+  adviseHugePages(t_.data(), t_.capacity());
+}
+
+std::string logText(const std::vector<api::LogLine>& records, LogForm form) {
+  LogTextBuilder b(form);
+  b.reserve(sizeOf(records.data(), records.data() + records.size(), form));
+  for (const api::LogLine& r : records) b.add(r);
+  return std::move(b).finish();
+}
+
+}  // namespace klumo::commands

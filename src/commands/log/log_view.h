@@ -1,0 +1,63 @@
+// What `log` prints: one line per found record, in one of four forms.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/found_logs.h"
+#include "text/json_text.h"
+
+namespace klumo::commands {
+
+// The forms `--show` names (case-sensitive):
+//   simple  the message alone
+//   detail  timestamp=T type=Y instance_id=I message=M
+//   json    the record as JSON
+//   bunyan  the record re-coded in the bunyan layout, as JSON
+enum class LogForm { Simple, Detail, Json, Bunyan };
+
+// The four names, in the order above.
+const std::vector<std::string>& logFormNames();
+
+// nullopt for any name but those four.
+std::optional<LogForm> logFormOf(std::string_view show);
+
+// The records in `form`, aligned and ending in one line break (one empty
+// line for none): the command's whole output, printed in one write. A search
+// may find a hundred thousand records, so lines that need no aligning (in
+// the JSON forms, none does) are put in place as they are made; only from
+// the first line with a tab on does the rest go through the aligner.
+std::string logText(const std::vector<api::LogLine>& records, LogForm form);
+
+// logText made while the answer is still being read: given to the search as
+// its sink, it puts each line in place as it arrives, so that little is left
+// to do once the transfer ends. finish() gives what logText gives for the
+// lines added since the last reset.
+class LogTextBuilder final : public api::LineSink {
+ public:
+  explicit LogTextBuilder(LogForm form);
+
+  void expect(std::size_t bytes) override;
+  void add(const api::LogLine& line) override;
+  void reset() override;
+
+  std::string finish() &&;
+
+  // Room for a listing of `bytes`, made once.
+  void reserve(std::size_t bytes);
+
+ private:
+  LogForm form_;
+  std::string t_;
+  // The lines from the first that needs aligning on, aligned at the end.
+  std::vector<api::LogLine> toAlign_;
+  bool any_ = false;
+  // Reused from line to line by the JSON forms.
+  text::JsonWriter writer_;
+  api::Record record_;
+};
+
+}  // namespace klumo::commands

@@ -1,0 +1,31 @@
+#include "commands/login/login_prompt.h"
+
+#include <istream>
+
+#include "commands/login/password_reader.h"
+#include "shell/errors.h"
+#include "shell/session.h"
+
+namespace klumo::commands {
+
+Result<std::string> usrFromCommandline(Session& s) {
+  s.logger.print("Access key: ");
+  Error failed = newEvonCliError(kErrLocal, "Failed to read email from command-line.");
+  if (s.env.in.stream == nullptr) return failed;
+  std::istream& in = *s.env.in.stream;
+  std::string line;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    line += static_cast<char>(c);
+    if (c == '\n') return line;
+  }
+  return failed;
+}
+
+Result<std::string> pwdFromCommandline(Session& s) {
+  s.logger.print("Secret key: ");
+  Result<std::string> answer = readPassword(s.env.in, *s.env.out.stream);
+  if (!answer.ok()) return newEvonCliError(kErrLocal, "Failed to read password from command-line.");
+  return answer;
+}
+
+}  // namespace klumo::commands

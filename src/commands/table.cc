@@ -1,0 +1,9 @@
+#include "commands/table.h"
+
+#include "shell/run.h"
+
+namespace klumo::commands {
+
+int run(Env& env) { return run(env, kCommandTable); }
+
+}  // namespace klumo::commands

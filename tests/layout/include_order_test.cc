@@ -1,0 +1,67 @@
+#include "layout/include_order.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace klumo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST(IncludeOrder, EveryIncludeOfTheTreeFollowsTheModuleOrder) {
+  const fs::path root = KLUMO_SOURCE_DIR;
+  ModuleOrder order = readModuleOrder(readFile(root / "src/CMakeLists.txt"));
+  ASSERT_FALSE(order.modules.empty()) << "no KLUMO_MODULES in src/CMakeLists.txt";
+  ASSERT_FALSE(order.lumodModules.empty()) << "no KLUMO_LUMOD_MODULES in src/CMakeLists.txt";
+  EXPECT_EQ(joined(includeViolations(order, root)), "");
+}
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+// The check itself: a small tree with one include of each kind.
+TEST(IncludeOrder, ReportsEveryWrongWayInclude) {
+  TempDir dir;
+  const fs::path root = dir.path();
+  ModuleOrder order = readModuleOrder(
+      "set(KLUMO_MODULES base api\n  shell)\nset(KLUMO_LUMOD_MODULES base)\n");
+  ASSERT_EQ(order.modules, (std::vector<std::string>{"base", "api", "shell"}));
+  ASSERT_EQ(order.lumodModules, (std::vector<std::string>{"base"}));
+
+  write(root / "src/base/a.h", "#include \"base/b.h\"\n#include <string>\n#include \"local.inc\"\n");
+  write(root / "src/api/c.cc", "#include \"base/a.h\"\n  #  include \"shell/env.h\"\n");
+  write(root / "src/shell/d.cc", "#include \"api/c.h\"\n#include \"lumod/x.h\"\n");
+  write(root / "src/main.cc", "#include \"shell/d.h\"\n");
+  write(root / "src/extra/e.h", "");
+  write(root / "lumod/f.cc", "#include \"lumod/g.h\"\n#include \"base/a.h\"\n#include \"api/c.h\"\n");
+  write(root / "lumod/model/h.cc", "#include \"shell/env.h\"\n// #include \"shell/env.h\"\n");
+
+  EXPECT_EQ(joined(includeViolations(order, root)),
+            "src/extra: not in the module order\n"
+            "src/api/c.cc: includes \"shell/env.h\" (api may not use shell)\n"
+            "src/shell/d.cc: includes \"lumod/x.h\" (lumod is not a module of src)\n"
+            "lumod/f.cc: includes \"api/c.h\" (lumod may not use api)\n"
+            "lumod/model/h.cc: includes \"shell/env.h\" (lumod may not use shell)\n");
+}
+
+}  // namespace
+}  // namespace klumo::testing
