@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include "os/path_error.h"
+
 namespace klumo::os {
 
 int parseAddress(const std::string& text, uint8_t out[16]) {
@@ -9,5 +11,7 @@ int parseAddress(const std::string& text, uint8_t out[16]) {
   if (inet_pton(AF_INET6, text.c_str(), out) == 1) return 16;
   return 0;
 }
+
+std::string socketErrorText(long err) { return errnoText(static_cast<int>(err)); }
 
 }  // namespace klumo::os

@@ -3,12 +3,37 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <string>
+
 namespace klumo::os {
 
 int parseAddress(const std::string& text, uint8_t out[16]) {
   if (inet_pton(AF_INET, text.c_str(), out) == 1) return 4;
   if (inet_pton(AF_INET6, text.c_str(), out) == 1) return 16;
   return 0;
+}
+
+std::string socketErrorText(long err) {
+  switch (err) {
+    case WSAECONNREFUSED:
+      return "connection refused";
+    case WSAETIMEDOUT:
+      return "connection timed out";
+    case WSAENETUNREACH:
+      return "network is unreachable";
+    case WSAEHOSTUNREACH:
+      return "no route to host";
+    case WSAECONNRESET:
+      return "connection reset by peer";
+    case WSAECONNABORTED:
+      return "software caused connection abort";
+    case WSAEADDRNOTAVAIL:
+      return "cannot assign requested address";
+    case WSAEACCES:
+      return "permission denied";
+    default:
+      return "socket error " + std::to_string(err);
+  }
 }
 
 }  // namespace klumo::os
