@@ -61,10 +61,11 @@ run_windows() {
      KLUMOCTL_STORE_KEY=0123456789abcdef "$wine" "$exe" --hosts_config "$win_hosts" "$@")
 }
 # What differs between any two runs: the date prefix of an error line, the
-# request id, the ids and times lumod gives what it creates.
+# request id, the ids lumod gives what it creates and the minutes and seconds
+# of their times (the hour stays, so a zone that differs still shows).
 normalise() {
   sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ##; s#Request ID: [A-Za-z0-9_-]+#Request ID: R#g
-          s#\b[0-9a-f]{16}\b#ID#g'
+          s#\b[0-9a-f]{16}\b#ID#g; s#([0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}):[0-9]{2}:[0-9]{2}#\1:MM:SS#g'
 }
 
 failures=0
@@ -108,8 +109,11 @@ compare "" -- login -u AK -p SK
 compare $'AK\nSK\n' -- login
 compare "" -- login AK SK
 compare "" -- register app1 --desc "第一个 evon"
+compare "" -- register app1 -d "第一个 evon" -m ünïcode
+compare "" -- register app2 --description "第一个 evon"
 compare "" -- register app1
 compare "" -- list
+compare "" -- help register
 compare "" -- release --mkconfig "@SPEC"
 sed -i 's/you-evon-name/app1/; s/you-app:1.0/app1:1.0/' "$work/linux/spec dir 张三/lumo.yaml" \
   "$work/windows/spec dir 张三/lumo.yaml"
