@@ -21,6 +21,7 @@ Env systemEnv(int argc, char** argv) {
   env.err = {&os::standardErr(), 2, os::isTerminal(2)};
   env.now = [] { return std::chrono::system_clock::now(); };
   env.storeKeyFile = shutil::keyFileFor(os::executablePath());
+  env.startedFromDesktop = os::startedFromDesktop();
   return env;
 }
 

@@ -14,6 +14,8 @@ std::string executablePath() {
   return std::string(buf, static_cast<size_t>(n));
 }
 
+bool startedFromDesktop() { return false; }
+
 std::tm localTime(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);

@@ -21,6 +21,14 @@ std::string executablePath() {
   }
 }
 
+bool startedFromDesktop() {
+  // From a console, the shell shares it (two processes or more). The desktop
+  // opens a console for this process alone; no console at all (0) is a
+  // program started detached, which may well run it on purpose.
+  DWORD ids[2];
+  return GetConsoleProcessList(ids, 2) == 1;
+}
+
 std::tm localTime(std::time_t t) {
   std::tm tm{};
   localtime_s(&tm, &t);
