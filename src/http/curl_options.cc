@@ -75,7 +75,15 @@ CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& o, const Request&
   if (!ca.path.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.path.c_str());
   if (!o.sslCertDir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, o.sslCertDir.c_str());
   if (!o.unixSocket.empty()) curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, o.unixSocket.c_str());
-  if (!o.unixSocket.empty() || isLoopback(req.url.hostname())) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  if (!o.unixSocket.empty() || isLoopback(req.url.hostname())) {
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  } else {
+    const os::ProxySetting& sys = req.url.scheme == "https" ? o.systemProxyHttps : o.systemProxyHttp;
+    if (!sys.proxy.empty()) {
+      curl_easy_setopt(e, CURLOPT_PROXY, sys.proxy.c_str());
+      if (!sys.noProxy.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, sys.noProxy.c_str());
+    }
+  }
 
   const std::string& m = req.method;
   if (m == "HEAD") {

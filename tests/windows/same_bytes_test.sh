@@ -114,6 +114,7 @@ compare "" -- register app2 --description "第一个 evon"
 compare "" -- register app1
 compare "" -- list
 compare "" -- help register
+compare "" -- attach app1 --region z0
 compare "" -- release --mkconfig "@SPEC"
 sed -i 's/you-evon-name/app1/; s/you-app:1.0/app1:1.0/' "$work/linux/spec dir 张三/lumo.yaml" \
   "$work/windows/spec dir 张三/lumo.yaml"

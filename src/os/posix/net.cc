@@ -12,6 +12,8 @@ int parseAddress(const std::string& text, uint8_t out[16]) {
   return 0;
 }
 
+ProxySetting systemProxy(const std::string&) { return {}; }
+
 std::string socketErrorText(long err) { return errnoText(static_cast<int>(err)); }
 
 }  // namespace klumo::os
