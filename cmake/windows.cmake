@@ -14,6 +14,7 @@ if(NOT TARGET CURL::libcurl AND TARGET CURL::libcurl_static)
 endif()
 find_package(yaml-cpp REQUIRED)
 find_package(date REQUIRED)
+find_package(simdjson REQUIRED)
 find_package(Threads REQUIRED)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)

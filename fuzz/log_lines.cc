@@ -1,19 +1,21 @@
 // The quick reader of log search answers over any bytes: whatever the body,
 // the client's entry point must give what the general reader gives (the
-// same lines, or the same error), whole or arriving, with or without a sink
-// that takes the lines one by one.
+// same lines, or the same error), whole or arriving in pieces, with or
+// without a sink that takes the lines one by one.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "api/codec.h"
 #include "api/found_logs.h"
 #include "api/records.h"
-#include "base/arriving_text.h"
+#include "api/log_search_fast.h"
+#include "rpc/answer_body.h"
 
 namespace {
 
@@ -57,12 +59,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FoundLogs viaSink;
   agree(readFoundLogs(body, viaSink, &sink), sink.lines, want, wantLines);
 
-  auto text = std::make_shared<klumo::ArrivingText>(size);
-  std::memcpy(text->tail(), data, size);
-  text->commit(size);
-  text->finish();
+  // Arriving in two pieces, split at a byte the input chooses, the second
+  // from another thread.
+  auto text = std::make_shared<klumo::rpc::AnswerBody>(size, kLogSearchPadding);
+  const std::size_t first = size == 0 ? 0 : data[0] % (size + 1);
+  std::memcpy(text->tail(), data, first);
+  text->commit(first);
+  std::thread receiver([&] {
+    std::memcpy(text->tail(), data + first, size - first);
+    text->commit(size - first);
+    text->finish();
+  });
   Recorder arrivingSink;
   FoundLogs arriving;
   agree(readFoundLogs(text, arriving, &arrivingSink), arrivingSink.lines, want, wantLines);
+  receiver.join();
+
+  // Slices as small as a byte make every record boundary a cut, and put
+  // look-alikes of one anywhere: whatever the quick reader takes must be
+  // what the general reader reads.
+  auto complete = klumo::rpc::AnswerBody::copyOf(body, kLogSearchPadding);
+  FoundLogs sliced;
+  const std::size_t slice = size == 0 ? 1 : data[size - 1] % 64 + 1;
+  if (decodeLogSearchFast(*complete, sliced, nullptr, slice) && (want || flat(sliced.lines) != wantLines)) {
+    std::abort();
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "api/calls.h"
 #include "api/found_logs.h"
+#include "api/log_search_fast.h"
 #include "auth/keltomac.h"
 #include "rpc/client.h"
 #include "rpc/error_info.h"
@@ -31,11 +32,13 @@ Error Calls::call(const Ctx& ctx, const Decode* result, std::string_view method,
 
 Result<FoundLogs> Calls::getLogs(const Ctx& ctx, const std::string& url, LineSink* sink) const {
   FoundLogs out;
-  Decode whole = [&out, sink](std::string_view body) { return readFoundLogs(body, out, sink); };
-  rpc::ArrivingDecoder arriving = [&out, sink](std::shared_ptr<const ArrivingText> body) {
+  rpc::LargeAnswer answer;
+  answer.decode = [&out, sink](std::shared_ptr<const rpc::AnswerBody> body) {
     return readFoundLogs(std::move(body), out, sink);
   };
-  Error err = rpc::toHTTPError(c_.rpc_->CallArriving(ctx, whole, arriving, url));
+  answer.limit = MaxLogSearchBody;
+  answer.padding = kLogSearchPadding;
+  Error err = rpc::toHTTPError(c_.rpc_->CallLarge(ctx, answer, url));
   return {std::move(out), std::move(err)};
 }
 

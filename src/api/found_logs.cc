@@ -2,7 +2,6 @@
 
 #include "api/codec.h"
 #include "api/log_search_fast.h"
-#include "base/arriving_text.h"
 
 namespace klumo::api {
 
@@ -35,16 +34,11 @@ FoundLogs linesOf(LogSearchRet ret) {
 
 Error readFoundLogs(std::string_view body, FoundLogs& out, LineSink* sink) {
   // The lines are to outlive the caller's body.
-  auto held = std::make_shared<const std::string>(body);
-  if (sink != nullptr) sink->expect(held->size());
-  if (decodeLogSearchFast(*held, out, sink)) {
-    out.keep(std::move(held));
-    return {};
-  }
-  return readGenerally(*held, out, sink);
+  return readFoundLogs(rpc::AnswerBody::copyOf(body, kLogSearchPadding), out, sink);
 }
 
-Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out, LineSink* sink) {
+Error readFoundLogs(std::shared_ptr<const rpc::AnswerBody> body, FoundLogs& out, LineSink* sink) {
+  // The room made for the body is its announced length.
   if (sink != nullptr) sink->expect(body->capacity());
   if (decodeLogSearchFast(*body, out, sink)) {
     out.keep(std::move(body));

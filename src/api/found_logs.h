@@ -14,10 +14,7 @@
 
 #include "api/records.h"
 #include "base/error.h"
-
-namespace klumo {
-class ArrivingText;
-}
+#include "rpc/answer_body.h"
 
 namespace klumo::api {
 
@@ -64,11 +61,17 @@ class LineSink {
   virtual void reset() = 0;
 };
 
-// A log search answer: the controller's plain shape is read by the quick
-// reader (api/log_search_fast.h) into lines that point into the body; any
-// other by the general reader, with its rules and its error texts. The
-// second form reads a body while it is still arriving. `sink` may be null.
+// The largest log search answer read: a user may ask for a million records
+// and more, and each may carry a long message. Every other answer keeps
+// rpc::MaxResponseBody.
+constexpr std::size_t MaxLogSearchBody = std::size_t{1} << 30;
+
+// A log search answer: the records shape is read by the quick reader
+// (api/log_search_fast.h) into lines that point into the body, which they
+// keep; anything else by the general reader, with its rules and its error
+// texts. The first form copies `body`; the second reads a received body,
+// with the reader's padding after it, in place. `sink` may be null.
 Error readFoundLogs(std::string_view body, FoundLogs& out, LineSink* sink = nullptr);
-Error readFoundLogs(std::shared_ptr<const ArrivingText> body, FoundLogs& out, LineSink* sink = nullptr);
+Error readFoundLogs(std::shared_ptr<const rpc::AnswerBody> body, FoundLogs& out, LineSink* sink = nullptr);
 
 }  // namespace klumo::api

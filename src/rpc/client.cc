@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "auth/seekable.h"
-#include "base/arriving_text.h"
 #include "text/time.h"
 #include "xlog/xlog.h"
 
@@ -25,14 +24,21 @@ constexpr auto kLateStart = std::chrono::seconds(1);
 // is dropped instead of waiting on a body that may never end.
 constexpr size_t kDrainLimit = 64 * 1024;
 
-// Receives `body`, of the announced `length`, on a thread of its own while
-// `decode` reads it on this one (whose memory the records then come from;
-// the receiver only fills room made up front). A receiving failure wins
-// over what the reader made of the part that came.
-klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecoder& decode) {
+// Receives a large answer's `body` of the announced `length` (-1: unknown)
+// and has `large` read it. A body of known length from kArrivingFrom on is
+// received on a thread of its own while it is read on this one (whose
+// memory the records then come from; the receiver only fills room made up
+// front); a receiving failure wins over what the reader made of the part
+// that came. Any other is received whole first.
+klumo::Error readLarge(http::Body& body, int64_t length, const LargeAnswer& large) {
+  if (length < kArrivingFrom || static_cast<uint64_t>(length) > large.limit) {
+    auto whole = AnswerBody::receive(body, length, large.limit, large.padding);
+    if (whole.err) return whole.err;
+    return large.decode(std::move(whole.value));
+  }
   // Shared with the reader, which may keep it beyond this call.
-  auto shared = std::make_shared<ArrivingText>(static_cast<size_t>(length));
-  ArrivingText& text = *shared;
+  auto shared = std::make_shared<AnswerBody>(static_cast<size_t>(length), large.padding);
+  AnswerBody& text = *shared;
   klumo::Error received;
   std::thread receiver([&] {
     // The transport never hands out more than the announced length; the
@@ -56,7 +62,7 @@ klumo::Error readArriving(http::Body& body, int64_t length, const ArrivingDecode
       if (t.joinable()) t.join();
     }
   } join{receiver};
-  klumo::Error decoded = decode(shared);
+  klumo::Error decoded = large.decode(shared);
   join.t.join();
   return received ? received : decoded;
 }
@@ -149,13 +155,12 @@ klumo::Error Client::CallWithJson(const Ctx& ctx, const Decoder* result, std::st
   return CallRet(ctx, result, DoRequestWithJson(ctx, method, url, std::move(json)));
 }
 
-klumo::Error Client::CallArriving(const Ctx& ctx, const Decoder& result, const ArrivingDecoder& arriving,
-                                  std::string_view url) {
-  return CallRet(ctx, &result, DoRequest(ctx, "GET", url), &arriving);
+klumo::Error Client::CallLarge(const Ctx& ctx, const LargeAnswer& answer, std::string_view url) {
+  return CallRet(ctx, nullptr, DoRequest(ctx, "GET", url), &answer);
 }
 
 klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::unique_ptr<http::Response>> res,
-                             const ArrivingDecoder* arriving) {
+                             const LargeAnswer* large) {
   if (res.err) {
     if (res.value) http::drainAndClose(*res.value->body, kDrainLimit);
     return res.err;
@@ -169,9 +174,10 @@ klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::uniq
 
   if (resp.statusCode >= 200 && resp.statusCode <= 299) {
     const int64_t length = resp.contentLength;
-    if (arriving != nullptr && *arriving && length >= kArrivingFrom &&
-        length <= static_cast<int64_t>(MaxResponseBody)) {
-      if (Error e = readArriving(*resp.body, length, *arriving)) return e;
+    if (large != nullptr) {
+      if (length != 0) {
+        if (Error e = readLarge(*resp.body, length, *large)) return e;
+      }
     } else if (result != nullptr && *result && length != 0) {
       auto body = http::readAll(*resp.body, resp.contentLength, MaxResponseBody);
       if (body.err) return body.err;

@@ -16,11 +16,8 @@
 #include "http/client.h"
 #include "http/request.h"
 #include "http/transport.h"
+#include "rpc/answer_body.h"
 #include "rpc/error_info.h"
-
-namespace klumo {
-class ArrivingText;
-}
 
 namespace klumo::rpc {
 
@@ -30,14 +27,20 @@ extern const std::string UserAgent;
 // Fills the caller's result record from a response body (one JSON value).
 // Its error is returned unchanged.
 using Decoder = std::function<klumo::Error(std::string_view body)>;
-// The same for a body that is still arriving: the body is received on a
-// thread of its own meanwhile, so that reading a large answer overlaps with
-// its transfer. The reader may keep the body beyond the call.
-using ArrivingDecoder = std::function<klumo::Error(std::shared_ptr<const ArrivingText> body)>;
 
-// Announced lengths from which a body is read while it arrives: below, the
-// thread would cost more than the overlap gains.
+// Announced lengths from which a large answer is read while it arrives:
+// below, the receiving thread would cost more than the overlap gains.
 constexpr int64_t kArrivingFrom = int64_t{1} << 20;
+
+// How an answer that may be far larger than MaxResponseBody is read: its
+// body is received once into an AnswerBody of at most `limit` bytes with
+// `padding` spare bytes after it, and `decode` reads it, from kArrivingFrom
+// announced bytes on while it arrives, and may keep it.
+struct LargeAnswer {
+  std::function<klumo::Error(std::shared_ptr<const AnswerBody> body)> decode;
+  std::size_t limit = MaxResponseBody;
+  std::size_t padding = 0;
+};
 
 class Client {
  public:
@@ -66,18 +69,15 @@ class Client {
                         std::string_view contentType, std::shared_ptr<http::Body> body, int64_t bodyLength);
   klumo::Error CallWithJson(const Ctx& ctx, const Decoder* result, std::string_view method,
                             std::string_view url, std::string json);
-  // A GET whose answer may be large: a 2xx body that announces at least
-  // kArrivingFrom bytes is read by `arriving` while it arrives, any other
-  // by `result` once it is complete.
-  klumo::Error CallArriving(const Ctx& ctx, const Decoder& result, const ArrivingDecoder& arriving,
-                            std::string_view url);
+  // A GET whose answer may be large (see LargeAnswer).
+  klumo::Error CallLarge(const Ctx& ctx, const LargeAnswer& answer, std::string_view url);
 
   // Only 200 is success. A 2xx body is decoded into `result` (when present
   // and the length is not 0) before its status is judged; any other status
   // is the ResponseError. The body is read to its end and closed.
-  // `arriving` may be null; see CallArriving.
+  // With `large`, the body is read as it says instead of by `result`.
   klumo::Error CallRet(const Ctx& ctx, const Decoder* result, Result<std::unique_ptr<http::Response>> resp,
-                       const ArrivingDecoder* arriving = nullptr);
+                       const LargeAnswer* large = nullptr);
 
   http::Client& httpClient() { return client_; }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
+#include "api/found_logs.h"
+#include "rpc/error_info.h"
 #include "rpc/http_error.h"
 #include "support/fake_controller.h"
 
@@ -361,6 +364,62 @@ TEST(Client, OtherFailuresPassUnchangedAndSendNothing) {
   err = New(Config{"ak", "sk", "http://127.0.0.1:9", nullptr})->GetEvons(Context::Background()).err;
   ASSERT_TRUE(err);
   EXPECT_EQ(err.text().rfind(R"(Get "http://127.0.0.1:9/v1/evons": )", 0), 0u) << err.text();
+}
+
+// A 200 answer of `size` bytes: `head`, blanks, then `tail`, made as it is
+// read, announced or not.
+class Generated : public http::Transport {
+ public:
+  Generated(std::string head, std::size_t size, std::string tail, bool announced)
+      : head_(std::move(head)), tail_(std::move(tail)), size_(size), announced_(announced) {}
+  Result<std::unique_ptr<http::Response>> RoundTrip(const Ctx&, http::Request&) override {
+    auto resp = std::make_unique<http::Response>();
+    resp->statusCode = 200;
+    resp->status = "200 OK";
+    resp->contentLength = announced_ ? static_cast<int64_t>(size_) : -1;
+    resp->body = std::make_unique<Body>(*this);
+    return resp;
+  }
+
+ private:
+  struct Body : http::Body {
+    explicit Body(const Generated& g) : g_(g) {}
+    Result<size_t> Read(char* buf, size_t n) override {
+      n = std::min(n, g_.size_ - at_);
+      std::memset(buf, ' ', n);
+      // The head and the tail where this piece overlaps them.
+      const size_t tailAt = g_.size_ - g_.tail_.size();
+      for (size_t k = at_; k < std::min(at_ + n, g_.head_.size()); ++k) buf[k - at_] = g_.head_[k];
+      for (size_t k = std::max(at_, tailAt); k < at_ + n; ++k) buf[k - at_] = g_.tail_[k - tailAt];
+      at_ += n;
+      return n;
+    }
+    const Generated& g_;
+    size_t at_ = 0;
+  };
+  std::string head_, tail_;
+  std::size_t size_;
+  bool announced_;
+};
+
+// A log search may ask for far more than any other answer holds: its answer
+// has a limit of its own, above the general one. An answer past the general
+// limit is read there, and refused for any other operation.
+TEST(Client, LogSearchAnswersHaveTheirOwnLimit) {
+  static_assert(MaxLogSearchBody > rpc::MaxResponseBody);
+  EXPECT_GE(MaxLogSearchBody, std::size_t{1000000} * 150);  // a million records of today's kind
+  const std::size_t size = rpc::MaxResponseBody + 4096;
+  for (bool announced : {true, false}) {
+    auto logs = New(Config{"ak", "sk", "http://controller", std::make_shared<Generated>(
+        R"({"records":[{"message":"m"})", size, "]}", announced)});
+    auto found = logs->GetLogsSearch(Context::Background(), "app", "v1", "z0", {}, nullptr);
+    ASSERT_FALSE(found.err) << found.err.text();
+    ASSERT_EQ(found.value.lines.size(), 1u);
+    EXPECT_EQ(found.value.lines[0].Message, "m");
+    auto other = New(Config{"ak", "sk", "http://controller", std::make_shared<Generated>("[", size, "]", announced)});
+    EXPECT_EQ(other->GetEvonInstances(Context::Background(), "app", {}).err.text(),
+              "http: body larger than " + std::to_string(rpc::MaxResponseBody) + " bytes");
+  }
 }
 
 }  // namespace

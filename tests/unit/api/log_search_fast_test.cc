@@ -14,10 +14,20 @@
 #include "api/found_logs.h"
 #include "api/json_read.h"
 #include "api/record_json.h"
-#include "base/arriving_text.h"
+#include "rpc/answer_body.h"
 
 namespace klumo::api {
 namespace {
+
+using rpc::AnswerBody;
+
+// The quick reader over a complete body, which `r` keeps.
+bool fast(std::string_view body, FoundLogs& r, std::size_t slice = kLogSearchSlice) {
+  auto b = AnswerBody::copyOf(body, kLogSearchPadding);
+  const bool took = decodeLogSearchFast(*b, r, nullptr, slice);
+  r.keep(b);
+  return took;
+}
 
 std::vector<std::string> flat(const FoundLogs& r) {
   std::vector<std::string> out;
@@ -34,7 +44,7 @@ std::vector<std::string> flat(const LogSearchRet& r) { return flat(linesOf(r)); 
 class Arrival {
  public:
   Arrival(std::string b, std::size_t piece)
-      : body_(std::move(b)), text_(std::make_shared<ArrivingText>(body_.size())) {
+      : body_(std::move(b)), text_(std::make_shared<AnswerBody>(body_.size(), kLogSearchPadding)) {
     receiver_ = std::thread([this, piece] {
       for (std::size_t at = 0; at < body_.size(); at += piece) {
         const std::size_t n = std::min(piece, body_.size() - at);
@@ -47,11 +57,11 @@ class Arrival {
   ~Arrival() { receiver_.join(); }
   Arrival(const Arrival&) = delete;
   Arrival& operator=(const Arrival&) = delete;
-  std::shared_ptr<ArrivingText> text() const { return text_; }
+  std::shared_ptr<AnswerBody> text() const { return text_; }
 
  private:
   std::string body_;
-  std::shared_ptr<ArrivingText> text_;
+  std::shared_ptr<AnswerBody> text_;
   std::thread receiver_;
 };
 
@@ -74,10 +84,18 @@ const std::vector<Case>& plainCases() {
        {"i|m|t|y", "i|m||"}},
       {R"({"records":[{"instance_id":"i","message":"m","type":"y"},{"type":"y","instance_id":"i"},{"message":"m"}]})",
        {"i|m||y", "i|||y", "|m||"}},
-      {R"({"records":null})", {}},
       {R"({"records":[]})", {}},
-      {R"({})", {}},
-      // Escapes, including a surrogate pair, and UTF-8 as it is.
+      {"{\"records\":[\n]\n}\n", {}},
+      // A pretty layout, indented, members in another order.
+      {"{\n  \"records\": [\n    {\n      \"timestamp\": \"t\",\n      \"type\": \"y\",\n"
+       "      \"message\": \"m\",\n      \"instance_id\": \"i\"\n    },\n    {\n      \"message\": \"n\"\n    }\n  ]\n}",
+       {"i|m|t|y", "|n||"}},
+      // What looks like the end of a record inside a text.
+      {R"({"records":[{"message":"[{},{}]"},{"message":"x},{"},{"message":"}, {\"a\":1}"}]})",
+       {"|[{},{}]||", "|x},{||", "|}, {\"a\":1}||"}},
+      // Escapes, including a surrogate pair and a NUL, and UTF-8 as it is.
+      {R"({"records":[{"message":"\u0000","type":"\u0041\u00e9\u4e16\ud83d\ude00"}]})",
+       {std::string("|\0||A\xc3\xa9\xe4\xb8\x96\xf0\x9f\x98\x80", 14)}},
       {R"({"records":[{"message":"\"\\\/\b\f\n\r\t\u003cx\u003e \u00e9\ud83d\ude00 )"
        "\xe4\xb8\x96\"}]}",
        {"|\"\\/\b\f\n\r\t<x> \xc3\xa9\xf0\x9f\x98\x80 \xe4\xb8\x96||"}},
@@ -87,6 +105,11 @@ const std::vector<Case>& plainCases() {
 
 const std::vector<std::string>& otherBodies() {
   static const std::vector<std::string> bodies = {
+      // Left to the general reader though valid: it decides what they give.
+      R"({"records":null})",
+      R"({})",
+      R"({"records":[{"message":"m","extra":[1]}]})",
+      "\xef\xbb\xbf{\"records\":[]}",
       "",
       "null",
       "[]",
@@ -111,15 +134,20 @@ const std::vector<std::string>& otherBodies() {
       R"({"records":[{"message":"a"},]})",
       R"({"records":[]} trailing)",
       R"({"records":[]}{})",
+      // Nested far deeper than any parser follows.
+      R"({"records":[{"message":)" + std::string(100000, '[') + std::string(100000, ']') + "}]}",
   };
   return bodies;
 }
 
-TEST(LogSearchFast, ReadsThePlainShape) {
+TEST(LogSearchFast, ReadsTheRecordsShape) {
   for (const Case& c : plainCases()) {
-    FoundLogs r;
-    ASSERT_TRUE(decodeLogSearchFast(c.body, r)) << c.body;
-    EXPECT_EQ(flat(r), c.records) << c.body;
+    // Read whole, and cut at every record it holds.
+    for (std::size_t slice : {kLogSearchSlice, std::size_t{1}, std::size_t{5}}) {
+      FoundLogs r;
+      ASSERT_TRUE(fast(c.body, r, slice)) << slice << " " << c.body;
+      EXPECT_EQ(flat(r), c.records) << slice << " " << c.body;
+    }
     // So do the client's entry point and the general reader.
     FoundLogs viaEntry;
     ASSERT_FALSE(readFoundLogs(c.body, viaEntry)) << c.body;
@@ -130,10 +158,52 @@ TEST(LogSearchFast, ReadsThePlainShape) {
   }
 }
 
+// What the general reader makes of `body`: its error text and lines.
+std::pair<std::string, std::vector<std::string>> generally(std::string_view body) {
+  LogSearchRet general;
+  Error err = decodeJson(body, general);
+  return {err.text(), flat(general)};
+}
+
+std::pair<std::string, std::vector<std::string>> viaEntry(std::string_view body) {
+  FoundLogs r;
+  Error err = readFoundLogs(body, r);
+  return {err.text(), flat(r)};
+}
+
 TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
   for (const std::string& b : otherBodies()) {
-    FoundLogs r;
-    EXPECT_FALSE(decodeLogSearchFast(b, r)) << b;
+    for (std::size_t slice : {kLogSearchSlice, std::size_t{1}, std::size_t{5}}) {
+      FoundLogs r;
+      EXPECT_FALSE(fast(b, r, slice)) << slice << " " << testing::PrintToString(b);
+    }
+    EXPECT_EQ(viaEntry(b), generally(b)) << testing::PrintToString(b);
+  }
+}
+
+// An answer cut short or followed by more, a byte or a few from its end,
+// gives what the general reader makes of it: an error when it is cut short.
+TEST(LogSearchFast, AnswersBrokenAtTheEndGiveTheGeneralError) {
+  const std::string compact = R"({"records":[{"instance_id":"i","message":"m\u00e9","timestamp":"t","type":"y"}]})";
+  const std::string pretty = "{\n  \"records\": [\n    {\"message\": \"m\", \"type\": \"y\"}\n  ]\n}\n";
+  for (const std::string& whole : {compact, pretty}) {
+    std::vector<std::string> broken;
+    for (std::size_t cut = 1; cut <= 14; ++cut) broken.push_back(whole.substr(0, whole.size() - cut));
+    for (const char* more : {"}", "]", ",", "x", "\"", "{}", " null", "\x80"}) broken.push_back(whole + more);
+    for (const std::string& b : broken) {
+      const auto want = generally(b);
+      if (b.size() < whole.size() && whole.find_first_not_of(" \n", b.size()) != std::string::npos) {
+        ASSERT_NE(want.first, "") << testing::PrintToString(b);
+      }
+      EXPECT_EQ(viaEntry(b), want) << testing::PrintToString(b);
+      FoundLogs arrived;
+      Error err;
+      {
+        Arrival a(b, 3);
+        err = readFoundLogs(a.text(), arrived);
+      }
+      EXPECT_EQ(err.text(), want.first) << testing::PrintToString(b);
+    }
   }
 }
 
@@ -159,7 +229,7 @@ TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
   for (const Case& c : plainCases()) bodies.push_back(c.body);
   for (const std::string& b : bodies) {
     FoundLogs whole;
-    const bool tookWhole = decodeLogSearchFast(b, whole);
+    const bool tookWhole = fast(b, whole);
     FoundLogs wholeViaEntry;
     const Error wholeErr = readFoundLogs(b, wholeViaEntry);
     for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
@@ -216,12 +286,12 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       {"\xc3", false},       {"\xed\xa0\x80", false}, {"\xc0\xaf", false},
   };
   for (const Probe& p : probes) {
-    for (std::size_t at = 0; at <= 40; ++at) {
-      std::string message = std::string(at, 'a') + p.raw + std::string(40 - at, 'b');
+    for (std::size_t at = 0; at <= 70; ++at) {
+      std::string message = std::string(at, 'a') + p.raw + std::string(70 - at, 'b');
       const std::string body = R"({"records":[{"instance_id":"i-1","message":")" + message +
                                R"(","type":"stdout"},{"message":")" + message + R"("}]})";
-      FoundLogs fast;
-      const bool took = decodeLogSearchFast(body, fast);
+      FoundLogs quick;
+      const bool took = fast(body, quick);
       EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
       Json j;
       Error parsed = parseJsonValue(body, j);
@@ -231,7 +301,7 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       Decoder d;
       readJson(d, j, general);
       ASSERT_FALSE(d.err());
-      EXPECT_EQ(flat(fast), flat(general)) << testing::PrintToString(body);
+      EXPECT_EQ(flat(quick), flat(general)) << testing::PrintToString(body);
     }
   }
 }
@@ -269,6 +339,67 @@ TEST(LogSearchFast, LinesOutliveTheBodyTheyCameFrom) {
   FoundLogs both = std::move(arrived);
   EXPECT_EQ(flat(both), std::vector<std::string>{"|m\n||stderr"});
   EXPECT_EQ(flat(general), std::vector<std::string>{"|g||"});
+}
+
+// A large answer is read in slices cut where a record seems to end. Texts
+// that look like such an end ("x},{" before the closing quote, "[{},{}]")
+// anywhere, in either layout, whole or arriving: the lines or the error are
+// the general reader's, and the quick reader still takes a valid answer
+// unless such look-alikes come many in a row.
+TEST(LogSearchFast, LargeAnswersReadInSlicesAsWhole) {
+  struct Large {
+    const char* name;
+    std::string message;     // written into every record, JSON-escaped
+    bool pretty;
+    std::size_t badAt;       // the record whose message is a number; none when past the end
+    bool quick;              // the quick reader takes it
+  };
+  const std::string many = "[" + [] {
+    std::string t = "{}";
+    for (int i = 0; i < 20; ++i) t += ",{}";
+    return t;
+  }() + "]";
+  const std::vector<Large> cases = {
+      {"plain", "request served", false, SIZE_MAX, true},
+      {"pretty", "request served", true, SIZE_MAX, true},
+      {"end inside a text", "x},{", false, SIZE_MAX, true},
+      {"end inside a text, pretty", "x}, {", true, SIZE_MAX, true},
+      {"list inside a text", "[{},{}] \\u00e9", true, SIZE_MAX, true},
+      {"many look-alikes in a row", many, false, SIZE_MAX, false},
+      {"bad record in a later slice", "m", false, 12000, false},
+  };
+  for (const Large& c : cases) {
+    const std::string colon = c.pretty ? ": " : ":";
+    const std::string comma = c.pretty ? ",\n  " : ",";
+    std::string b = "{\"records\"" + colon + "[";
+    for (std::size_t i = 0; i < 16000; ++i) {
+      if (i > 0) b += comma;
+      const std::string message = i == c.badAt ? "5" : "\"" + std::to_string(i) + " " + c.message + "\"";
+      b += "{\"instance_id\"" + colon + "\"i-" + std::to_string(i % 7) + "\"" + comma + "\"message\"" + colon +
+           message + comma + "\"type\"" + colon + "\"stdout\"}";
+    }
+    b += "]}";
+    ASSERT_GT(b.size(), std::size_t{3} << 18) << c.name;
+    const auto want = generally(b);
+    FoundLogs r;
+    EXPECT_EQ(fast(b, r), c.quick) << c.name;
+    if (c.quick) {
+      EXPECT_EQ(flat(r), want.second) << c.name;
+    }
+    EXPECT_EQ(viaEntry(b), want) << c.name;
+    Recorder sink;
+    FoundLogs viaSink;
+    Error err;
+    {
+      Arrival a(b, 4096);
+      err = readFoundLogs(a.text(), viaSink, &sink);
+    }
+    EXPECT_EQ(err.text(), want.first) << c.name;
+    if (!err) {
+      EXPECT_EQ(flat(sink.lines), want.second) << c.name;
+    }
+    EXPECT_EQ(sink.resets, c.quick ? 0 : 1) << c.name;
+  }
 }
 
 }  // namespace

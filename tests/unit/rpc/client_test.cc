@@ -11,7 +11,6 @@
 
 #include "auth/keltomac.h"
 #include "auth/seekable.h"
-#include "base/arriving_text.h"
 #include "base/base64.h"
 #include "rpc/http_error.h"
 #include "unit/http/local_server.h"
@@ -284,10 +283,12 @@ std::unique_ptr<http::Response> answer(const std::string& bytes, int64_t length,
   return resp;
 }
 
-// Large announced answers are read while they arrive, everything else
-// whole; either way the reader gets exactly the body, and a failed
-// transfer is the result even when the part that came could be read.
-TEST(CallRet, LargeAnswersAreReadWhileTheyArrive) {
+// A large answer is received once into room with the padding its reader
+// asked for after it, while it is read from kArrivingFrom announced bytes
+// on; the reader may keep it. A failed transfer is the result even when the
+// part that came could be read, and so is a body over the answer's own
+// limit, whatever the general limit.
+TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
   const auto big = static_cast<size_t>(kArrivingFrom) + 12345;
   std::string bytes;
   for (size_t i = 0; bytes.size() < big; ++i) bytes += std::to_string(i) + ",";
@@ -297,26 +298,33 @@ TEST(CallRet, LargeAnswersAreReadWhileTheyArrive) {
     std::string body;
     int64_t length;
     size_t failAt;
-    bool arriving;
+    size_t limit;
     std::string err;
   };
+  const std::string tooLarge = "http: body larger than " + std::to_string(big - 1) + " bytes";
   const std::vector<Case> cases = {
-      {"large", bytes, static_cast<int64_t>(big), SIZE_MAX, true, ""},
-      {"length unknown", bytes, -1, SIZE_MAX, false, ""},
-      {"just below the bound", bytes.substr(0, kArrivingFrom - 1), kArrivingFrom - 1, SIZE_MAX, false, ""},
-      {"at the bound", bytes.substr(0, kArrivingFrom), kArrivingFrom, SIZE_MAX, true, ""},
-      {"transfer fails", bytes, static_cast<int64_t>(big), 300000, true, "unexpected EOF"},
+      {"large", bytes, static_cast<int64_t>(big), SIZE_MAX, big, ""},
+      {"length unknown", bytes, -1, SIZE_MAX, big, ""},
+      {"just below the bound", bytes.substr(0, kArrivingFrom - 1), kArrivingFrom - 1, SIZE_MAX, big, ""},
+      {"at the bound", bytes.substr(0, kArrivingFrom), kArrivingFrom, SIZE_MAX, big, ""},
+      {"small", "[1]", 3, SIZE_MAX, big, ""},
+      {"transfer fails", bytes, static_cast<int64_t>(big), 300000, big, "unexpected EOF"},
+      {"transfer of unknown length fails", bytes, -1, 300000, big, "unexpected EOF"},
+      {"announced over the limit", bytes, static_cast<int64_t>(big), SIZE_MAX, big - 1, tooLarge},
+      {"over the limit, length unknown", bytes, -1, SIZE_MAX, big - 1, tooLarge},
+      {"at a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 100, ""},
+      {"over a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 99,
+       "http: body larger than 99 bytes"},
   };
   for (const Case& c : cases) {
-    std::string whole, arrived;
-    bool finished = false;
-    Decoder d = [&](std::string_view body) {
-      whole = body;
-      return Error();
-    };
-    std::shared_ptr<const ArrivingText> kept;
-    ArrivingDecoder a = [&](std::shared_ptr<const ArrivingText> p) {
-      const ArrivingText& body = *p;
+    std::string arrived;
+    std::shared_ptr<const AnswerBody> kept;
+    bool padded = true;
+    LargeAnswer large;
+    large.limit = c.limit;
+    large.padding = 64;
+    large.decode = [&](std::shared_ptr<const AnswerBody> p) {
+      const AnswerBody& body = *p;
       kept = std::move(p);
       for (size_t have = 0;;) {
         const size_t now = body.waitBeyond(have);
@@ -324,26 +332,24 @@ TEST(CallRet, LargeAnswersAreReadWhileTheyArrive) {
         arrived.append(body.data() + have, now - have);
         have = now;
       }
-      finished = true;
+      for (size_t i = 0; i < 64; ++i) padded = padded && body.data()[body.capacity() + i] == 0;
       return Error();
     };
     Client client;
-    Error err = client.CallRet(nullptr, &d, answer(c.body, c.length, c.failAt), &a);
+    Error err = client.CallRet(nullptr, nullptr, answer(c.body, c.length, c.failAt), &large);
     EXPECT_EQ(err.text(), c.err) << c.name;
-    if (c.arriving) {
-      EXPECT_TRUE(finished) << c.name;
-      EXPECT_TRUE(whole.empty()) << c.name;
-      EXPECT_TRUE(arrived == c.body.substr(0, c.failAt)) << c.name << ": " << arrived.size() << " bytes";
-      // The reader may keep the body: it outlives the call, as it came.
-      ASSERT_NE(kept, nullptr) << c.name;
-      EXPECT_TRUE(kept->whole() == arrived) << c.name;
-    } else {
-      EXPECT_TRUE(arrived.empty()) << c.name;
-      EXPECT_TRUE(whole == c.body) << c.name << ": " << whole.size() << " bytes";
-    }
+    if (!c.err.empty()) continue;
+    EXPECT_TRUE(arrived == c.body) << c.name << ": " << arrived.size() << " bytes";
+    EXPECT_TRUE(padded) << c.name;
+    // The reader may keep the body: it outlives the call, as it came.
+    ASSERT_NE(kept, nullptr) << c.name;
+    EXPECT_TRUE(kept->whole() == c.body) << c.name;
+    EXPECT_EQ(kept->capacity(), c.body.size()) << c.name;
   }
   // The reader's own failure is the result of a transfer that went well.
-  ArrivingDecoder refuse = [](std::shared_ptr<const ArrivingText> body) {
+  LargeAnswer refuse;
+  refuse.limit = big;
+  refuse.decode = [](std::shared_ptr<const AnswerBody> body) {
     return newError("read " + std::to_string(body->whole().size()) + " bytes");
   };
   Client client;
