@@ -1,32 +1,16 @@
-// The system's crypto against published known answers: RFC 2202 for
-// HMAC-SHA1, FIPS-197 appendix C for AES. Both systems' back-ends must match.
+// The system's HMAC-SHA1 against the published known answers of RFC 2202, on
+// both systems' back-ends (AES has its known answers in the store's tests).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "os/aes_blocks.h"
 #include "os/keyed_hmac.h"
+#include "support/hex.h"
 
 namespace klumo::os {
 namespace {
 
-std::string unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using testing::hex;
 
 TEST(KeyedHmac, KnownAnswersWithTheKeyChangingAndComingBack) {
   struct Case {
@@ -49,29 +33,6 @@ TEST(KeyedHmac, KnownAnswersWithTheKeyChangingAndComingBack) {
       hmac.update(std::string_view(c.data).substr(3));
       EXPECT_EQ(hex(hmac.final()), c.mac) << c.data;
     }
-  }
-}
-
-TEST(AesBlocks, KnownAnswersBothWaysBlockByBlock) {
-  struct Case {
-    std::string key, plain, cipher;
-  };
-  const std::string plain = "00112233445566778899aabbccddeeff";
-  const Case cases[] = {
-      {"000102030405060708090a0b0c0d0e0f", plain, "69c4e0d86a7b0430d8cdb78070b4c55a"},
-      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", plain,
-       "8ea2b7ca516745bfeafc49904b496089"},
-      // Two equal blocks encrypt to two equal blocks: no chaining.
-      {"000102030405060708090a0b0c0d0e0f", plain + plain,
-       "69c4e0d86a7b0430d8cdb78070b4c55a69c4e0d86a7b0430d8cdb78070b4c55a"},
-  };
-  for (const Case& c : cases) {
-    auto enc = aesBlocks(unhex(c.key), unhex(c.plain), true);
-    ASSERT_TRUE(enc.ok()) << enc.err.text();
-    EXPECT_EQ(hex(enc.value), c.cipher);
-    auto dec = aesBlocks(unhex(c.key), enc.value, false);
-    ASSERT_TRUE(dec.ok()) << dec.err.text();
-    EXPECT_EQ(hex(dec.value), c.plain);
   }
 }
 
