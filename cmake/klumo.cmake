@@ -35,8 +35,16 @@ function(klumo_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # KLUMO_TEST_POSIX: 0 where POSIX modes and tools (the openssl command) are
+  # missing, so that a case can leave out what cannot be checked there.
+  if(WIN32)
+    set(posix 0)
+  else()
+    set(posix 1)
+  endif()
   target_compile_definitions(${name} PRIVATE
-    KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    KLUMO_TEST_POSIX=${posix})
   # An empty value would swallow the next property name: add only what is set.
   set(props)
   if(ARG_LABELS)
@@ -45,9 +53,15 @@ function(klumo_test name)
   if(ARG_DOCKER)
     list(APPEND props FIXTURES_REQUIRED docker ENVIRONMENT "KLUMO_DOCKER_DIR=${KLUMO_DOCKER_DIR}")
   endif()
+  # Cross-built tests run under an emulator: their cases are listed when
+  # ctest starts, one program after the other, rather than during the build.
+  set(mode)
+  if(CMAKE_CROSSCOMPILING)
+    set(mode DISCOVERY_MODE PRE_TEST)
+  endif()
   if(props)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${mode} PROPERTIES ${props})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${mode})
   endif()
 endfunction()

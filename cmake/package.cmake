@@ -12,11 +12,7 @@ them to regions and shows instances and logs. lumod is a local stand-in for
 the platform's controller, for trying the tool on one machine.")
 # The program's version; a build that set none (its --version prints UNKNOW)
 # becomes 0~unknown, since a package version must start with a digit.
-if(VERSION)
-  set(CPACK_PACKAGE_VERSION ${VERSION})
-else()
-  set(CPACK_PACKAGE_VERSION 0~unknown)
-endif()
+set(CPACK_PACKAGE_VERSION ${KLUMO_PACKAGE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "auth/keyed_hmac.h"
+#include "os/keyed_hmac.h"
 #include "base/base64.h"
 
 namespace klumo::keltomac {
@@ -51,7 +51,7 @@ void writeStringToSign(const SignedParts& p, const std::function<void(std::strin
 std::string macOf(std::string_view secretKey, const SignedParts& parts) {
   // One per thread: the key's digest states are reused by every MAC the
   // thread makes under the same key.
-  thread_local KeyedHmac hmac;
+  thread_local os::KeyedHmac hmac;
   hmac.begin(secretKey);
   writeStringToSign(parts, [](std::string_view piece) { hmac.update(piece); });
   return hmac.final();

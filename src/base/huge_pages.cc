@@ -23,16 +23,22 @@ HugePagesBuffer allocateForHugePages(std::size_t n) {
     if (p == nullptr) throw std::bad_alloc();
     return HugePagesBuffer(static_cast<char*>(p));
   }
-  // Whole huge pages, as aligned_alloc wants: the last one is advised too,
-  // and only the part of it that is used is ever touched.
+  // Whole huge pages: the last one is advised too, and only the part of it
+  // that is used is ever touched. The aligned operator new is the one
+  // aligned allocation that every C++ runtime has.
   const std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p == nullptr) throw std::bad_alloc();
+  void* p = ::operator new(rounded, std::align_val_t{kHugePage});
   adviseHugePages(p, rounded);
-  return HugePagesBuffer(static_cast<char*>(p));
+  return HugePagesBuffer(static_cast<char*>(p), FreeHugePagesBuffer{true});
 }
 
-void FreeHugePagesBuffer::operator()(char* p) const { std::free(p); }
+void FreeHugePagesBuffer::operator()(char* p) const {
+  if (aligned) {
+    ::operator delete(p, std::align_val_t{kHugePage});
+  } else {
+    std::free(p);
+  }
+}
 
 void adviseHugePages(void* p, std::size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -19,6 +19,7 @@ void adviseHugePages(void* p, std::size_t n);
 // it can be one: in room from operator new, the parts before the first and
 // after the last boundary stay in small pages.
 struct FreeHugePagesBuffer {
+  bool aligned = false;  // from the aligned operator new rather than malloc
   void operator()(char* p) const;
 };
 using HugePagesBuffer = std::unique_ptr<char[], FreeHugePagesBuffer>;

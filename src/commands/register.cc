@@ -1,11 +1,9 @@
 // register: create an evon.
-#include <locale.h>
-#include <wctype.h>
-
 #include <memory>
 
 #include "api/client.h"
 #include "commands/table.h"
+#include "os/text_case.h"
 #include "shell/endpoints.h"
 #include "shell/errors.h"
 #include "shell/session.h"
@@ -19,18 +17,17 @@ namespace {
 // mappings (mode names are not only ASCII words). Bytes that are not UTF-8
 // stay as they are.
 std::string upperCased(std::string_view mode) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   std::string out;
   out.reserve(mode.size());
   while (!mode.empty()) {
     text::DecodedRune d = text::decodeRune(mode);
     if (text::invalidAt(d)) {
       out += mode[0];
-    } else if (d.rune < 0x80 || utf8 == nullptr) {
+    } else if (d.rune < 0x80) {
       char32_t r = d.rune >= 'a' && d.rune <= 'z' ? d.rune - ('a' - 'A') : d.rune;
       text::appendRune(out, r);
     } else {
-      text::appendRune(out, static_cast<char32_t>(towupper_l(static_cast<wint_t>(d.rune), utf8)));
+      text::appendRune(out, os::toUpperRune(d.rune));
     }
     mode.remove_prefix(d.width);
   }

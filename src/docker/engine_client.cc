@@ -6,6 +6,7 @@
 #include "docker/engine_query.h"
 #include "docker/image_name.h"
 #include "http/request.h"
+#include "os/pipe_relay.h"
 #include "text/quote.h"
 
 namespace klumo::docker {
@@ -35,11 +36,21 @@ Result<std::shared_ptr<EngineClient>> EngineClient::New(std::string_view host, s
     transport = http::NewCurlTransport({.unixSocket = h.value.addr, .connectTimeout = kConnectTimeout});
   } else if (h.value.proto == "tcp") {
     transport = http::NewCurlTransport({.connectTimeout = kConnectTimeout});
-  } else {
-    return newError("named pipe addresses (npipe://) can only be used on Windows");
   }
-  return std::shared_ptr<EngineClient>(
+  std::shared_ptr<os::PipeRelay> relay;
+  if (h.value.proto == "npipe") {
+    auto opened = os::PipeRelay::open(h.value.addr);
+    if (opened.err) return opened.err;
+    relay = opened.value;
+    transport = http::NewCurlTransport({.connectTimeout = kConnectTimeout});
+  }
+  auto client = std::shared_ptr<EngineClient>(
       new EngineClient(std::move(h.value), std::move(version), std::move(headers), transport));
+  if (relay) {
+    client->origin_ = "http://" + relay->address();
+    client->relay_ = relay;
+  }
+  return client;
 }
 
 EngineClient::EngineClient(EngineHost host, std::string version, http::Header headers,

@@ -15,6 +15,10 @@
 #include "http/header.h"
 #include "http/transport.h"
 
+namespace klumo::os {
+class PipeRelay;
+}  // namespace klumo::os
+
 namespace klumo::docker {
 
 // A refusal by the Engine (status 400 and up): "Error response from daemon: ...".
@@ -80,6 +84,8 @@ class EngineClient {
   http::Header headers_;
   std::shared_ptr<http::Transport> transport_;
   std::string origin_;  // "http://docker" or "http://host:port"
+  // A named pipe's loopback relay, kept as long as the client.
+  std::shared_ptr<os::PipeRelay> relay_;
 };
 
 }  // namespace klumo::docker

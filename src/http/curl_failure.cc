@@ -1,35 +1,26 @@
 #include "http/curl_failure.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "http/curl_options.h"
+#include "os/files.h"
+#include "os/net.h"
+#include "os/path_error.h"
 #include "text/quote.h"
 
 namespace klumo::http {
 
 namespace {
 
-// strerror's text with a lower-case first letter ("connection refused").
-std::string errnoText(long err) {
-  std::string s = std::strerror(static_cast<int>(err));
-  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-  return s;
-}
-
 // Why `path` cannot be read, or "" when it can.
 std::string unreadable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errnoText(errno);
-  char c;
-  std::string why = ::read(fd, &c, 1) < 0 ? errnoText(errno) : "";
-  ::close(fd);
-  return why;
+  auto content = os::readFile(path);
+  if (content.ok()) return "";
+  const auto* pe = content.err.as<os::PathError>();
+  return pe != nullptr ? os::errnoText(pe->errnum()) : content.err.text();
 }
 
 // The "host:port" libcurl names in "Failed to connect to HOST port N ...":
@@ -55,7 +46,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 }
 
 Error connectFailure(const CurlFailure& f, const std::string& net) {
-  std::string how = f.osErr != 0 ? "connect: " + errnoText(f.osErr) : f.detail;
+  std::string how = f.osErr != 0 ? "connect: " + os::socketErrorText(f.osErr) : f.detail;
   if (!f.overUnix) {
     // A proxy that refused is named, not the server behind it.
     std::string tried = connectTarget(f.detail);
@@ -103,6 +94,13 @@ Error curlFailure(const CurlFailure& f, const CurlOptions& options) {
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
       return certificateFailure(f, options);
+    case CURLE_SSL_CONNECT_ERROR: {
+      // Some TLS back-ends (Schannel) find an unreadable roots file only
+      // during the handshake; that file is still the cause to name.
+      CaFile ca = caFileOf(options);
+      if (!ca.path.empty() && !unreadable(ca.path).empty()) return certificateFailure(f, options);
+      return newError(f.detail);
+    }
     default:
       return newError(f.detail);
   }

@@ -1,8 +1,8 @@
 #include "http/curl_options.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
+
+#include "os/net.h"
 
 namespace klumo::http {
 
@@ -16,9 +16,10 @@ bool isLoopback(std::string lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (lower == "localhost") return true;
-  unsigned char addr[16];
-  if (inet_pton(AF_INET, lower.c_str(), addr) == 1) return addr[0] == 127;
-  if (inet_pton(AF_INET6, lower.c_str(), addr) != 1) return false;
+  uint8_t addr[16];
+  int size = os::parseAddress(lower, addr);
+  if (size == 4) return addr[0] == 127;
+  if (size != 16) return false;
   static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   static const unsigned char kMapped4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
   if (std::memcmp(addr, kLoopback6, 16) == 0) return true;
@@ -74,7 +75,15 @@ CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& o, const Request&
   if (!ca.path.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.path.c_str());
   if (!o.sslCertDir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, o.sslCertDir.c_str());
   if (!o.unixSocket.empty()) curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, o.unixSocket.c_str());
-  if (!o.unixSocket.empty() || isLoopback(req.url.hostname())) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  if (!o.unixSocket.empty() || isLoopback(req.url.hostname())) {
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+  } else {
+    const os::ProxySetting& sys = req.url.scheme == "https" ? o.systemProxyHttps : o.systemProxyHttp;
+    if (!sys.proxy.empty()) {
+      curl_easy_setopt(e, CURLOPT_PROXY, sys.proxy.c_str());
+      if (!sys.noProxy.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, sys.noProxy.c_str());
+    }
+  }
 
   const std::string& m = req.method;
   if (m == "HEAD") {

@@ -9,6 +9,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "http/request.h"
+#include "os/net.h"
 
 namespace klumo::http {
 
@@ -38,6 +39,10 @@ struct CurlOptions {
   // CURL_CA_BUNDLE, names the trusted roots, the folder adds hashed
   // certificates; with none set the system's roots are trusted.
   std::string sslCertFile, curlCaBundle, sslCertDir;
+  // The system's proxy settings for http and https URLs, given when the
+  // environment sets no proxy variable for that scheme (libcurl reads those
+  // itself); empty: none.
+  os::ProxySetting systemProxyHttp, systemProxyHttps;
   // A request that has sent and received no byte for this long fails;
   // zero means no limit (a stream may rightly pause for as long as it likes).
   std::chrono::milliseconds stallTimeout{0};

@@ -21,7 +21,7 @@ Result<std::string> enterSpecDir(const std::string& dir);
 std::string specPath(const std::string& dir);
 
 // The whole spec file in `dir`, at most `limit` bytes: a longer file fails
-// without being read further. File-system failures are osl::PathError, so a
+// without being read further. File-system failures are os::PathError, so a
 // caller can tell a missing file (errnum ENOENT) from the others.
 Result<std::string> readSpecFile(const std::string& dir, std::size_t limit);
 

@@ -2,10 +2,11 @@
 
 #include "api/client.h"
 #include "http/transport.h"
+#include "os/files.h"
+#include "os/net.h"
 #include "shell/build_settings.h"
 #include "shell/errors.h"
 #include "store/digest_auth.h"
-#include "store/files.h"
 #include "store/json_member.h"
 #include "xlog/xlog.h"
 
@@ -47,7 +48,7 @@ Result<env> decodeHostsConfig(const std::string& content) {
 Result<env> getEvonEnv(const rootArgs& root) {
   if (root.local) return envLocal();
   if (root.hostsConfigFile.empty()) return envProd();
-  auto content = osl::readFile(root.hostsConfigFile);
+  auto content = os::readFile(root.hostsConfigFile);
   if (!content.ok()) {
     return makeError<hostsConfigError>("Read hostsConfigFile error: " + content.err.text());
   }
@@ -96,10 +97,21 @@ Result<ReqClient> obtainReqClient(Session& s, CredentialSource from) {
     cfg.Transport = s.env.newTransport();
   } else {
     // A controller that goes silent is given up on after two minutes.
-    cfg.Transport = http::NewCurlTransport({.sslCertFile = s.env.getenv("SSL_CERT_FILE"),
-                                            .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
-                                            .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
-                                            .stallTimeout = std::chrono::seconds(120)});
+    // The system's proxy settings stand in for a scheme's proxy variables
+    // only when the environment sets none of them (libcurl reads those).
+    auto systemProxy = [&s](const std::string& scheme, std::initializer_list<const char*> vars) {
+      for (const char* v : vars) {
+        if (!s.env.getenv(v).empty()) return os::ProxySetting{};
+      }
+      return os::systemProxy(scheme);
+    };
+    cfg.Transport = http::NewCurlTransport(
+        {.sslCertFile = s.env.getenv("SSL_CERT_FILE"),
+         .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
+         .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
+         .systemProxyHttp = systemProxy("http", {"http_proxy", "all_proxy", "ALL_PROXY"}),
+         .systemProxyHttps = systemProxy("https", {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}),
+         .stallTimeout = std::chrono::seconds(120)});
   }
   cfg.TZ = s.env.lookupEnv("TZ");
   rc.client = api::New(cfg);

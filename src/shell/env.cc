@@ -1,11 +1,8 @@
 #include "shell/env.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iostream>
-
-#include "base/terminal.h"
+#include "os/environment.h"
+#include "os/process.h"
+#include "os/stdio.h"
 #include "store/store_key.h"
 
 namespace klumo::commands {
@@ -17,17 +14,14 @@ std::string Env::getenv(const std::string& name) const {
 
 Env systemEnv(int argc, char** argv) {
   Env env;
-  env.args.assign(argv, argv + argc);
-  env.lookupEnv = [](const std::string& name) -> std::optional<std::string> {
-    const char* v = std::getenv(name.c_str());
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
-  };
-  env.in = {&std::cin, STDIN_FILENO, isTerminal(STDIN_FILENO)};
-  env.out = {&std::cout, STDOUT_FILENO, isTerminal(STDOUT_FILENO)};
-  env.err = {&std::cerr, STDERR_FILENO, isTerminal(STDERR_FILENO)};
+  env.args = os::commandLine(argc, argv);
+  env.lookupEnv = [](const std::string& name) { return os::getenv(name); };
+  env.in = {&os::standardIn(), 0, os::isTerminal(0)};
+  env.out = {&os::standardOut(), 1, os::isTerminal(1)};
+  env.err = {&os::standardErr(), 2, os::isTerminal(2)};
   env.now = [] { return std::chrono::system_clock::now(); };
-  env.storeKeyFile = shutil::keyFileFor(shutil::executablePath());
+  env.storeKeyFile = shutil::keyFileFor(os::executablePath());
+  env.startedFromDesktop = os::startedFromDesktop();
   return env;
 }
 

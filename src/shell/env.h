@@ -54,6 +54,12 @@ struct Env {
   // executable. Empty: the installation has none.
   std::string storeKeyFile;
 
+  // Started by the desktop shell rather than from a console (Windows only):
+  // the program then only says where to run it.
+  bool startedFromDesktop = false;
+  // Waits that long; empty means the real clock. Tests make it instant.
+  std::function<void(std::chrono::milliseconds)> sleep;
+
   // The variable's value, or "" when it is unset.
   std::string getenv(const std::string& name) const;
 };

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "os/process.h"
 #include "shell/env.h"
 #include "text/visible_controls.h"
 
@@ -40,8 +41,7 @@ void Logger::println(std::initializer_list<std::string_view> parts) const {
 
 void writeStdLogLine(const Env& env, const std::string& text) {
   std::time_t t = std::chrono::system_clock::to_time_t(env.now());
-  std::tm local{};
-  localtime_r(&t, &local);
+  std::tm local = os::localTime(t);
   char prefix[32];
   size_t n = std::strftime(prefix, sizeof prefix, "%Y/%m/%d %H:%M:%S ", &local);
   std::string line =

@@ -1,5 +1,7 @@
 // The entry: one run of the program over env.args.
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "cli/command.h"
 #include "shell/endpoints.h"
@@ -12,6 +14,19 @@
 namespace klumo::commands {
 
 int run(Env& env, std::span<const NewCommandFunc> commands) {
+  if (env.startedFromDesktop) {
+    // A console window that the desktop opened for this process closes with
+    // it: the message stays readable for a few seconds.
+    *env.err.stream << "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n";
+    env.err.stream->flush();
+    auto pause = std::chrono::seconds(5);
+    if (env.sleep) {
+      env.sleep(pause);
+    } else {
+      std::this_thread::sleep_for(pause);
+    }
+    return 1;
+  }
   Session session(env);
   std::unique_ptr<cli::Command> root = newRootCmd(session, commands);
   std::vector<std::string> words;

@@ -1,13 +1,9 @@
 #include "store/app_data_dir.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
-#include "store/files.h"
-#include "store/path_error.h"
+#include "os/files.h"
 
 namespace klumo::osl {
 
@@ -16,7 +12,7 @@ Result<std::string> GetAppDataDir(const Getenv& getenv, const std::string& tool)
   if (base.empty()) base = getenv("APPDATA");
   if (!base.empty()) {
     std::string dir = base + "/" + tool + "/conf";
-    return Result<std::string>(dir, mkdirAll(dir, 0700));
+    return Result<std::string>(dir, os::mkdirAll(dir, 0700));
   }
   std::string home = getenv("HOME");
   if (home.empty()) home = getenv("HOMEDRIVE") + getenv("HOMEPATH");
@@ -24,15 +20,11 @@ Result<std::string> GetAppDataDir(const Getenv& getenv, const std::string& tool)
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::string dir = home + "/." + lower;
-  Error err = mkdirAll(dir, 0700);
+  Error err = os::mkdirAll(dir, 0700);
   (void)SetHiddenFile(dir);  // best effort: a folder that is not hidden still works
   return Result<std::string>(dir, err);
 }
 
-Error SetHiddenFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return pathError("stat", path, errno);
-  return Error();
-}
+Error SetHiddenFile(const std::string& path) { return os::setHidden(path); }
 
 }  // namespace klumo::osl

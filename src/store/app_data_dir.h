@@ -18,8 +18,8 @@ using Getenv = std::function<std::string(const std::string& name)>;
 // hidden. The path is returned also when creating it fails.
 Result<std::string> GetAppDataDir(const Getenv& getenv, const std::string& tool);
 
-// Marks path hidden. This system has no hidden attribute: the leading dot of
-// the name hides it, so only the path's existence is checked.
+// Marks path hidden where the file system has a hidden attribute; elsewhere
+// the leading dot of the name hides it and only the path's existence is checked.
 Error SetHiddenFile(const std::string& path);
 
 }  // namespace klumo::osl

@@ -4,8 +4,8 @@
 
 #include "store/app_data_dir.h"
 #include "store/cipher.h"
-#include "store/files.h"
-#include "store/path_error.h"
+#include "os/files.h"
+#include "os/path_error.h"
 #include "store/step_error.h"
 
 namespace klumo::shutil {
@@ -40,14 +40,14 @@ Error SaveProperty(const StoreConfig& cfg, const std::string& tool, const std::s
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("GetAppDataDir failed", dir.err);
   return withNote("Save config failed",
-                  osl::writeFileAtomic(propertyPath(dir.value, name), data.value, 0600));
+                  os::writeFileAtomic(propertyPath(dir.value, name), data.value, 0600));
 }
 
 Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool,
                                  const std::string& name) {
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("LoadProperty failed", dir.err);
-  auto data = osl::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
+  auto data = os::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
   if (!data.ok()) return withNote("Read config data failed", data.err);
   auto plain = decryptWithStoreKey(cfg, data.value);
   if (!plain.ok()) return withNote("decrypt error", plain.err);
@@ -59,7 +59,7 @@ PropertyBackup BackupProperty(const StoreConfig& cfg, const std::string& tool,
   PropertyBackup backup;
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return backup;
-  auto data = osl::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
+  auto data = os::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
   if (!data.ok()) return backup;
   backup.existed = true;
   backup.bytes = std::move(data.value);
@@ -71,9 +71,9 @@ Error RestoreProperty(const StoreConfig& cfg, const std::string& tool, const std
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return dir.err;
   const std::string path = propertyPath(dir.value, name);
-  if (backup.existed) return osl::writeFileAtomic(path, backup.bytes, 0600);
-  Error err = osl::removeFile(path);
-  const auto* pe = err.as<osl::PathError>();
+  if (backup.existed) return os::writeFileAtomic(path, backup.bytes, 0600);
+  Error err = os::removeFile(path);
+  const auto* pe = err.as<os::PathError>();
   if (pe != nullptr && pe->errnum() == ENOENT) return Error();
   return err;
 }
@@ -82,8 +82,8 @@ Error RemoveProperty(const StoreConfig& cfg, const std::string& tool, const std:
   auto dir = osl::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("RemoveProperty failed", dir.err);
   const std::string path = propertyPath(dir.value, name);
-  osl::removeStaleTemps(path);
-  return osl::removeFile(path);
+  os::removeStaleTemps(path);
+  return os::removeFile(path);
 }
 
 }  // namespace klumo::shutil

@@ -29,7 +29,4 @@ Result<std::string> storeKey(const StoreConfig& cfg);
 // bin/ in the build tree and the prefix alike, and in /etc for the prefix /usr.
 std::string keyFileFor(const std::string& exePath);
 
-// The path of the running executable, or empty when it cannot be found.
-std::string executablePath();
-
 }  // namespace klumo::shutil

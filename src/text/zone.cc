@@ -5,6 +5,8 @@
 #include <chrono>
 #include <limits>
 
+#include "os/time_zones.h"
+
 namespace klumo::text {
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 constexpr std::string_view kZoneinfoDir = "/usr/share/zoneinfo/";
 
 const date::time_zone* locate(std::string_view name) {
+  os::prepareTimeZones();
   try {
     return date::locate_zone(name);
   } catch (const std::exception&) {
@@ -30,6 +33,7 @@ Result<Zone> Zone::load(std::string_view name) {
 
 Zone Zone::fromTZ(const std::optional<std::string>& tz) {
   if (!tz) {
+    os::prepareTimeZones();
     try {
       return Zone(date::current_zone());
     } catch (const std::exception&) {

@@ -1,13 +1,12 @@
 #include "xlog/log.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
 #include <fmt/format.h>
+
+#include "os/process.h"
+#include "os/stdio.h"
 
 namespace klumo::xlog::log {
 
@@ -19,8 +18,7 @@ void appendHeader(std::string& buf, int flag) {
   if ((flag & (Ldate | Ltime | Lmicroseconds)) == 0) return;
   auto now = std::chrono::system_clock::now();
   auto secs = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
+  std::tm tm = os::localTime(secs);
   if (flag & Ldate) {
     fmt::format_to(std::back_inserter(buf), "{:04}/{:02}/{:02} ", tm.tm_year + 1900, tm.tm_mon + 1,
                    tm.tm_mday);
@@ -39,17 +37,7 @@ void appendHeader(std::string& buf, int flag) {
 }  // namespace
 
 Writer fdWriter(int fd) {
-  return [fd](std::string_view s) -> Error {
-    while (!s.empty()) {
-      ssize_t n = ::write(fd, s.data(), s.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return newError(std::string("write: ") + std::strerror(errno));
-      }
-      s.remove_prefix(static_cast<size_t>(n));
-    }
-    return Error();
-  };
+  return [fd](std::string_view s) -> Error { return os::writeAll(fd, s); };
 }
 
 std::string sourceFile(std::string_view path, int flag) {

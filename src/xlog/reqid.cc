@@ -1,17 +1,16 @@
 #include "xlog/reqid.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 
 #include "base/base64.h"
+#include "os/process.h"
 
 namespace klumo::xlog {
 
 namespace {
 
-const uint32_t kPid = static_cast<uint32_t>(::getpid());
+const uint32_t kPid = os::processId();
 
 }  // namespace
 

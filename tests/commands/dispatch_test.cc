@@ -108,5 +108,25 @@ TEST(Dispatch, OnlyTheFirstWordCanFailToNameACommand) {
   EXPECT_EQ(runCli({"--", "exec"}).out, golden("root"));
 }
 
+// Started from the desktop rather than a console: only the hint, for five
+// seconds, whatever the words; nothing is parsed, nothing else is written.
+TEST(Dispatch, StartedFromTheDesktopOnlySaysWhereToRunIt) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--version"}, {"login", "-u", "AK", "-p", "SK"}, {"nosuch"}}) {
+    std::vector<std::chrono::milliseconds> waits;
+    CliRun run;
+    run.args = args;
+    run.customize = [&](commands::Env& env) {
+      env.startedFromDesktop = true;
+      env.sleep = [&](std::chrono::milliseconds d) { waits.push_back(d); };
+    };
+    CliResult r = runCli(run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(5)});
+  }
+}
+
 }  // namespace
 }  // namespace klumo::testing

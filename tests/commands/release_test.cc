@@ -26,7 +26,7 @@ class ReleaseTest : public AccountTest {
  protected:
   void SetUp() override {
     loginAs("ak", "sk");
-    dir = fs::canonical(home.path()).string() + "/spec";
+    dir = (fs::canonical(home.path()) / "spec").string();
     fs::create_directory(dir);
   }
   void putSpec(const std::string& content) { std::ofstream(dir + "/lumo.yaml", std::ios::binary) << content; }
@@ -45,18 +45,24 @@ TEST_F(ReleaseTest, MkconfigPrintsAndWritesTheDefaultSpec) {
   EXPECT_EQ(r.out, mkconfigFrame());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(readFile(dir + "/lumo.yaml"), commands::defaultSpec);
+  EXPECT_TRUE(fake.received().empty());
+  if (!KLUMO_TEST_POSIX) return;  // no permission bits
   struct stat st {};
   ASSERT_EQ(::stat((dir + "/lumo.yaml").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_TRUE(fake.received().empty());
 }
 
 TEST_F(ReleaseTest, MkconfigOverwritesAndLeavesLumoYmlAlone) {
   putSpec("verstr: mine\n");
-  std::ofstream(dir + "/lumo.yml") << "verstr: other\n";
-  // The short flag, a relative path through a symlink, and --config ignored.
-  fs::create_directory_symlink(dir, home.path() + "/link");
-  CliResult r = run({"release", "-i", home.path() + "/link", "-c", dir, "-d", "app1"});
+  std::ofstream(dir + "/lumo.yml", std::ios::binary) << "verstr: other\n";
+  // The short flag, a path through a symlink (where one can be made without
+  // privileges), and --config ignored.
+  std::string through = dir;
+  if (KLUMO_TEST_POSIX) {
+    fs::create_directory_symlink(dir, home.path() + "/link");
+    through = home.path() + "/link";
+  }
+  CliResult r = run({"release", "-i", through, "-c", dir, "-d", "app1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, mkconfigFrame());
   EXPECT_EQ(readFile(dir + "/lumo.yaml"), commands::defaultSpec);

@@ -1,7 +1,7 @@
 #include "commands/image/image_transfer.h"
 
 #include "api/client.h"
-#include "base/terminal.h"
+#include "os/stdio.h"
 #include "commands/image/engine_preflight.h"
 #include "docker/image_name.h"
 #include "docker/progress_display.h"
@@ -23,7 +23,7 @@ Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std:
   auto t = std::make_unique<ImageTransfer>();
   t->req = std::move(req.value);
   t->ctx = Context::WithCancel(t->req.ctx);
-  t->watcher = std::make_unique<InterruptWatcher>(t->ctx);
+  t->watcher = std::make_unique<os::InterruptWatcher>(t->ctx);
 
   if (args.size() != 1) return newEvonCliError(kErrUsage, usage);
   api::ImageTokenArgs tokenArgs{docker::stripImageName(args[0]), scope};
@@ -45,7 +45,7 @@ TransferOutcome transferImage(Session& s,
     out.requestErr = stream.err;
     return out;
   }
-  const docker::DisplayScreen screen{s.env.out.isTerminal, terminalWidth(s.env.out.fd)};
+  const docker::DisplayScreen screen{s.env.out.isTerminal, os::terminalWidth(s.env.out.fd)};
   out.streamErr = docker::displayJSONMessagesStream(*stream.value, *s.env.out.stream, screen);
   out.elapsed = std::chrono::steady_clock::now() - begin;
   return out;

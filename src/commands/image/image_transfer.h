@@ -13,7 +13,7 @@
 #include "api/records.h"
 #include "base/context.h"
 #include "base/error.h"
-#include "commands/image/interrupt_watcher.h"
+#include "os/interrupt_watcher.h"
 #include "docker/engine_client.h"
 #include "http/body.h"
 #include "shell/endpoints.h"
@@ -26,7 +26,7 @@ struct ImageTransfer {
   ReqClient req;
   // Cancelled when the run function returns, or earlier by the watcher.
   std::shared_ptr<Context> ctx;
-  std::unique_ptr<InterruptWatcher> watcher;
+  std::unique_ptr<os::InterruptWatcher> watcher;
   api::ImageToken token;  // token.ImageName is the registry name to move
   std::shared_ptr<docker::EngineClient> engine;
 

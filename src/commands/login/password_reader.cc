@@ -1,52 +1,15 @@
 #include "commands/login/password_reader.h"
 
-#include <termios.h>
-
-#include <cerrno>
-#include <cstring>
 #include <istream>
 #include <ostream>
+
+#include "os/terminal.h"
 
 namespace klumo::commands {
 
 namespace {
 
 constexpr int kMaxKeystrokes = 512;
-
-// Puts a terminal into raw mode and restores its previous settings when it
-// goes out of scope, on every path out of the read.
-class RawMode {
- public:
-  explicit RawMode(int fd) : fd_(fd) {
-    if (::tcgetattr(fd_, &saved_) != 0) {
-      err_ = errno;
-      return;
-    }
-    // Applied at once: answers typed ahead are kept, not flushed.
-    struct termios raw = saved_;
-    ::cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-      err_ = errno;
-      return;
-    }
-    active_ = true;
-  }
-  ~RawMode() {
-    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
-  }
-  RawMode(const RawMode&) = delete;
-  RawMode& operator=(const RawMode&) = delete;
-
-  int error() const { return err_; }
-
- private:
-  int fd_;
-  struct termios saved_ {};
-  bool active_ = false;
-  int err_ = 0;
-};
 
 Result<std::string> readAnswer(std::istream& in) {
   std::string answer;
@@ -79,8 +42,8 @@ Result<std::string> readPassword(const InStream& in, std::ostream& out) {
   if (!in.isTerminal) return readAnswer(*in.stream);
   Result<std::string> answer;
   {
-    RawMode raw(in.fd);
-    if (raw.error() != 0) return newError(std::string("terminal: ") + std::strerror(raw.error()));
+    os::RawInput raw(in.fd);
+    if (!raw.error().empty()) return newError("terminal: " + raw.error());
     answer = readAnswer(*in.stream);
   }
   // Raw mode also stopped the terminal from moving to a new line.

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "base/terminal.h"
+#include "os/stdio.h"
 
 namespace klumo::docker {
 namespace {
@@ -118,11 +118,11 @@ TEST(ProgressDisplay, FitsLayerLinesToTheTerminalWidth) {
   size.ws_row = 24;
   size.ws_col = 80;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  const size_t ptyWidth = terminalWidth(slave);
+  const size_t ptyWidth = os::terminalWidth(slave);
   ::close(slave);
   ::close(master);
   EXPECT_EQ(ptyWidth, 80u);
-  EXPECT_EQ(terminalWidth(-1), 0u);
+  EXPECT_EQ(os::terminalWidth(-1), 0u);
 
   const std::string bar = "[============>                                      ]";
   const std::string push = "{\"status\":\"Pushing\",\"progressDetail\":{\"current\":1146880,"

@@ -38,7 +38,9 @@ TEST_F(AppDataDir, ChoosesTheFolderFromTheEnvironmentInOrder) {
     auto dir = osl::GetAppDataDir(getenv(), "KlumoCtl");
     ASSERT_TRUE(dir.ok()) << dir.err.text();
     EXPECT_EQ(dir.value, root + c.want);
-    EXPECT_EQ(modeOf(dir.value), 0700u) << c.want;
+    if (KLUMO_TEST_POSIX) {
+      EXPECT_EQ(modeOf(dir.value), 0700u) << c.want;
+    }
   }
 }
 
@@ -46,6 +48,7 @@ TEST_F(AppDataDir, MissingParentsAreCreatedPrivate) {
   vars["LOCALAPPDATA"] = root + "/a/b";
   auto dir = osl::GetAppDataDir(getenv(), "klumoctl");
   ASSERT_TRUE(dir.ok()) << dir.err.text();
+  if (!KLUMO_TEST_POSIX) return;
   EXPECT_EQ(modeOf(root + "/a/b"), 0700u);
   EXPECT_EQ(modeOf(root + "/a/b/klumoctl"), 0700u);
 }

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hex.h"
+
 namespace klumo::shutil {
 namespace {
 
-std::string unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
+using testing::unhex;
 
 const std::string kKey = unhex("000102030405060708090a0b0c0d0e0f");
 

@@ -1,9 +1,6 @@
 #include "store/property.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,58 +11,12 @@
 
 #include "store/cipher.h"
 #include "store/digest_auth.h"
-#include "store/files.h"
+#include "os/files.h"
 #include "store/step_error.h"
-#include "temp_home.h"
+#include "store_fixture.h"
 
 namespace klumo {
 namespace {
-
-constexpr const char* kKey = "0123456789abcdef";
-constexpr const char* kKeyHex = "30313233343536373839616263646566";
-
-class Store : public testing::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    vars["HOME"] = root;
-    vars["KLUMOCTL_STORE_KEY"] = kKey;
-  }
-  std::string credFile() const { return root + "/.klumoctl/.digestauth"; }
-  std::vector<std::string> folderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(root + "/.klumoctl")) {
-      names.push_back(e.path().filename().string());
-    }
-    return names;
-  }
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
-
-// The file that the openssl tool writes for plain under the test key: the
-// same format as the store's, made by an independent implementation.
-std::string opensslEncrypt(const std::string& dir, const std::string& plain) {
-  spit(dir + "/plain", plain);
-  std::string cmd = std::string("openssl enc -aes-128-ecb -K ") + kKeyHex + " -in '" + dir +
-                    "/plain' -out '" + dir + "/openssl.out'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  return slurp(dir + "/openssl.out");
-}
-
-std::string noteOf(const Error& err) {
-  auto* step = err.as<shutil::StepError>();
-  return step ? step->note() : "";
-}
 
 TEST_F(Store, WritesTheExactFileOfTheFormat) {
   struct Case {
@@ -79,16 +30,20 @@ TEST_F(Store, WritesTheExactFileOfTheFormat) {
     ASSERT_EQ(json.size(), c.jsonLen);
     std::string file = slurp(credFile());
     EXPECT_EQ(file.size(), c.fileLen);
-    EXPECT_EQ(file, opensslEncrypt(root, json));
+    if (KLUMO_TEST_POSIX) {
+      EXPECT_EQ(file, opensslEncrypt(root, json));
+    }
   }
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
+  if (!KLUMO_TEST_POSIX) return;
   struct stat st;
   ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
 }
 
 TEST_F(Store, LoadsAFileWrittenByOpenssl) {
-  ASSERT_FALSE(osl::mkdirAll(root + "/.klumoctl", 0700));
+  if (!KLUMO_TEST_POSIX) GTEST_SKIP() << "no openssl tool";
+  ASSERT_FALSE(os::mkdirAll(root + "/.klumoctl", 0700));
   spit(credFile(),
        opensslEncrypt(root, R"({"secret_key":"S","extra":1,"access_key":"A"})"));
   auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
@@ -215,17 +170,20 @@ TEST_F(Store, ARestoreUndoesASaveExactly) {
   for (const std::string& before :
        {shutil::encrypt(kKey, R"({"access_key":"OLD","secret_key":"WORKS"})").value,
         shutil::encrypt("fedcba9876543210", R"({"access_key":"X","secret_key":"Y"})").value}) {
-    ASSERT_FALSE(osl::mkdirAll(root + "/.klumoctl", 0700));
+    ASSERT_FALSE(os::mkdirAll(root + "/.klumoctl", 0700));
     spit(credFile(), before);
     shutil::PropertyBackup backup = shutil::BackupProperty(config(), "klumoctl", name);
     ASSERT_FALSE(shutil::SaveDigestAuth(config(), "NEW", "REFUSED", "klumoctl"));
     EXPECT_FALSE(shutil::RestoreProperty(config(), "klumoctl", name, backup));
     EXPECT_EQ(slurp(credFile()), before);
-    struct stat st;
-    ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (KLUMO_TEST_POSIX) {
+      struct stat st;
+      ASSERT_EQ(::stat(credFile().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
   }
   EXPECT_EQ(folderEntries(), std::vector<std::string>{".digestauth"});
+  if (!KLUMO_TEST_POSIX) return;  // no /dev/zero to link to
 
   // What nothing could load counts as none.
   std::filesystem::remove(credFile());
@@ -259,78 +217,6 @@ TEST_F(Store, AFailedSaveKeepsTheStoredPair) {
   err = shutil::SaveDigestAuth(config(), "B", "T", "klumoctl");
   EXPECT_EQ(err.text(), "mkdir " + root + "/.klumoctl/.digestauth: not a directory");
   EXPECT_EQ(noteOf(err), "GetAppDataDir failed");
-}
-
-TEST_F(Store, ReadsOnlyASmallRegularFile) {
-  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
-  const std::string good = slurp(credFile()), other = root + "/elsewhere";
-  spit(other, good);
-  struct Case {
-    const char* what;
-    std::function<void()> place;  // puts something at the credential file's path
-    std::string error;            // empty: loads the pair
-  };
-  const Case cases[] = {
-      {"a link to a regular file", [&] { std::filesystem::create_symlink(other, credFile()); }, ""},
-      {"a link to an endless device",
-       [&] { std::filesystem::create_symlink("/dev/zero", credFile()); },
-       "read " + credFile() + ": not a regular file"},
-      {"a FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(credFile().c_str(), 0600), 0); },
-       "read " + credFile() + ": not a regular file"},
-      {"a folder", [&] { std::filesystem::create_directory(credFile()); },
-       "read " + credFile() + ": is a directory"},
-      {"a file over 64 KiB", [&] { spit(credFile(), good + std::string(64 * 1024, 'x')); },
-       "read " + credFile() + ": file too large"},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove_all(credFile());
-    c.place();
-    auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
-    if (c.error.empty()) {
-      ASSERT_TRUE(pair.ok()) << c.what << ": " << pair.err.text();
-      EXPECT_EQ(pair.value.SecretKey, "S") << c.what;
-    } else {
-      EXPECT_EQ(pair.err.text(), c.error) << c.what;
-      EXPECT_EQ(noteOf(pair.err), "Read config data failed") << c.what;
-    }
-  }
-}
-
-TEST_F(Store, SaveAndRemoveClearTempFilesOfKilledSaves) {
-  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
-  const std::string dir = root + "/.klumoctl/";
-  auto leave = [&](const std::string& name) { spit(dir + name, "half"); };
-  // A save still at work holds the lock on its temporary file.
-  leave(".digestauth.tmpLIVE01");
-  int live = ::open((dir + ".digestauth.tmpLIVE01").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(live, 0);
-  ASSERT_EQ(::flock(live, LOCK_EX), 0);
-  auto sorted = [&] {
-    auto names = folderEntries();
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  for (const char* name : {".digestauth.tmpAb12Cd", ".digestauth.tmpzzzzzz", ".digestauth.tmpshort",
-                           ".digestauth.tmpa-b_cd", ".p.tmpAb12Cd"}) {
-    leave(name);
-  }
-  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "B", "T", "klumoctl"));
-  EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth", ".digestauth.tmpLIVE01",
-                                                ".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
-                                                ".p.tmpAb12Cd"}));
-  EXPECT_EQ(shutil::LoadDigestAuth(config(), "klumoctl").value.SecretKey, "T");
-
-  ::close(live);
-  leave(".digestauth.tmpQ9q9Q9");
-  EXPECT_FALSE(shutil::RemoveProperty(config(), "klumoctl", "digestauth"));
-  EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
-                                                ".p.tmpAb12Cd"}));
-  // With no file left, removing still clears them and fails as before.
-  leave(".digestauth.tmp000000");
-  EXPECT_EQ(shutil::RemoveProperty(config(), "klumoctl", "digestauth").text(),
-            "remove " + credFile() + ": no such file or directory");
-  EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
-                                                ".p.tmpAb12Cd"}));
 }
 
 }  // namespace

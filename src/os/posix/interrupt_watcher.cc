@@ -1,4 +1,4 @@
-#include "commands/image/interrupt_watcher.h"
+#include "os/interrupt_watcher.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace klumo::commands {
+namespace klumo::os {
 
 namespace {
 
@@ -44,7 +44,12 @@ void installHandlers() {
 
 }  // namespace
 
-InterruptWatcher::InterruptWatcher(Ctx ctx) : ctx_(std::move(ctx)) {
+struct InterruptWatcher::Channel {
+  int pipe[2] = {-1, -1};
+};
+
+InterruptWatcher::InterruptWatcher(Ctx ctx) : ctx_(std::move(ctx)), channel_(new Channel) {
+  int* pipe_ = channel_->pipe;
   if (pipe2(pipe_, O_CLOEXEC) != 0) {
     // Without a pipe the signals keep their default action: the command
     // can still be stopped, only without its clean-up.
@@ -58,6 +63,7 @@ InterruptWatcher::InterruptWatcher(Ctx ctx) : ctx_(std::move(ctx)) {
 }
 
 InterruptWatcher::~InterruptWatcher() {
+  int* pipe_ = channel_->pipe;
   if (pipe_[1] < 0) return;
   gSignalPipe.store(-1);
   char c = kStop;
@@ -72,7 +78,7 @@ void InterruptWatcher::watch() {
   bool cancelled = false;
   while (true) {
     char c;
-    ssize_t n = read(pipe_[0], &c, 1);
+    ssize_t n = read(channel_->pipe[0], &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == kStop) return;
     if (!cancelled) {
@@ -82,4 +88,4 @@ void InterruptWatcher::watch() {
   }
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::os

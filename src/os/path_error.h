@@ -3,11 +3,12 @@
 // Every file helper of the tool reports through this one form.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/error.h"
 
-namespace klumo::osl {
+namespace klumo::os {
 
 class PathError : public ErrorBase {
  public:
@@ -26,8 +27,21 @@ class PathError : public ErrorBase {
 
 Error pathError(std::string op, std::string path, int errnum);
 
+// A file longer than its reader's limit: "read <path>: file too large".
+class TooLargeError : public PathError {
+ public:
+  TooLargeError(std::string path, uint64_t size);
+  // The size found before reading; 0 when the file grew while it was read.
+  uint64_t size() const { return size_; }
+
+ private:
+  uint64_t size_;
+};
+
+Error tooLarge(std::string path, uint64_t size);
+
 // The system's reason for errnum, starting with a lower-case letter
 // ("no such file or directory").
 std::string errnoText(int errnum);
 
-}  // namespace klumo::osl
+}  // namespace klumo::os

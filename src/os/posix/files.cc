@@ -1,4 +1,4 @@
-#include "store/files.h"
+#include "os/files.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
-#include "store/path_error.h"
+#include "os/path_error.h"
 
-namespace klumo::osl {
+namespace klumo::os {
 
 namespace {
 
@@ -29,6 +31,13 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 std::string folderOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -38,7 +47,7 @@ std::string folderOf(const std::string& path) {
 
 // Reads fd to its end, failing once more than `limit` bytes arrive (the file
 // may grow while it is read). Closes fd.
-Result<std::string> readToEnd(int fd, const std::string& path, size_t limit) {
+Result<std::string> readToEnd(int fd, const std::string& path, uint64_t limit) {
   std::string out;
   std::vector<char> buf(64 * 1024);
   for (;;) {
@@ -53,7 +62,7 @@ Result<std::string> readToEnd(int fd, const std::string& path, size_t limit) {
     out.append(buf.data(), static_cast<size_t>(n));
     if (out.size() > limit) {
       ::close(fd);
-      return pathError("read", path, EFBIG);
+      return tooLarge(path, 0);
     }
   }
   ::close(fd);
@@ -79,32 +88,35 @@ std::string baseOf(const std::string& path) {
 
 }  // namespace
 
+std::string_view pathSeparators() { return "/"; }
+
 Result<std::string> readFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return pathError("open", path, errno);
-  return readToEnd(fd, path, std::string().max_size());
+  return readToEnd(fd, path, UINT64_MAX);
 }
 
-Result<std::string> readRegularFile(const std::string& path, size_t maxBytes) {
+Result<std::string> readRegularFile(const std::string& path, const std::string& label,
+                                    uint64_t limit) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return pathError("open", path, errno);
+  if (fd < 0) return pathError("open", label, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
-    return pathError("read", path, e);
+    return pathError("read", label, e);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
-    return newError("read " + path + ": not a regular file");
+    if (S_ISDIR(st.st_mode)) return pathError("read", label, EISDIR);
+    return newError("read " + label + ": not a regular file");
   }
-  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+  if (static_cast<uint64_t>(st.st_size) > limit) {
     ::close(fd);
-    return pathError("read", path, EFBIG);
+    return tooLarge(label, static_cast<uint64_t>(st.st_size));
   }
-  return readToEnd(fd, path, maxBytes);
+  return readToEnd(fd, label, limit);
 }
 
 void removeStaleTemps(const std::string& path) {
@@ -147,7 +159,7 @@ int openLockedTemp(const std::string& path, std::string& tmp) {
 
 }  // namespace
 
-Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+Error writeFileAtomic(const std::string& path, std::string_view data, Perms perms) {
   removeStaleTemps(path);
   std::string tmp;
   int fd = openLockedTemp(path, tmp);
@@ -158,7 +170,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mod
     ::close(fd);
     return pathError(op, path, e);
   };
-  if (::fchmod(fd, mode) != 0) return fail("chmod");
+  if (::fchmod(fd, static_cast<mode_t>(perms)) != 0) return fail("chmod");
   if (!writeAll(fd, data)) return fail("write");
   if (::fsync(fd) != 0) return fail("sync");
   // Renamed while still locked, so that no clean-up takes the file first.
@@ -174,7 +186,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data, mode_t mod
   return Error();
 }
 
-Error mkdirAll(const std::string& path, mode_t mode) {
+Error mkdirAll(const std::string& path, Perms perms) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Error();
@@ -184,9 +196,9 @@ Error mkdirAll(const std::string& path, mode_t mode) {
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   auto slash = trimmed.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    if (Error err = mkdirAll(trimmed.substr(0, slash), mode)) return err;
+    if (Error err = mkdirAll(trimmed.substr(0, slash), perms)) return err;
   }
-  if (::mkdir(trimmed.c_str(), mode) != 0) {
+  if (::mkdir(trimmed.c_str(), static_cast<mode_t>(perms)) != 0) {
     int e = errno;
     // Another process may have made it meanwhile.
     if (::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error();
@@ -200,4 +212,32 @@ Error removeFile(const std::string& path) {
   return Error();
 }
 
-}  // namespace klumo::osl
+Error setHidden(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return pathError("stat", path, errno);
+  return Error();
+}
+
+Result<std::string> absoluteDir(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return pathError("chdir", dir, errno);
+  if (!S_ISDIR(st.st_mode)) return pathError("chdir", dir, ENOTDIR);
+  if (::access(dir.c_str(), X_OK) != 0) return pathError("chdir", dir, errno);
+  std::unique_ptr<char, decltype(&std::free)> abs(::realpath(dir.c_str(), nullptr), &std::free);
+  if (!abs) return pathError("getwd", dir, errno);
+  return std::string(abs.get());
+}
+
+Error writeFileTruncating(const std::string& path, const std::string& label, std::string_view data,
+                          Perms perms) {
+  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
+              static_cast<mode_t>(perms))};
+  if (f.fd < 0) return pathError("open", label, errno);
+  if (!writeAll(f.fd, data)) return pathError("write", label, errno);
+  int rc = ::close(f.fd);
+  f.fd = -1;
+  if (rc != 0) return pathError("close", label, errno);
+  return Error();
+}
+
+}  // namespace klumo::os

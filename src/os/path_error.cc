@@ -1,9 +1,10 @@
-#include "store/path_error.h"
+#include "os/path_error.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
-namespace klumo::osl {
+namespace klumo::os {
 
 std::string errnoText(int errnum) {
   std::string s = std::strerror(errnum);
@@ -19,4 +20,9 @@ Error pathError(std::string op, std::string path, int errnum) {
   return makeError<PathError>(std::move(op), std::move(path), errnum);
 }
 
-}  // namespace klumo::osl
+TooLargeError::TooLargeError(std::string path, uint64_t size)
+    : PathError("read", std::move(path), EFBIG), size_(size) {}
+
+Error tooLarge(std::string path, uint64_t size) { return makeError<TooLargeError>(std::move(path), size); }
+
+}  // namespace klumo::os

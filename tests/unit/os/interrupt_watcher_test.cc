@@ -1,4 +1,4 @@
-#include "commands/image/interrupt_watcher.h"
+#include "os/interrupt_watcher.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-namespace klumo::commands {
+namespace klumo::os {
 namespace {
 
 bool waitDone(const Ctx& ctx) {
@@ -42,4 +42,4 @@ TEST(InterruptWatcher, FirstSignalCancelsLaterOnesAreSwallowed) {
 }
 
 }  // namespace
-}  // namespace klumo::commands
+}  // namespace klumo::os

@@ -1,0 +1,20 @@
+# The Windows package: a ZIP with klumoctl.exe, the time-zone database it
+# reads, its version, the README and the licence (`cpack -G ZIP` in the
+# build folder). No store key: each installation makes its own.
+set(CPACK_PACKAGE_NAME klumoctl)
+set(CPACK_PACKAGE_VENDOR "Kelto")
+# The version is the build's VERSION setting, as klumoctl --version says it.
+set(CPACK_PACKAGE_VERSION ${KLUMO_PACKAGE_VERSION})
+set(CPACK_GENERATOR ZIP)
+set(CPACK_SYSTEM_NAME windows-x86_64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/share/tzdata DESTINATION share)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The same licence terms as the Debian package's copyright file.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright DESTINATION . RENAME LICENSE.txt)
+file(WRITE ${PROJECT_BINARY_DIR}/VERSION.txt "${KLUMO_VERSION_TEXT}\n")
+install(FILES ${PROJECT_BINARY_DIR}/VERSION.txt DESTINATION .)
+# Everything but the step that creates a store key in the staging folder.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+include(CPack)

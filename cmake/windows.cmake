@@ -1,0 +1,31 @@
+# The libraries of the Windows build: the cross-built ones from the prefix
+# that tools/windows-deps fills, the header-only ones from its include folder.
+if(NOT KLUMO_WINDOWS_DEPS)
+  message(FATAL_ERROR "KLUMO_WINDOWS_DEPS names no prefix: run tools/windows-deps first")
+endif()
+list(APPEND CMAKE_PREFIX_PATH ${KLUMO_WINDOWS_DEPS})
+
+# Windows 10 and later; wide-character API throughout.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+
+find_package(CURL REQUIRED CONFIG)
+if(NOT TARGET CURL::libcurl AND TARGET CURL::libcurl_static)
+  add_library(CURL::libcurl ALIAS CURL::libcurl_static)
+endif()
+find_package(yaml-cpp REQUIRED)
+find_package(date REQUIRED)
+find_package(simdjson REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KLUMO_WINDOWS_DEPS}/include)
+add_library(fmt::fmt INTERFACE IMPORTED)
+target_include_directories(fmt::fmt SYSTEM INTERFACE ${KLUMO_WINDOWS_DEPS}/include)
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+# The test fakes' HTTP server, header-only on this system.
+add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
+target_include_directories(PkgConfig::HTTPLIB SYSTEM INTERFACE ${KLUMO_WINDOWS_DEPS}/include)
+target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32)
+
+# The time-zone database in text form, found beside the programs.
+file(COPY ${KLUMO_WINDOWS_DEPS}/share/tzdata DESTINATION ${PROJECT_BINARY_DIR}/share)

@@ -1,0 +1,7 @@
+#include "os/time_zones.h"
+
+namespace klumo::os {
+
+void prepareTimeZones() {}
+
+}  // namespace klumo::os

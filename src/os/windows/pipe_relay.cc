@@ -1,0 +1,132 @@
+#include "os/pipe_relay.h"
+
+#include <winsock2.h>
+// after winsock2.h
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "os/path_error.h"
+#include "os/windows/wide.h"
+
+namespace klumo::os {
+
+namespace {
+
+// One overlapped transfer on the pipe, waited for: reading and writing run
+// on two threads at once, which a pipe opened for plain I/O would serialise.
+bool pipeIo(HANDLE pipe, bool write, char* buf, DWORD size, DWORD& done) {
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  BOOL ok = write ? WriteFile(pipe, buf, size, nullptr, &ov) : ReadFile(pipe, buf, size, nullptr, &ov);
+  if (!ok && GetLastError() != ERROR_IO_PENDING) {
+    CloseHandle(ov.hEvent);
+    return false;
+  }
+  ok = GetOverlappedResult(pipe, &ov, &done, TRUE);
+  CloseHandle(ov.hEvent);
+  return ok && (write || done > 0);
+}
+
+HANDLE connectPipe(const std::wstring& name) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) return h;
+    WaitNamedPipeW(name.c_str(), 100);
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Carries one accepted connection over one connection of the pipe until
+// either side ends.
+void relay(SOCKET sock, std::wstring name) {
+  HANDLE pipe = connectPipe(name);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    closesocket(sock);
+    return;
+  }
+  std::thread toPipe([&] {
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+      int n = recv(sock, buf.data(), static_cast<int>(buf.size()), 0);
+      DWORD done = 0;
+      if (n <= 0 || !pipeIo(pipe, true, buf.data(), static_cast<DWORD>(n), done)) break;
+    }
+    CancelIoEx(pipe, nullptr);  // the other direction ends too
+  });
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    DWORD n = 0;
+    if (!pipeIo(pipe, false, buf.data(), static_cast<DWORD>(buf.size()), n)) break;
+    const char* p = buf.data();
+    while (n > 0) {
+      int sent = send(sock, p, static_cast<int>(n), 0);
+      if (sent <= 0) break;
+      p += sent;
+      n -= static_cast<DWORD>(sent);
+    }
+    if (n > 0) break;
+  }
+  shutdown(sock, SD_BOTH);
+  toPipe.join();
+  closesocket(sock);
+  CloseHandle(pipe);
+}
+
+}  // namespace
+
+struct PipeRelay::State {
+  SOCKET listener = INVALID_SOCKET;
+  std::thread acceptor;
+};
+
+Result<std::shared_ptr<PipeRelay>> PipeRelay::open(const std::string& pipe) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+  });
+  std::string native = pipe;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  std::wstring name = windows::toWide(native);
+  // Only looks: a connection of the pipe is made for each request.
+  if (!WaitNamedPipeW(name.c_str(), 0) && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    return pathError("open", pipe, ENOENT);
+  }
+  std::shared_ptr<PipeRelay> r(new PipeRelay);
+  r->state_ = std::make_unique<State>();
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof addr;
+  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(s, SOMAXCONN) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (s != INVALID_SOCKET) closesocket(s);
+    return newError("cannot relay " + pipe + ": no loopback port");
+  }
+  r->state_->listener = s;
+  r->address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  r->state_->acceptor = std::thread([s, name] {
+    for (;;) {
+      SOCKET conn = accept(s, nullptr, nullptr);
+      if (conn == INVALID_SOCKET) return;  // the relay was closed
+      std::thread(relay, conn, name).detach();
+    }
+  });
+  return r;
+}
+
+PipeRelay::~PipeRelay() {
+  if (!state_) return;
+  closesocket(state_->listener);
+  if (state_->acceptor.joinable()) state_->acceptor.join();
+}
+
+}  // namespace klumo::os

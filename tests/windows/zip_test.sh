@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The ZIP a Windows user unpacks: klumoctl.exe, which needs no DLL but the
+# system's, its version, README, licence and time-zone database, and never
+# a store key.
+#   zip_test.sh BUILD_DIR VERSION_TEXT
+set -euo pipefail
+build=$1 version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$build" && cpack -G ZIP -B "$work" >/dev/null)
+zip=$(ls "$work"/klumoctl-*-windows-x86_64.zip)
+unzip -q "$zip" -d "$work/unpacked"
+top=$(ls -d "$work"/unpacked/klumoctl-*)
+fail() { echo "$*"; exit 1; }
+for f in bin/klumoctl.exe VERSION.txt README.md LICENSE.txt share/tzdata/asia share/tzdata/windowsZones.xml; do
+  [ -f "$top/$f" ] || fail "missing $f"
+done
+[ "$(cat "$top/VERSION.txt")" = "$version" ] || fail "VERSION.txt says $(cat "$top/VERSION.txt")"
+[ -z "$(find "$top" -name 'store.key')" ] || fail "a store key is in the package"
+# Only DLLs every Windows has.
+dlls=$(x86_64-w64-mingw32-objdump -p "$top/bin/klumoctl.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+for d in $dlls; do
+  case $d in
+    advapi32.dll|bcrypt.dll|crypt32.dll|kernel32.dll|msvcrt.dll|ole32.dll|shell32.dll|user32.dll|ws2_32.dll|winhttp.dll|secur32.dll|iphlpapi.dll|normaliz.dll|wldap32.dll) ;;
+    *) fail "klumoctl.exe needs $d" ;;
+  esac
+done
+echo "package ok: $(basename "$zip"), DLLs: $(echo $dlls)"
