@@ -43,6 +43,9 @@ klumo::Result<std::unique_ptr<Service>> Service::create(const Settings& settings
     return true;
   });
   if (err) return klumo::wrapf("cannot record the users: ", err);
+  auto runtime = makeRuntime(settings, store, s->catalog_, s->registry_.get());
+  if (runtime.err) return runtime.err;
+  s->runtime_ = std::move(runtime.value);
   return s;
 }
 
@@ -63,7 +66,7 @@ Reply Service::handle(const Incoming& in) {
     return replyFor(notFound("No operation " + in.method + " " + target->rawPath + "."));
   }
 
-  World world{settings_, catalog_, registry_.get()};
+  World world{settings_, catalog_, registry_.get(), *runtime_};
   Answer answer;
   int64_t now = clock_();
   auto err = store_.transact([&](Tx& tx) {

@@ -12,6 +12,7 @@
 #include "lumod/catalog.h"
 #include "lumod/exchange.h"
 #include "lumod/registry.h"
+#include "lumod/runtime/runtime.h"
 #include "lumod/settings.h"
 #include "lumod/store.h"
 
@@ -36,6 +37,7 @@ class Service {
   Store& store_;
   Catalog catalog_;
   std::unique_ptr<Registry> registry_;
+  std::unique_ptr<Runtime> runtime_;
   std::map<std::string, int64_t> uids_;  // access key -> user id
   Clock clock_;
 };

@@ -66,6 +66,11 @@ Flags:
   --catalog FILE               JSON {"regions": [...], "flavors": [...]} replacing the defaults
   --settle-ms N                milliseconds a new instance takes to run (default 2000)
   --max-instances N            largest instance count one deployment may ask for (default 64)
+  --runtime sim|docker|swarm   where instances run: simulated (default), as containers
+                               of one Engine, or as services of a Swarm
+  --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
+                               unix:///PATH or tcp://HOST:PORT
+                               (default $DOCKER_HOST, else unix:///var/run/docker.sock)
   -h, --help                   this text
 At least one user is required.
 )";
@@ -110,7 +115,8 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
     }
     static const char* const kWithValue[] = {
         "--listen", "--state", "--user", "--users", "--registry", "--registry-token-file",
-        "--operator-key-file", "--catalog", "--settle-ms", "--max-instances"};
+        "--operator-key-file", "--catalog", "--settle-ms", "--max-instances", "--runtime",
+        "--engine"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -138,6 +144,13 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       auto n = number(flag, value);
       if (n.err) return n.err;
       s.settleMs = n.value;
+    } else if (flag == "--runtime") {
+      if (value != "sim" && value != "docker" && value != "swarm") {
+        return klumo::newError("--runtime is sim, docker or swarm, got " + value);
+      }
+      s.runtime = value;
+    } else if (flag == "--engine") {
+      s.engine = value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
@@ -161,6 +174,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   }
   if (s.users.empty()) {
     return klumo::newError("no user configured: give --user AK:SK or --users FILE");
+  }
+  if (s.runtime != "sim" && s.engine.empty()) {
+    const char* host = std::getenv("DOCKER_HOST");
+    s.engine = host && *host ? host : "unix:///var/run/docker.sock";
   }
   if (s.state.empty()) {
     const char* home = std::getenv("HOME");

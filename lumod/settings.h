@@ -20,6 +20,8 @@ struct Settings {
   std::string catalogFile;                     // regions and flavors; empty: the defaults
   int64_t settleMs = 2000;                     // how long instances take to start
   uint64_t maxInstances = 64;                  // most instances one deployment may ask for
+  std::string runtime = "sim";                 // where instances run: sim, docker or swarm
+  std::string engine;                          // the Docker Engine's address (docker, swarm)
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -6,7 +6,9 @@ namespace lumod {
 namespace {
 
 // Tables of the model. Records that lumod only keeps and hands back (the
-// stored rules of an evon) are held as the JSON text they arrived as.
+// stored rules of an evon) are held as the JSON text they arrived as. The
+// docker runtime keeps the state of each deployment's rollout, how far it
+// has read each container's output, and the owner label of its containers.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS users (
   uid INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -56,6 +58,16 @@ CREATE TABLE IF NOT EXISTS logs (
   type TEXT NOT NULL,
   message TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS logs_by_release ON logs (evon, verstr, region, ts_ms);
+CREATE TABLE IF NOT EXISTS rollouts (
+  deployment_id TEXT PRIMARY KEY,
+  status TEXT NOT NULL,
+  reason TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS log_cursors (
+  container TEXT PRIMARY KEY,
+  last_ns INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS runtime_meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS kept (
   evon TEXT NOT NULL,
   kind TEXT NOT NULL,

@@ -12,6 +12,7 @@
 #include "api/codec.h"
 #include "base/error.h"
 #include "lumod/catalog.h"
+#include "lumod/model/ids.h"
 #include "lumod/refusal.h"
 #include "lumod/settings.h"
 #include "lumod/store.h"
@@ -20,13 +21,13 @@
 namespace lumod {
 
 class Registry;
+class Runtime;
 
 struct World {
   const Settings& settings;
   const Catalog& catalog;
   Registry* registry;  // nullptr when no registry is configured
-
-  int64_t settleMs() const { return settings.settleMs; }
+  Runtime& runtime;
 };
 
 struct Call {
@@ -78,8 +79,5 @@ inline klumo::text::Time timeAt(int64_t ms) {
   int64_t sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
   return klumo::text::Time::fromUnix(sec, static_cast<int32_t>((ms - sec * 1000) * 1000000));
 }
-
-// A fresh random id of `hexDigits` lower-case hexadecimal digits.
-std::string randomHex(int hexDigits);
 
 }  // namespace lumod

@@ -1,6 +1,7 @@
 #include "lumod/model/evons.h"
 
 #include "lumod/model/access.h"
+#include "lumod/runtime/runtime.h"
 
 namespace lumod {
 namespace {
@@ -45,6 +46,7 @@ Answer createEvon(Call& c) {
 }
 
 void dropEvonContents(const Call& c, const std::string& evon) {
+  c.world.runtime.dropEvon({c.tx, c.nowMs}, evon);
   for (const char* table : {"grants", "releases", "deployments", "instances", "logs", "kept"}) {
     c.tx.sql(std::string("DELETE FROM ") + table + " WHERE evon = ?").bind(evon).run();
   }

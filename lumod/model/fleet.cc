@@ -1,84 +1,15 @@
 #include "lumod/model/fleet.h"
 
 #include "lumod/model/access.h"
-#include "lumod/model/logs.h"
 #include "lumod/model/releases.h"
+#include "lumod/runtime/runtime.h"
 
 namespace lumod {
 namespace {
 
 namespace api = klumo::api;
 
-struct DeploymentRow {
-  int64_t seq;
-  api::Deployment d;
-  int64_t ctimeMs;
-};
-
-bool settled(const Call& c, int64_t sinceMs) { return c.nowMs >= sinceMs + c.world.settleMs(); }
-
-const char* instanceStatus(const Call& c, int64_t ctimeMs) {
-  return settled(c, ctimeMs) ? "running" : "starting";
-}
-
-uint64_t countInstances(const Call& c, const std::string& evon, const std::string& verstr,
-                        const std::string& region, bool runningOnly) {
-  auto q = c.tx.sql(
-      "SELECT COUNT(*) FROM instances WHERE evon = ? AND verstr = ? AND region = ? "
-      "AND ctime_ms <= ?");
-  q.bind(evon).bind(verstr).bind(region).bind(runningOnly ? c.nowMs - c.world.settleMs() : INT64_MAX);
-  q.step();
-  return static_cast<uint64_t>(q.integer(0));
-}
-
-void addInstances(const Call& c, const std::string& evon, const api::Release& r,
-                  const std::string& region, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i) {
-    std::string id = evon + "-" + randomHex(10);
-    c.tx.sql("INSERT INTO instances (id, evon, verstr, region, ctime_ms) VALUES (?, ?, ?, ?, ?)")
-        .bind(id).bind(evon).bind(r.Verstr).bind(region).bind(c.nowMs).run();
-    logInstanceStart(c, evon, r, region, id);
-  }
-}
-
-void removeInstances(const Call& c, const std::string& evon, const std::string& verstr,
-                     const std::string& region, uint64_t n) {
-  auto q = c.tx.sql(
-      "SELECT id FROM instances WHERE evon = ? AND verstr = ? AND region = ? "
-      "ORDER BY seq DESC LIMIT ?");
-  q.bind(evon).bind(verstr).bind(region).bind(n);
-  std::vector<std::string> ids;
-  while (q.step()) ids.push_back(q.text(0));
-  for (const auto& id : ids) {
-    c.tx.sql("DELETE FROM instances WHERE id = ?").bind(id).run();
-    logInstanceStop(c, evon, verstr, region, id);
-  }
-}
-
-// The state word and explanation of a deployment, from the time since it was
-// made and the deployment of the same release and region that followed it.
-void describe(const Call& c, DeploymentRow& row) {
-  api::Deployment& d = row.d;
-  auto next = c.tx.sql(
-      "SELECT id, ctime_ms FROM deployments WHERE evon = ? AND verstr = ? AND region = ? "
-      "AND seq > ? ORDER BY seq LIMIT 1");
-  next.bind(c.param(0)).bind(d.Verstr).bind(d.Region).bind(row.seq);
-  bool finished = d.Origin == d.Expect || settled(c, row.ctimeMs);
-  if (next.step() && (d.Origin != d.Expect && next.integer(1) < row.ctimeMs + c.world.settleMs())) {
-    d.Status = "superseded";
-    d.Message = "Superseded by deployment " + next.text(0) + " before it finished.";
-  } else if (!finished) {
-    d.Status = "deploying";
-    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + std::to_string(d.Expect) +
-                " instances.";
-  } else {
-    d.Status = "succeeded";
-    d.Message = d.Origin == d.Expect
-                    ? "Already at " + std::to_string(d.Expect) + " instances; nothing to change."
-                    : std::to_string(d.Expect) + " of " + std::to_string(d.Expect) +
-                          " instances running.";
-  }
-}
+RuntimeCall rt(const Call& c) { return {c.tx, c.nowMs}; }
 
 std::vector<DeploymentRow> deployments(const Call& c, const std::string& id) {
   auto q = c.tx.sql(
@@ -96,7 +27,7 @@ std::vector<DeploymentRow> deployments(const Call& c, const std::string& id) {
     row.d.Ctime = timeAt(row.ctimeMs);
     rows.push_back(std::move(row));
   }
-  for (auto& row : rows) describe(c, row);
+  for (auto& row : rows) c.world.runtime.describe(rt(c), c.param(0), row);
   return rows;
 }
 
@@ -120,13 +51,9 @@ Answer createDeployment(Call& c) {
     return invalidArgs("At most " + std::to_string(c.world.settings.maxInstances) +
                        " instances per deployment.");
   }
-  uint64_t origin = countInstances(c, e.value.name, args.Verstr, args.Region, false);
-  if (args.Expect > origin) {
-    addInstances(c, e.value.name, *release, args.Region, args.Expect - origin);
-  } else if (args.Expect < origin) {
-    removeInstances(c, e.value.name, args.Verstr, args.Region, origin - args.Expect);
-  }
   api::DeploymentRet ret{randomHex(16)};
+  uint64_t origin = c.world.runtime.deploy(
+      rt(c), {ret.DeploymentID, e.value.name, *release, args.Region, args.Expect});
   c.tx.sql("INSERT INTO deployments (id, evon, verstr, region, origin, expect, ctime_ms) "
            "VALUES (?, ?, ?, ?, ?, ?, ?)")
       .bind(ret.DeploymentID).bind(e.value.name).bind(args.Verstr).bind(args.Region)
@@ -167,27 +94,24 @@ std::vector<api::Runtime> runtimesOf(const Call& c, const std::string& evon,
     r.Expect = static_cast<uint64_t>(q.integer(1));
     list.push_back(r);
   }
-  for (auto& r : list) r.Actual = countInstances(c, evon, verstr, r.Region, true);
+  for (auto& r : list) {
+    auto n = c.world.runtime.counts(rt(c), evon, verstr, r.Region);
+    r.Actual = n.actual;
+    r.Unhealthy = n.unhealthy;
+  }
   return list;
 }
 
 Answer getEvonInstances(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Read);
   if (e.err) return e.err;
-  auto q = c.tx.sql(
-      "SELECT i.region, i.verstr, i.id, i.ctime_ms FROM instances i "
-      "JOIN releases r ON r.evon = i.evon AND r.verstr = i.verstr "
-      "WHERE i.evon = ?1 AND (?2 = '' OR i.region = ?2) AND (?3 = '' OR i.verstr = ?3) "
-      "ORDER BY i.region, r.seq, i.seq");
-  q.bind(e.value.name).bind(c.arg("region")).bind(c.arg("release_ver"));
   std::vector<api::EvonsInstancesListRet> groups;
-  while (q.step()) {
-    std::string region = q.text(0), verstr = q.text(1);
-    if (groups.empty() || groups.back().Region != region || groups.back().Verstr != verstr) {
-      groups.push_back({region, verstr, {}});
+  for (auto& i : c.world.runtime.instances(rt(c), e.value.name, c.arg("region"),
+                                           c.arg("release_ver"))) {
+    if (groups.empty() || groups.back().Region != i.region || groups.back().Verstr != i.verstr) {
+      groups.push_back({i.region, i.verstr, {}});
     }
-    int64_t ctime = q.integer(3);
-    groups.back().Instances.push_back({timeAt(ctime), q.text(2), instanceStatus(c, ctime)});
+    groups.back().Instances.push_back({timeAt(i.ctimeMs), std::move(i.id), std::move(i.status)});
   }
   return encode(groups);
 }

@@ -1,16 +1,10 @@
 // Deployments and the instances they start and stop.
 //
-// A deployment asks for `expect` instances of one release in one region. It
-// records `origin`, the count it started from, and changes the instances at
-// once: new ones are added, surplus ones (the newest first) removed. Its state
-// word then follows from the time since it was made:
-//   deploying   instances are still starting (for the settle time);
-//   succeeded   the region runs `expect` instances of the release;
-//   superseded  a newer deployment of the same release and region came
-//               before this one finished.
-// An instance is `starting` for the settle time after it was added, then
-// `running`. The runtime counts of a release are the latest deployment's
-// expect and the instances running.
+// A deployment asks for `expect` instances of one release in one region and
+// records `origin`, the count of that release it started from. The runtime
+// makes it so and tells its state (deploying, succeeded, superseded, failed)
+// and the instances. The runtime counts of a release are the latest
+// deployment's expect and what the runtime reports running.
 #pragma once
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include <mutex>
 #include <random>
 
-#include "lumod/model/call.h"
+#include "lumod/model/ids.h"
 
 namespace lumod {
 

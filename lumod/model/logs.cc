@@ -14,15 +14,6 @@ namespace api = klumo::api;
 constexpr uint64_t kDefaultSize = 100;
 constexpr uint64_t kMaxSize = 10000;
 
-void writeLine(const Call& c, const std::string& evon, const std::string& verstr,
-               const std::string& region, const std::string& instance, int64_t atMs,
-               const char* type, const std::string& message) {
-  c.tx.sql("INSERT INTO logs (evon, verstr, region, instance_id, ts_ms, type, message) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?)")
-      .bind(evon).bind(verstr).bind(region).bind(instance).bind(atMs).bind(type).bind(message)
-      .run();
-}
-
 // Log timestamps keep all three digits of their milliseconds
 // (2026-12-21T09:47:38.260Z), so every line's stamp has the same width.
 std::string logStamp(int64_t ms) {
@@ -38,30 +29,6 @@ bool parseNumber(const std::string& text, uint64_t& out) {
 }
 
 }  // namespace
-
-void logInstanceStart(const Call& c, const std::string& evon, const api::Release& r,
-                      const std::string& region, const std::string& instance) {
-  int64_t t = c.nowMs;
-  auto line = [&](int64_t at, const char* type, const std::string& m) {
-    writeLine(c, evon, r.Verstr, region, instance, at, type, m);
-  };
-  line(t, "stdout", "INFO starting instance " + instance + " of " + evon + " " + r.Verstr +
-                        " in " + region);
-  line(t + 1, "stdout", "INFO image " + r.Image + " on flavor " + r.Flavor);
-  if (r.HealthCk.Path.empty()) {
-    line(t + 2, "stderr", "WARN no health check configured; the instance counts as healthy");
-  } else {
-    line(t + 2, "stdout", "INFO health check " + r.HealthCk.Path + " every " +
-                              std::to_string(r.HealthCk.Timeout) + "s");
-  }
-  line(t + c.world.settleMs(), "stdout", "INFO instance " + instance + " is running");
-}
-
-void logInstanceStop(const Call& c, const std::string& evon, const std::string& verstr,
-                     const std::string& region, const std::string& instance) {
-  writeLine(c, evon, verstr, region, instance, c.nowMs, "stdout",
-            "INFO instance " + instance + " stopped");
-}
 
 Answer getLogsSearch(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Read);

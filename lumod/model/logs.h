@@ -1,9 +1,4 @@
-// The logs that instances write, and their search.
-//
-// An instance writes a few lines when it starts (on stdout, and a warning on
-// stderr when its release has no health check), one when it is running and
-// one when it is stopped. Every line carries its level inside the message
-// ("INFO ...", "WARN ...") and a timestamp with milliseconds.
+// The search of the lines that instances wrote (the runtime records them).
 #pragma once
 
 #include <string>
@@ -12,11 +7,6 @@
 #include "lumod/model/call.h"
 
 namespace lumod {
-
-void logInstanceStart(const Call& c, const std::string& evon, const klumo::api::Release& r,
-                      const std::string& region, const std::string& instance);
-void logInstanceStop(const Call& c, const std::string& evon, const std::string& verstr,
-                     const std::string& region, const std::string& instance);
 
 // GET /evons/<evon>/releases/<verstr>/regions/<region>/logs/search
 // from, to: milliseconds since 1970 (inclusive; empty means open);

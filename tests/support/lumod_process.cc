@@ -119,9 +119,9 @@ std::string LumodProcess::log() const {
   return s.str();
 }
 
-int LumodProcess::stop() {
+int LumodProcess::stop(int sig) {
   if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
+  kill(pid_, sig);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

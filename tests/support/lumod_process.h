@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -42,8 +44,9 @@ class LumodProcess {
   const std::string& scratchDir() const { return dir_->path(); }
   std::string log() const;
 
-  // Sends SIGTERM and waits; the exit status (128 + N when killed by N).
-  int stop();
+  // Sends `sig` (SIGTERM unless told) and waits; the exit status (128 + N
+  // when killed by N).
+  int stop(int sig = SIGTERM);
   // Stops, then starts again on the same port with the same state.
   bool restart();
 

@@ -2,6 +2,7 @@
 // repeats a secret.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "lumod/catalog.h"
@@ -26,6 +27,41 @@ TEST(Settings, FlagsAndFiles) {
   EXPECT_EQ(s.value.registryToken, "registry-password");
   EXPECT_EQ(s.value.settleMs, 0);
   EXPECT_EQ(s.value.state, dir.path());
+}
+
+// Instances are simulated unless a runtime is named; an Engine runtime
+// without --engine takes DOCKER_HOST, then the Engine's usual socket.
+TEST(Settings, TheRuntimeAndItsEngine) {
+  const char* saved = std::getenv("DOCKER_HOST");
+  std::string keep = saved ? saved : "";
+  struct Case {
+    std::vector<std::string> args;
+    const char* dockerHost;  // nullptr: unset
+    std::string runtime, engine;
+  } cases[] = {
+      {{}, "tcp://1.2.3.4:2375", "sim", ""},
+      {{"--runtime", "docker"}, nullptr, "docker", "unix:///var/run/docker.sock"},
+      {{"--runtime", "docker"}, "tcp://1.2.3.4:2375", "docker", "tcp://1.2.3.4:2375"},
+      {{"--runtime=swarm", "--engine", "unix:///m.sock"}, "tcp://1.2.3.4:2375", "swarm", "unix:///m.sock"},
+  };
+  for (const auto& c : cases) {
+    if (c.dockerHost) {
+      setenv("DOCKER_HOST", c.dockerHost, 1);
+    } else {
+      unsetenv("DOCKER_HOST");
+    }
+    std::vector<std::string> args = {"--user", "AK:SK", "--state", "/tmp/unused"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto s = parseSettings(args);
+    ASSERT_FALSE(s.err) << s.err.text();
+    EXPECT_EQ(s.value.runtime, c.runtime);
+    EXPECT_EQ(s.value.engine, c.engine);
+  }
+  if (saved) {
+    setenv("DOCKER_HOST", keep.c_str(), 1);
+  } else {
+    unsetenv("DOCKER_HOST");
+  }
 }
 
 TEST(Settings, AUsersFileOthersCanReachIsTakenWithAWarning) {
@@ -65,6 +101,7 @@ TEST(Settings, Refusals) {
       {{"--user", "AK:SK", "--port", "1"}, "unknown flag --port (see lumod --help)"},
       {{"--user"}, "--user needs a value"},
       {{"--user", "AK:SK", "--settle-ms", "-1"}, "--settle-ms needs a number >= 0, got -1"},
+      {{"--user", "AK:SK", "--runtime", "k8s"}, "--runtime is sim, docker or swarm, got k8s"},
       {{"--users", "/nonexistent/users"}, "cannot read /nonexistent/users"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,49 @@
+// The containers of lumod's instances on one Engine. Each carries labels
+// naming its owner (one lumod state), evon, release, region, instance and
+// deployment, so a restarted lumod finds what it started.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "lumod/runtime/engine_api.h"
+
+namespace lumod {
+
+struct ContainerSpec {
+  std::string owner, evon, verstr, region, instance, deployment;
+  std::string image;             // the reference the Engine runs
+  std::vector<std::string> env;  // KEY=VALUE
+  int64_t nanoCpus = 0;          // 0: no limit
+  int64_t memoryBytes = 0;       // 0: no limit
+};
+
+struct Container {
+  std::string id, evon, verstr, region, instance, deployment;
+  std::string state;  // the Engine's word: created, running, restarting, exited, ...
+  int64_t createdSec = 0;
+  std::string ip;     // the address to probe it at, empty when it has none
+  int64_t hostPort = 0;  // the port there when the Engine published one, else 0
+  int64_t restarts = 0;
+};
+
+// The owner's containers in every state, oldest first.
+klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::string& owner);
+
+// Creates the container (named after its instance) and returns its id.
+klumo::Result<std::string> createContainer(EngineApi& api, const ContainerSpec& spec);
+klumo::Error startContainer(EngineApi& api, const std::string& id);
+// Stops and removes; one already gone counts as removed.
+klumo::Error removeContainer(EngineApi& api, const std::string& id);
+
+// Pulls NAME:TAG with the registry credentials `auth` (X-Registry-Auth);
+// the Engine reports a failed pull inside its answer.
+klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::string& auth);
+
+// The container's output since `sinceSec` (whole seconds since 1970), as
+// the Engine's multiplexed frames with a timestamp in front of each line.
+klumo::Result<std::string> containerLogs(EngineApi& api, const std::string& id, int64_t sinceSec);
+
+}  // namespace lumod

@@ -1,0 +1,35 @@
+// The docker runtime: each instance is a container of one Docker Engine,
+// named after the instance and labelled with its owner, evon, release,
+// region, instance and deployment. Passes follow the rollout plan
+// (lumod/runtime/rollout_plan.h).
+#pragma once
+
+#include "lumod/runtime/engine_runtime.h"
+
+namespace lumod {
+
+class DockerRuntime : public EngineRuntime {
+ public:
+  // Opens the Engine connection, takes up the containers of earlier runs
+  // (one pass before returning) and starts the worker.
+  static klumo::Result<std::unique_ptr<DockerRuntime>> start(const Settings& settings, Store& store,
+                                                             const Catalog& catalog,
+                                                             const Registry* registry);
+  ~DockerRuntime() override { stopWorker(); }
+
+ private:
+  using EngineRuntime::EngineRuntime;
+
+  klumo::Result<Outcome> reconcile(const Records& records) override;
+  void collectLogs(const std::vector<Container>& listed, const std::set<std::string>& evons);
+  // Carries out the plan; the failures by deployment id.
+  std::map<std::string, std::string> act(const RolloutPlan& plan, const Records& records,
+                                         const std::vector<Container>& listed);
+
+  // Creates and starts `count` containers of `base` for `evon`.
+  klumo::Error makeContainers(const ContainerSpec& base, const std::string& evon, uint64_t count);
+
+  std::set<std::string> pulled_;
+};
+
+}  // namespace lumod

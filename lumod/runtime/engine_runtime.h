@@ -1,0 +1,130 @@
+// What the docker and swarm runtimes share: instances that really run on
+// an Engine.
+//
+// Requests only record (a deployment's rollout row, an evon's removal) and
+// read the last picture of what runs. A worker thread makes the Engine
+// match the records in passes, collects the instances' output into the log
+// table, probes health checks and paints that picture. Everything it needs
+// lives in the records and in the labels of what it made on the Engine, so
+// a lumod killed at any point and started again carries on where it
+// stopped: no instance lost, none twice. A deployment has succeeded once its
+// release runs `expect` healthy instances and nothing else is left where it
+// runs.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "lumod/runtime/containers.h"
+#include "lumod/runtime/log_table.h"
+#include "lumod/runtime/rollout_plan.h"
+#include "lumod/runtime/runtime.h"
+
+namespace lumod {
+
+class EngineRuntime : public Runtime {
+ public:
+  ~EngineRuntime() override;
+
+  uint64_t deploy(const RuntimeCall& c, const DeployOrder& o) override;
+  void describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) override;
+  std::vector<InstanceRow> instances(const RuntimeCall& c, const std::string& evon,
+                                     const std::string& region,
+                                     const std::string& verstr) override;
+  InstanceCounts counts(const RuntimeCall& c, const std::string& evon, const std::string& verstr,
+                        const std::string& region) override;
+  void dropEvon(const RuntimeCall& c, const std::string& evon) override;
+
+  // One pass, now (the worker runs them on its own; start-up calls it).
+  void pass();
+
+ protected:
+  // What a deployment's instances are made from.
+  struct Recipe {
+    ContainerSpec base;  // all but the instance
+    std::string path;    // health check path, empty for none
+    uint64_t port = 80;
+    long timeoutMs = 1000;
+    std::string failure;  // why it cannot be made, when it cannot
+  };
+  struct Records {
+    std::vector<RolloutState> rollouts;
+    std::map<std::string, Recipe> recipes;  // deployment id -> recipe
+    std::set<std::string> evons;
+  };
+  // What a pass did: the instances as they are now, and the deployments that
+  // moved on or failed (id -> the Engine's reason).
+  struct Outcome {
+    std::vector<Container> instances;
+    std::vector<RolloutPlan::Mark> marks;
+    std::map<std::string, std::string> failures;
+  };
+
+  EngineRuntime(Store& store, const Catalog& catalog, const Registry* registry,
+                std::unique_ptr<EngineApi> api)
+      : store_(store), catalog_(catalog), registry_(registry), api_(std::move(api)) {}
+
+  // Reads the owner label and log cursors, runs the first pass and starts
+  // the worker. The derived class's destructor calls stopWorker() first.
+  klumo::Error begin();
+  void stopWorker();
+
+  // Makes the Engine match `records`; an error when it cannot be reached.
+  virtual klumo::Result<Outcome> reconcile(const Records& records) = 0;
+
+  // Where reading the output of `source` (a container, a service) stopped.
+  int64_t cursor(const std::string& source) const;
+  // Keeps the lines and moves the cursors, in one transaction.
+  void keepLines(const std::vector<LogLine>& lines, const std::map<std::string, int64_t>& moved);
+  // Drops the cursors of sources that are gone.
+  void forgetCursors(const std::set<std::string>& live);
+  // The X-Registry-Auth value of the registry's pull user; empty without one.
+  std::string pullAuth() const;
+
+  Store& store_;
+  const Catalog& catalog_;
+  const Registry* registry_;
+  std::unique_ptr<EngineApi> api_;  // the worker's alone
+  std::string owner_;               // the owner label of this state's instances
+
+ private:
+  // An instance as the last pass saw it.
+  struct Seen {
+    Container c;
+    std::string status;
+    bool counted = false;    // running and healthy
+    bool unhealthy = false;  // running and failing its health check
+  };
+  struct Health {
+    int failures = 0;
+    bool ok = false;
+  };
+
+  void run();
+  void wake();
+  Records readRecords();
+  Recipe recipeOf(const std::string& argsJson, int64_t ownerUid, const std::string& region,
+                  const std::string& deployment, const std::string& evon) const;
+  void record(const std::vector<RolloutPlan::Mark>& marks,
+              const std::map<std::string, std::string>& failures);
+  void paint(const std::vector<Container>& listed, const Records& records);
+  // The deployments in flight whose release now runs `expect` healthy
+  // instances, and nothing else, in its evon and region.
+  std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
+
+  std::mutex passMu_;  // one pass at a time
+  std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)
+  std::map<std::string, Health> health_;
+
+  std::mutex mu_;  // guards what follows; never held while the store is wanted
+  std::vector<Seen> seen_;
+  bool stop_ = false, woken_ = false, busy_ = false;
+  std::condition_variable cv_;
+  std::thread worker_;
+};
+
+}  // namespace lumod

@@ -1,0 +1,18 @@
+// lumod's own health checks: GET http://ADDRESS:PORT/PATH of each instance,
+// all at once; an answer of 200 to 399 within the timeout is healthy.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumod {
+
+struct Probe {
+  std::string url;
+  long timeoutMs = 1000;
+  bool healthy = false;  // the result
+};
+
+void runProbes(std::vector<Probe>& probes);
+
+}  // namespace lumod

@@ -1,0 +1,23 @@
+#include "lumod/runtime/docker.h"
+#include "lumod/runtime/sim.h"
+#include "lumod/runtime/swarm.h"
+
+namespace lumod {
+
+klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const Settings& settings, Store& store,
+                                                    const Catalog& catalog,
+                                                    const Registry* registry) {
+  if (settings.runtime == "docker") {
+    auto rt = DockerRuntime::start(settings, store, catalog, registry);
+    if (rt.err) return rt.err;
+    return std::unique_ptr<Runtime>(std::move(rt.value));
+  }
+  if (settings.runtime == "swarm") {
+    auto rt = SwarmRuntime::start(settings, store, catalog, registry);
+    if (rt.err) return rt.err;
+    return std::unique_ptr<Runtime>(std::move(rt.value));
+  }
+  return std::unique_ptr<Runtime>(std::make_unique<SimRuntime>(settings.settleMs));
+}
+
+}  // namespace lumod

@@ -1,0 +1,32 @@
+// What one pass of the swarm runtime does: the rollout plan's rules with a
+// service per release of an evon in a region in place of containers.
+//   - the target's release has one service of `expect` replicas (made, or
+//     scaled, or removed at 0);
+//   - other services of the evon and region go once the target's tasks all
+//     run; services without a target go;
+//   - a task of the target that the Engine rejected fails the target.
+#pragma once
+
+#include <map>
+
+#include "lumod/runtime/rollout_plan.h"
+#include "lumod/runtime/services.h"
+
+namespace lumod {
+
+struct ServicePlan {
+  std::vector<size_t> create;  // indexes into the rollouts: a service for each
+  std::vector<std::pair<std::string, uint64_t>> scale;  // service id, replicas
+  std::vector<std::string> remove;                      // service ids
+  std::vector<RolloutPlan::Mark> marks;
+  std::map<std::string, std::string> failures;          // deployment id -> reason
+};
+
+// `running`: service id -> its tasks that run; `rejected`: service id -> why
+// the Engine rejected one of its tasks.
+ServicePlan planServices(const std::vector<RolloutState>& rollouts,
+                         const std::vector<SwarmService>& services,
+                         const std::map<std::string, uint64_t>& running,
+                         const std::map<std::string, std::string>& rejected);
+
+}  // namespace lumod

@@ -1,0 +1,142 @@
+#include "lumod/runtime/swarm.h"
+
+#include "lumod/model/ids.h"
+#include "lumod/runtime/log_frames.h"
+#include "lumod/runtime/service_plan.h"
+
+namespace lumod {
+namespace {
+
+std::string instanceOf(const std::string& evon, const std::string& task) {
+  return evon + "-" + task.substr(0, 10);
+}
+
+}  // namespace
+
+klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const Settings& settings,
+                                                                 Store& store,
+                                                                 const Catalog& catalog,
+                                                                 const Registry* registry) {
+  auto api = EngineApi::open(settings.engine);
+  if (api.err) return api.err;
+  std::unique_ptr<SwarmRuntime> rt(new SwarmRuntime(store, catalog, registry, std::move(api.value)));
+  if (auto err = rt->begin()) return err;
+  return rt;
+}
+
+void SwarmRuntime::collectLogs(const std::vector<SwarmService>& services,
+                               const std::set<std::string>& evons) {
+  std::vector<LogLine> lines;
+  std::map<std::string, int64_t> moved;
+  for (const auto& s : services) {
+    if (!evons.count(s.evon)) continue;
+    int64_t after = cursor(s.id);
+    auto body = serviceLogs(*api_, s.id, after / 1000000000);
+    if (body.err) continue;
+    for (auto& l : splitFrames(body.value, after)) {
+      std::string task, text;
+      if (!splitDetails(l.text, task, text)) continue;
+      lines.push_back({s.evon, s.verstr, s.region, instanceOf(s.evon, task), l.atNs / 1000000, l.type,
+                       std::move(text)});
+      moved[s.id] = std::max(moved[s.id], l.atNs);
+    }
+  }
+  keepLines(lines, moved);
+}
+
+std::vector<Container> SwarmRuntime::instancesOf(const std::vector<SwarmService>& services,
+                                                 const std::vector<SwarmTask>& tasks,
+                                                 const std::map<std::string, std::string>& nodes) const {
+  std::map<std::string, const SwarmService*> byId;
+  for (const auto& s : services) byId[s.id] = &s;
+  std::map<std::pair<std::string, int64_t>, int64_t> failedInSlot;
+  for (const auto& t : tasks) {
+    if (t.desired != "running" && (t.state == "failed" || t.state == "rejected")) {
+      ++failedInSlot[{t.service, t.slot}];
+    }
+  }
+  std::vector<Container> out;
+  for (const auto& t : tasks) {
+    auto s = byId.find(t.service);
+    if (s == byId.end() || t.desired != "running") continue;
+    Container c;
+    c.id = t.id;
+    c.evon = s->second->evon;
+    c.verstr = s->second->verstr;
+    c.region = s->second->region;
+    c.instance = instanceOf(c.evon, t.id);
+    c.deployment = s->second->deployment;
+    c.state = t.state;
+    c.createdSec = t.createdSec;
+    auto addr = nodes.find(t.node);
+    if (addr != nodes.end() && t.hostPort > 0) {
+      c.ip = addr->second;
+      c.hostPort = t.hostPort;
+    }
+    auto f = failedInSlot.find({t.service, t.slot});
+    c.restarts = f == failedInSlot.end() ? 0 : f->second;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& records) {
+  auto services = listServices(*api_, owner_);
+  if (services.err) return services.err;
+  auto tasks = listTasks(*api_);
+  if (tasks.err) return tasks.err;
+  auto nodes = nodeAddresses(*api_);
+  if (nodes.err) return nodes.err;
+  collectLogs(services.value, records.evons);
+
+  auto tally = [](const std::vector<SwarmTask>& list, std::map<std::string, uint64_t>& running,
+                  std::map<std::string, std::string>& rejected) {
+    for (const auto& t : list) {
+      if (t.desired == "running" && t.state == "running") ++running[t.service];
+      if (t.state == "rejected" && !t.err.empty()) rejected[t.service] = t.err;
+    }
+  };
+  std::map<std::string, uint64_t> running;
+  std::map<std::string, std::string> rejected;
+  tally(tasks.value, running, rejected);
+  ServicePlan plan = planServices(records.rollouts, services.value, running, rejected);
+
+  Outcome out;
+  out.marks = plan.marks;
+  out.failures = plan.failures;
+  for (const auto& id : plan.remove) removeService(*api_, id);
+  for (const auto& [id, replicas] : plan.scale) {
+    if (auto err = scaleService(*api_, id, replicas)) {
+      for (const auto& s : services.value) {
+        if (s.id == id) out.failures.emplace(s.deployment, err.text());
+      }
+    }
+  }
+  for (size_t index : plan.create) {
+    const RolloutState& t = records.rollouts[index];
+    const Recipe& recipe = records.recipes.at(t.deployment);
+    if (!recipe.failure.empty()) {
+      out.failures.emplace(t.deployment, recipe.failure);
+      continue;
+    }
+    ContainerSpec spec = recipe.base;
+    spec.instance = t.evon + "-" + randomHex(8);  // the service's name
+    auto made = createService(*api_, spec, recipe.port, t.expect, pullAuth());
+    if (made.err) out.failures.emplace(t.deployment, made.err.text());
+  }
+  if (!plan.remove.empty() || !plan.scale.empty() || !plan.create.empty()) {
+    auto s2 = listServices(*api_, owner_);
+    auto t2 = listTasks(*api_);
+    if (!s2.err && !t2.err) {
+      services = std::move(s2);
+      tasks = std::move(t2);
+    }
+  }
+  std::set<std::string> live;
+  for (const auto& s : services.value) live.insert(s.id);
+  forgetCursors(live);
+  out.instances = instancesOf(services.value, tasks.value, nodes.value);
+  return out;
+}
+
+}  // namespace lumod

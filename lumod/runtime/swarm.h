@@ -1,0 +1,31 @@
+// The swarm runtime: each release of an evon in a region is a Swarm service
+// on the manager Engine, its replicas the instance count, placed by the node
+// label region=REGION; the instances are its tasks and their output comes
+// from the service's logs. The Swarm places, restarts and moves the tasks
+// (a node drained or lost); lumod schedules nothing itself.
+#pragma once
+
+#include "lumod/runtime/engine_runtime.h"
+#include "lumod/runtime/services.h"
+
+namespace lumod {
+
+class SwarmRuntime : public EngineRuntime {
+ public:
+  static klumo::Result<std::unique_ptr<SwarmRuntime>> start(const Settings& settings, Store& store,
+                                                            const Catalog& catalog,
+                                                            const Registry* registry);
+  ~SwarmRuntime() override { stopWorker(); }
+
+ private:
+  using EngineRuntime::EngineRuntime;
+
+  klumo::Result<Outcome> reconcile(const Records& records) override;
+  void collectLogs(const std::vector<SwarmService>& services, const std::set<std::string>& evons);
+  // The tasks that are to run, as instances.
+  std::vector<Container> instancesOf(const std::vector<SwarmService>& services,
+                                     const std::vector<SwarmTask>& tasks,
+                                     const std::map<std::string, std::string>& nodes) const;
+};
+
+}  // namespace lumod

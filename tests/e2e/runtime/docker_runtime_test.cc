@@ -1,0 +1,305 @@
+// lumod with the docker runtime, driven by klumoctl and signed requests,
+// against a real Engine: what `instance` and `log` show is what runs.
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "engine_in_namespace.h"
+#include "klumoctl_user.h"
+#include "signed_http.h"
+#include "support/docker_env.h"
+#include "support/temp_dir.h"
+
+namespace klumo::e2e {
+namespace {
+
+using nlohmann::json;
+using testing::LumodProcess;
+
+const std::string kAk = "AK-RUN", kSk = "runtime-secret";
+
+class DockerRuntime : public ::testing::Test {
+ protected:
+  // A lumod on the Engine with one evon; `extra` adds lumod flags.
+  void startLumod(const NamespacedEngine& e, const std::string& evon,
+                  std::vector<std::string> extra = {}) {
+    engine_ = &e;
+    // The cases share the Engine (and a run by hand may find an earlier
+    // run's containers): each evon name is new.
+    evon_ = evon + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made_);
+    auto args = e.lumodArgs();
+    args.insert(args.end(), extra.begin(), extra.end());
+    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start({{{kAk, kSk}}, args, 0}));
+    ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
+    reconnect();
+    user_ = std::make_unique<KlumoctlUser>(*lumod_, "runner");
+    ASSERT_EQ(user_->run({"login", kAk, kSk}).status, 0);
+    ASSERT_EQ(user_->run({"register", evon_}).status, 0);
+  }
+  // What a case leaves running goes with it, not with the shared Engine.
+  void TearDown() override {
+    if (engine_ == nullptr) return;
+    if (lumod_) lumod_->stop();
+    for (const auto& [iid, c] : containers()) engine_->remove(c["Id"]);
+  }
+  void reconnect() { api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk); }
+
+  void release(const std::string& verstr, const std::string& image, const std::string& health,
+               const json& env = json::object(), const std::string& flavor = "C1M1") {
+    json body = {{"verstr", verstr}, {"image", image}, {"flavor", flavor}, {"mount_path", ""},
+                 {"port", 8080}, {"health_check", {{"path", health}, {"timeout", 2}}}};
+    if (!env.empty()) body["env"] = env;
+    auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", body.dump());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+  }
+  std::string deploy(const std::string& verstr, int expect) {
+    auto r = user_->run({"deploy", evon_, verstr, "--region", "z0", "--expect", std::to_string(expect)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto list = api_->getJson("/v1/evons/" + evon_ + "/deployments");
+    return list.empty() ? "" : list.back().value("deployment_id", "");
+  }
+  json deployment(const std::string& id) {
+    return api_->getJson("/v1/evons/" + evon_ + "/deployments/" + id);
+  }
+  // id -> status of the evon's instances, as lumod lists them.
+  std::map<std::string, std::string> instances() {
+    std::map<std::string, std::string> out;
+    for (const auto& g : api_->getJson("/v1/evons/" + evon_ + "/instances?region=&release_ver=")) {
+      for (const auto& i : g["instances"]) out[i["id"]] = i["status"];
+    }
+    return out;
+  }
+  // The Engine's containers of the evon: instance label -> the container.
+  std::map<std::string, json> containers() {
+    std::map<std::string, json> out;
+    for (const auto& c : engine_->containers()) {
+      if (c["Labels"].value("lumo.evon", "") == evon_) out[c["Labels"]["lumo.instance"]] = c;
+    }
+    return out;
+  }
+  std::set<std::string> containerIds() {
+    std::set<std::string> out;
+    for (const auto& [id, c] : containers()) out.insert(id);
+    return out;
+  }
+  bool allRunning(size_t n) {
+    auto list = instances();
+    if (list.size() != n) return false;
+    for (const auto& [id, status] : list) {
+      if (status != "running") return false;
+    }
+    return true;
+  }
+  json logs(const std::string& verstr, const std::string& query) {
+    return api_->getJson("/v1/evons/" + evon_ + "/releases/" + verstr + "/regions/z0/logs/search?" + query);
+  }
+
+  static inline int made_ = 0;
+  const NamespacedEngine* engine_ = nullptr;
+  std::string evon_;
+  std::unique_ptr<LumodProcess> lumod_;
+  std::unique_ptr<SignedHttp> api_;
+  std::unique_ptr<KlumoctlUser> user_;
+};
+
+TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestart) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  startLumod(e, "web");
+  // Values a shell would expand: they must arrive as written.
+  json env = {{"global", {{{"key", "MODE"}, {"value", "prod"}}, {{"key", "NOTE"}, {"value", "$(touch /x) 'q\""}}}},
+              {"z0", {{{"key", "MODE"}, {"value", "z0-$HOME"}}}}};
+  release("v1", "hello:1.0", "/health", env);
+  std::string id = deploy("v1", 2);
+  ASSERT_TRUE(eventually([&] { return allRunning(2); })) << json(instances()).dump();
+  EXPECT_TRUE(eventually([&] { return deployment(id)["status"] == "succeeded"; })) << deployment(id);
+  EXPECT_EQ(deployment(id)["message"], "2 of 2 instances running.");
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"],
+            json::parse(R"([{"region":"z0","expect":2,"actual":2,"unhealthy":0}])"));
+
+  auto held = containers();
+  ASSERT_EQ(held.size(), 2u);
+  std::set<std::string> listed;
+  for (const auto& [iid, status] : instances()) listed.insert(iid);
+  EXPECT_EQ(listed, containerIds());
+  json full = e.get("/containers/" + held.begin()->second["Id"].get<std::string>() + "/json");
+  EXPECT_EQ(full["Config"]["Image"], e.registry + "/u1/hello:1.0");
+  EXPECT_EQ(full["Config"]["Labels"]["lumo.release"], "v1");
+  EXPECT_EQ(full["Config"]["Labels"]["lumo.region"], "z0");
+  EXPECT_EQ(full["Config"]["Labels"]["lumo.deployment"], id);
+  json wanted = {"MODE=z0-$HOME", "NOTE=$(touch /x) 'q\""};
+  json got = json::array();
+  for (const auto& v : full["Config"]["Env"]) {
+    if (v.get<std::string>().rfind("MODE=", 0) == 0 || v.get<std::string>().rfind("NOTE=", 0) == 0) got.push_back(v);
+  }
+  EXPECT_EQ(got, wanted);
+  EXPECT_EQ(full["HostConfig"]["Init"], true);
+  EXPECT_EQ(full["HostConfig"]["RestartPolicy"]["Name"], "always");
+  EXPECT_EQ(full["HostConfig"]["NanoCpus"], 1000000000);
+  EXPECT_EQ(full["HostConfig"]["Memory"], 1024LL * 1024 * 1024);
+
+  // Each container's own lines, with the stream they were written on.
+  json out, err;
+  ASSERT_TRUE(eventually([&] {
+    out = logs("v1", "keyword=out-line");
+    err = logs("v1", "keyword=err-line");
+    return out["records"].size() == 2 && err["records"].size() == 2;
+  })) << out << err;
+  std::set<std::string> writers;
+  for (const auto& r : out["records"]) {
+    EXPECT_EQ(r["message"], "out-line MODE=z0-$HOME");
+    EXPECT_EQ(r["type"], "stdout");
+    writers.insert(r["instance_id"]);
+  }
+  EXPECT_EQ(writers, listed);
+  for (const auto& r : err["records"]) EXPECT_EQ(r["type"], "stderr");
+  auto shown = user_->run({"log", evon_, "v1", "--region", "z0", "--keyword", "err-line"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("err-line"), std::string::npos) << shown.out;
+
+  // A restarted lumod takes the same containers up again, and keeps the
+  // lines it read once.
+  ASSERT_TRUE(lumod_->restart());
+  reconnect();
+  EXPECT_EQ(instances().size(), 2u);
+  EXPECT_TRUE(eventually([&] { return allRunning(2); }));
+  std::set<std::string> after;
+  for (const auto& [iid, status] : instances()) after.insert(iid);
+  EXPECT_EQ(after, listed);
+  EXPECT_EQ(containerIds(), listed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(logs("v1", "keyword=out-line")["records"].size(), 2u);
+
+  // Unregistering takes every container with it.
+  ASSERT_EQ(user_->run({"unregister", evon_}).status, 0);
+  EXPECT_TRUE(eventually([&] { return containers().empty(); })) << json(containers()).dump();
+}
+
+TEST_F(DockerRuntime, ANewReleaseReplacesTheOldAndCountZeroRemovesAll) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  startLumod(e, "swap");
+  release("v1", "hello:1.0", "/health");
+  release("v2", "hello:2.0", "/health");
+  std::string first = deploy("v1", 2);
+  ASSERT_TRUE(eventually([&] { return allRunning(2); }));
+  auto old = containerIds();
+  std::string second = deploy("v2", 2);
+  ASSERT_TRUE(eventually([&] { return deployment(second)["status"] == "succeeded"; })) << deployment(second);
+  ASSERT_TRUE(eventually([&] { return containers().size() == 2; })) << json(containers()).dump();
+  for (const auto& [iid, c] : containers()) {
+    EXPECT_EQ(old.count(iid), 0u) << iid;
+    EXPECT_EQ(c["Labels"]["lumo.release"], "v2");
+  }
+  EXPECT_EQ(deployment(first)["status"], "succeeded");
+  ASSERT_TRUE(eventually([&] { return allRunning(2); }));
+
+  std::string none = deploy("v2", 0);
+  EXPECT_TRUE(eventually([&] { return containers().empty(); }));
+  EXPECT_TRUE(eventually([&] { return deployment(none)["status"] == "succeeded"; })) << deployment(none);
+  EXPECT_TRUE(instances().empty());
+}
+
+TEST_F(DockerRuntime, AFailingHealthPathMakesTheInstanceUnhealthy) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  startLumod(e, "sick");
+  release("v1", "hello:1.0", "/missing");
+  deploy("v1", 1);
+  EXPECT_TRUE(eventually([&] {
+    auto list = instances();
+    return list.size() == 1 && list.begin()->second == "unhealthy";
+  })) << json(instances()).dump();
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"],
+            json::parse(R"([{"region":"z0","expect":1,"actual":0,"unhealthy":1}])"));
+}
+
+// The Engine restarts a container that exits; lumod shows it and counts.
+TEST_F(DockerRuntime, AnExitingContainerIsRestartedAndShownSo) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  startLumod(e, "crashy");
+  release("v1", "hello:1.0", "/health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}});
+  std::string id = deploy("v1", 1);
+  std::string status;
+  ASSERT_TRUE(eventually([&] {
+    auto list = instances();
+    status = list.empty() ? "" : list.begin()->second;
+    return status.find("(restarts: ") != std::string::npos;
+  })) << json(instances()).dump();
+  EXPECT_EQ(status.rfind("running", 0), std::string::npos) << status;
+  EXPECT_EQ(deployment(id)["status"], "deploying");
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"][0]["actual"], 0);
+  // Each run wrote its line.
+  EXPECT_TRUE(eventually([&] { return logs("v1", "keyword=out-line")["records"].size() >= 2; }));
+}
+
+TEST_F(DockerRuntime, ADeploymentTheEngineRefusesFailsWithItsReasonAndLeavesNothing) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  std::string catalog = ::testing::TempDir() + "/huge-catalog.json";
+  std::ofstream(catalog) << R"({"flavors":[{"name":"C1M1","cpu":1,"memory":64,"disk":""},)"
+                            R"({"name":"HUGE","cpu":100000,"memory":64,"disk":""}]})";
+  startLumod(e, "greedy", {"--catalog", catalog});
+  release("v1", "hello:1.0", "/health");
+  release("v2", "hello:1.0", "/health", json::object(), "HUGE");
+  deploy("v1", 1);
+  ASSERT_TRUE(eventually([&] { return allRunning(1); }));
+  auto before = containerIds();
+  std::string bad = deploy("v2", 2);
+  ASSERT_TRUE(eventually([&] { return deployment(bad)["status"] == "failed"; })) << deployment(bad);
+  std::string message = deployment(bad)["message"];
+  EXPECT_EQ(message.rfind("The instances cannot start: Error response from daemon: ", 0), 0u) << message;
+  EXPECT_NE(message.find("CPU"), std::string::npos) << message;
+  // What ran before keeps running; nothing of the failed one is left.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(containerIds(), before);
+  EXPECT_TRUE(allRunning(1));
+}
+
+TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  startLumod(e, "crash");
+  release("v1", "hello:1.0", "/health");
+  deploy("v1", 4);
+  // Killed while the containers are being made.
+  eventually([&] { return !containers().empty(); }, 20);
+  lumod_->stop(SIGKILL);
+  size_t made = containers().size();
+  ASSERT_TRUE(lumod_->restart());
+  reconnect();
+  ASSERT_TRUE(eventually([&] { return allRunning(4); })) << "made before the kill: " << made << " "
+                                                        << json(instances()).dump()
+                                                        << api_->getJson("/v1/evons/" + evon_ + "/deployments");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::set<std::string> listed;
+  for (const auto& [iid, status] : instances()) listed.insert(iid);
+  EXPECT_EQ(listed.size(), 4u);
+  EXPECT_EQ(containerIds(), listed);
+}
+
+// No Engine at all: the deployment fails with the reason, and lumod serves on.
+TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
+  testing::TempDir dir;
+  std::string engine = "unix://" + dir.path() + "/no-engine.sock";
+  LumodProcess lumod = LumodProcess::start({{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine}, 0});
+  ASSERT_TRUE(lumod.ok()) << lumod.failure();
+  SignedHttp api(lumod.port(), kAk, kSk);
+  ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);
+  json release = {{"verstr", "v1"}, {"image", "hello:1.0"}, {"flavor", "C1M1"}, {"mount_path", ""},
+                  {"port", 8080}, {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
+  ASSERT_EQ(api.send("POST", "/v1/evons/lonely/releases", release.dump())->status, 200);
+  auto r = api.send("POST", "/v1/evons/lonely/deployments", R"({"verstr":"v1","region":"z0","expect":2})");
+  ASSERT_EQ(r->status, 200) << r->body;
+  std::string id = json::parse(r->body)["deployment_id"];
+  json d;
+  ASSERT_TRUE(eventually([&] {
+    d = api.getJson("/v1/evons/lonely/deployments/" + id);
+    return d["status"] == "failed";
+  }, 20)) << d;
+  EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " + engine +
+                              ": Couldn't connect to server");
+  EXPECT_EQ(api.getJson("/v1/evons/lonely/instances?region=&release_ver="), json::array());
+}
+
+}  // namespace
+}  // namespace klumo::e2e

@@ -1,0 +1,224 @@
+// lumod with the swarm runtime against a Swarm of three Engines, each in a
+// network namespace of its own: nodes 1 and 2 carry region z0, node 3 z1.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "engine_in_namespace.h"
+#include "signed_http.h"
+#include "support/docker_env.h"
+#include "support/lumod_process.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace klumo::e2e {
+namespace {
+
+using nlohmann::json;
+using testing::LumodProcess;
+
+const std::string kAk = "AK-SWARM", kSk = "swarm-secret";
+
+struct Swarm {
+  std::map<std::string, std::string> env;  // the lines of start-swarm's env file
+  std::map<int, std::string> nodeIds;      // node number -> Swarm node id
+  std::string manager() const { return env.at("NODE1_SOCK"); }
+  json get(const std::string& path) const {
+    auto j = json::parse(curl(manager(), {"http://docker/v1.40" + path}), nullptr, false);
+    return j.is_discarded() ? json() : j;
+  }
+  void setNode(int n, const std::string& availability, const std::string& region) const {
+    json node = get("/nodes/" + nodeIds.at(n));
+    json spec = node["Spec"];
+    spec["Availability"] = availability;
+    spec["Labels"] = {{"region", region}};
+    curl(manager(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", spec.dump(),
+                     "http://docker/v1.40/nodes/" + nodeIds.at(n) + "/update?version=" +
+                         std::to_string(node["Version"]["Index"].get<int64_t>())});
+  }
+};
+
+struct SwarmHolder {
+  std::unique_ptr<testing::TempDir> dir;  // only when this process started the Swarm
+  std::string path, reason;
+  Swarm swarm;
+  bool ready = false;
+  ~SwarmHolder() {
+    if (dir) {
+      testing::runProcess({std::string(KLUMO_SOURCE_DIR) + "/tools/start-swarm", "stop", path},
+                          {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}});
+    }
+  }
+};
+
+const Swarm* sharedSwarm(std::string& reason) {
+  static SwarmHolder h;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    const char* shared = std::getenv("KLUMO_SWARM_DIR");
+    if (geteuid() != 0) {
+      h.reason = "a Swarm of Engines in namespaces needs root";
+    } else if (shared != nullptr && *shared != 0) {
+      h.path = shared;
+      std::ifstream skip(h.path + "/skip");
+      if (skip) std::getline(skip, h.reason);
+    } else {
+      h.dir = std::make_unique<testing::TempDir>();
+      h.path = h.dir->path();
+      auto r = testing::runProcess({std::string(KLUMO_SOURCE_DIR) + "/tools/start-swarm", "start", h.path, "3"},
+                                   {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}}, std::chrono::seconds(120));
+      if (r.status != 0) h.reason = "tools/start-swarm: " + r.err;
+    }
+    if (h.reason.empty()) {
+      std::ifstream env(h.path + "/env");
+      std::string line;
+      while (std::getline(env, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos) h.swarm.env[line.substr(0, eq)] = line.substr(eq + 1);
+      }
+      for (const auto& n : h.swarm.get("/nodes")) {
+        for (int i = 1; i <= 3; ++i) {
+          if (n["Status"]["Addr"] == h.swarm.env["NODE" + std::to_string(i) + "_ADDR"]) {
+            h.swarm.nodeIds[i] = n["ID"];
+          }
+        }
+      }
+      int lock = open((h.path + "/image.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      flock(lock, LOCK_EX);
+      if (!std::filesystem::exists(h.path + "/image.built")) {
+        h.reason = buildTestImage(h.swarm.manager(), h.swarm.env["REGISTRY"],
+                                  h.swarm.env["REGISTRY_TOKEN_FILE"], h.path);
+        if (h.reason.empty() && h.swarm.nodeIds.size() == 3) {
+          h.swarm.setNode(1, "active", "z0");
+          h.swarm.setNode(2, "active", "z0");
+          h.swarm.setNode(3, "active", "z1");
+          std::ofstream(h.path + "/image.built") << "yes\n";
+        }
+      }
+      close(lock);
+      if (h.swarm.nodeIds.size() != 3) h.reason = "the Swarm does not have three nodes";
+      h.ready = h.reason.empty();
+    }
+  }
+  reason = h.reason;
+  return h.ready ? &h.swarm : nullptr;
+}
+
+class SwarmRuntime : public ::testing::Test {
+ protected:
+  void start(const Swarm& s, const std::string& evon) {
+    swarm_ = &s;
+    evon_ = evon + "-" + std::to_string(::getpid());
+    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start(
+        {{{kAk, kSk}},
+         {"--runtime", "swarm", "--engine", s.env.at("MANAGER_HOST"), "--registry", s.env.at("REGISTRY"),
+          "--registry-token-file", s.env.at("REGISTRY_TOKEN_FILE")},
+         0}));
+    ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
+    api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk);
+    ASSERT_EQ(api_->send("POST", "/v1/evons", json{{"name", evon_}, {"mode", "PRIVATE"}}.dump())->status, 200);
+    json release = {{"verstr", "v1"}, {"image", "hello:1.0"}, {"flavor", "C1M1"}, {"mount_path", ""},
+                    {"port", 8080}, {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
+    auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", release.dump());
+    ASSERT_EQ(r->status, 200) << r->body;
+  }
+  void TearDown() override {
+    if (!api_) return;
+    api_->send("DELETE", "/v1/evons/" + evon_);  // lumod removes the services
+    eventually([&] { return services().empty(); }, 20);
+  }
+  void deploy(const std::string& region, int expect) {
+    auto r = api_->send("POST", "/v1/evons/" + evon_ + "/deployments",
+                        json{{"verstr", "v1"}, {"region", region}, {"expect", expect}}.dump());
+    ASSERT_EQ(r->status, 200) << r->body;
+  }
+  // region -> the statuses of its instances as lumod lists them.
+  std::map<std::string, std::multiset<std::string>> instances() {
+    std::map<std::string, std::multiset<std::string>> out;
+    for (const auto& g : api_->getJson("/v1/evons/" + evon_ + "/instances?region=&release_ver=")) {
+      for (const auto& i : g["instances"]) out[g["region"]].insert(i["status"].get<std::string>());
+    }
+    return out;
+  }
+  bool running(const std::string& region, size_t n) {
+    auto list = instances()[region];
+    return list.size() == n && list.count("running") == n;
+  }
+  json services() {
+    json out = json::array();
+    for (const auto& s : swarm_->get("/services")) {
+      if (s["Spec"]["Labels"].value("lumo.evon", "") == evon_) out.push_back(s);
+    }
+    return out;
+  }
+  // region -> the node numbers its running tasks are on.
+  std::map<std::string, std::multiset<int>> placement() {
+    std::map<std::string, std::string> regionOf;
+    for (const auto& s : services()) regionOf[s["ID"]] = s["Spec"]["Labels"]["lumo.region"];
+    std::map<std::string, std::multiset<int>> out;
+    for (const auto& t : swarm_->get("/tasks")) {
+      auto r = regionOf.find(t["ServiceID"]);
+      if (r == regionOf.end() || t["DesiredState"] != "running" || t["Status"]["State"] != "running") continue;
+      for (const auto& [n, id] : swarm_->nodeIds) {
+        if (id == t["NodeID"]) out[r->second].insert(n);
+      }
+    }
+    return out;
+  }
+
+  const Swarm* swarm_ = nullptr;
+  std::string evon_;
+  std::unique_ptr<LumodProcess> lumod_;
+  std::unique_ptr<SignedHttp> api_;
+};
+
+TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
+  REQUIRE_SHARED(s, sharedSwarm);
+  start(s, "placed");
+  deploy("z0", 2);
+  deploy("z1", 1);
+  ASSERT_TRUE(eventually([&] { return running("z0", 2) && running("z1", 1); })) << json(instances()).dump();
+  auto where = placement();
+  for (int n : where["z0"]) EXPECT_TRUE(n == 1 || n == 2) << n;
+  EXPECT_EQ(where["z1"], std::multiset<int>{3});
+  json svc = services();
+  ASSERT_EQ(svc.size(), 2u);
+  EXPECT_EQ(svc[0]["Spec"]["EndpointSpec"]["Mode"], "dnsrr");
+  EXPECT_EQ(svc[0]["Spec"]["EndpointSpec"]["Ports"][0]["PublishMode"], "host");
+
+  json logs;
+  ASSERT_TRUE(eventually([&] {
+    logs = api_->getJson("/v1/evons/" + evon_ + "/releases/v1/regions/z1/logs/search?keyword=err-line");
+    return logs["records"].size() == 1;
+  })) << logs;
+  EXPECT_EQ(logs["records"][0]["type"], "stderr");
+  EXPECT_EQ(logs["records"][0]["message"], "err-line");
+
+  deploy("z0", 3);
+  EXPECT_TRUE(eventually([&] { return running("z0", 3); })) << json(instances()).dump();
+  deploy("z0", 1);
+  EXPECT_TRUE(eventually([&] { return running("z0", 1) && placement()["z0"].size() == 1; }))
+      << json(instances()).dump();
+  EXPECT_TRUE(running("z1", 1));
+}
+
+TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {
+  REQUIRE_SHARED(s, sharedSwarm);
+  start(s, "moved");
+  deploy("z0", 2);
+  ASSERT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
+  s.setNode(2, "drain", "z0");
+  bool moved = eventually([&] { return placement()["z0"] == std::multiset<int>{1, 1} && running("z0", 2); });
+  s.setNode(2, "active", "z0");
+  EXPECT_TRUE(moved) << json(placement()).dump() << json(instances()).dump();
+}
+
+}  // namespace
+}  // namespace klumo::e2e
