@@ -1,7 +1,9 @@
 // The quick reader of log search answers over any bytes: whatever the body,
 // the client's entry point must give what the general reader gives (the
 // same lines, or the same error), whole or arriving in pieces, with or
-// without a sink that takes the lines one by one.
+// without a sink that takes the lines one by one. The JSON forms of the
+// lines, and of the bytes themselves cut into a line's four texts, must read
+// as the general writer writes them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,9 @@
 
 #include "api/codec.h"
 #include "api/found_logs.h"
+#include "api/json_write.h"
+#include "commands/log/log_view.h"
+#include "text/bunyan.h"
 #include "api/records.h"
 #include "api/log_search_fast.h"
 #include "rpc/answer_body.h"
@@ -44,13 +49,37 @@ void agree(const klumo::Error& err, const std::vector<LogLine>& lines, const klu
   if (!want && flat(lines) != wantLines) std::abort();
 }
 
+void writesAsTheWriter(const std::vector<LogLine>& lines) {
+  std::string json, bunyan;
+  for (const LogLine& l : lines) {
+    json += klumo::text::json(Record{std::string(l.InstanceID), std::string(l.Message), std::string(l.Timestamp),
+                                     std::string(l.Type)}) +
+            '\n';
+    bunyan += klumo::text::json(klumo::text::recode_bunyan(l.InstanceID, l.Message, l.Timestamp, l.Type)) + '\n';
+  }
+  if (lines.empty()) json = bunyan = "\n";
+  if (klumo::commands::logText(lines, klumo::commands::LogForm::Json) != json) std::abort();
+  if (klumo::commands::logText(lines, klumo::commands::LogForm::Bunyan) != bunyan) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   LogSearchRet general;
   const klumo::Error want = decodeJson(body, general);
-  const std::vector<std::string> wantLines = flat(linesOf(general).lines);
+  const FoundLogs generalLines = linesOf(general);
+  const std::vector<std::string> wantLines = flat(generalLines.lines);
+  writesAsTheWriter(generalLines.lines);
+  // The raw bytes, cut in four at bytes the input chooses.
+  std::vector<std::string_view> cuts;
+  std::string_view rest = body;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t at = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % (rest.size() + 1);
+    cuts.push_back(rest.substr(0, at));
+    rest.remove_prefix(at);
+  }
+  writesAsTheWriter({LogLine{cuts[0], cuts[1], cuts[2], rest}});
 
   FoundLogs whole;
   agree(readFoundLogs(body, whole), whole.lines, want, wantLines);

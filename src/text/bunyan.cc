@@ -2,21 +2,22 @@
 
 namespace klumo::text {
 
-recordBunyan recode_bunyan(std::string_view instanceID, std::string_view message,
-                           std::string_view timestamp, std::string_view type) {
+int64_t bunyanLevel(std::string_view message) {
   // Most severe first, so a line that mentions both ERROR and INFO counts as
   // an error.
   static constexpr std::pair<std::string_view, int64_t> kLevels[] = {
       {"FATAL", 60}, {"ERROR", 50}, {"WARN", 40}, {"INFO", 30}, {"DEBUG", 20}, {"TRACE", 10},
   };
-  recordBunyan r{std::string(instanceID), std::string(message), std::string(timestamp),
-                 std::string(type)};
   for (const auto& [name, level] : kLevels) {
-    if (message.find(name) != std::string_view::npos) {
-      r.Level = level;
-      break;
-    }
+    if (message.find(name) != std::string_view::npos) return level;
   }
+  return 20;
+}
+
+recordBunyan recode_bunyan(std::string_view instanceID, std::string_view message,
+                           std::string_view timestamp, std::string_view type) {
+  recordBunyan r{instanceID, message, timestamp, type};
+  r.Level = bunyanLevel(message);
   return r;
 }
 

@@ -6,7 +6,9 @@
 // found by argument-dependent lookup; `json(value)` then gives the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,33 @@ namespace klumo::text {
 // U+2028 and U+2029 as \u2028 and \u2029 (they end lines in some readers),
 // and each byte that is not valid UTF-8 as \ufffd. Other text stays UTF-8.
 void appendJsonString(std::string& out, std::string_view s);
+
+// How many of the first bytes of `s` appendJsonString writes as they are
+// without looking further: printable ASCII but for " \\ < > &.
+std::size_t plainPrefix(std::string_view s);
+
+// The JSON text of a value with some of its strings left as holes, to be
+// filled one value after another (a hundred thousand log lines) without the
+// writer: made once from the writer's text of the value with kHole in place
+// of each string, so the layout is the writer's own.
+class JsonFrame {
+ public:
+  // Written "\u0001": no member name of this tool's records holds it.
+  static constexpr std::string_view kHole = "\x01";
+
+  explicit JsonFrame(std::string_view json);
+
+  std::size_t holes() const { return pieces_.size() - 1; }
+
+  // Appends the frame with `texts` (one per hole, in order) as its strings
+  // and gives true when each text is written as it stands; otherwise it
+  // appends nothing and gives false: write that value the general way.
+  bool appendPlain(std::string& out, std::initializer_list<std::string_view> texts) const;
+
+ private:
+  // The text between the holes, their quotes included: holes() + 1 pieces.
+  std::vector<std::string> pieces_;
+};
 
 // A compact writer that places the commas and colons. Use it in document
 // order: open an object or array, give each member's key() before its value,

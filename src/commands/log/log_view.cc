@@ -1,5 +1,6 @@
 #include "commands/log/log_view.h"
 
+#include <array>
 #include <string>
 
 #include "api/json_write.h"
@@ -11,6 +12,31 @@
 namespace klumo::commands {
 
 namespace {
+
+// The JSON forms' lines as the writer makes them, with holes for the four
+// texts: most lines need no escape at all and are put together from these.
+const text::JsonFrame& recordFrame() {
+  static const text::JsonFrame frame = [] {
+    const std::string hole(text::JsonFrame::kHole);
+    return text::JsonFrame(text::json(api::Record{hole, hole, hole, hole}));
+  }();
+  return frame;
+}
+
+// One bunyan frame per level (10 to 60), indexed by level / 10.
+const text::JsonFrame& bunyanFrame(int64_t level) {
+  static const std::array<text::JsonFrame, 7> frames = [] {
+    const std::string_view hole = text::JsonFrame::kHole;
+    auto frameAt = [&](int64_t lv) {
+      text::recordBunyan r{hole, hole, hole, hole};
+      r.Level = lv;
+      return text::JsonFrame(text::json(r));
+    };
+    return std::array<text::JsonFrame, 7>{frameAt(0),  frameAt(10), frameAt(20), frameAt(30),
+                                          frameAt(40), frameAt(50), frameAt(60)};
+  }();
+  return frames.at(static_cast<std::size_t>(level / 10));
+}
 
 // `writer` and `record` are reused from line to line by the JSON forms (the
 // record's texts keep their room).
@@ -31,15 +57,20 @@ void appendLine(std::string& t, LogForm form, const api::LogLine& r, text::JsonW
       t += r.Message;
       break;
     case LogForm::Json:
+      if (recordFrame().appendPlain(t, {r.InstanceID, r.Message, r.Timestamp, r.Type})) break;
       record.InstanceID = r.InstanceID;
       record.Message = r.Message;
       record.Timestamp = r.Timestamp;
       record.Type = r.Type;
       text::appendJson(t, writer, record);
       break;
-    case LogForm::Bunyan:
-      text::appendJson(t, writer, text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type));
+    case LogForm::Bunyan: {
+      const text::recordBunyan b = text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type);
+      if (!bunyanFrame(b.Level).appendPlain(t, {b.InstanceID, b.Message, b.Timestamp, b.Type})) {
+        text::appendJson(t, writer, b);
+      }
       break;
+    }
   }
   t += '\n';
 }

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "api/json_write.h"
 #include "commands/deploy/deploy_view.h"
 #include "commands/instance/instance_view.h"
 #include "commands/log/log_view.h"
+#include "text/bunyan.h"
 #include "text/render.h"
 #include "text/time_parse.h"
 
@@ -104,6 +106,32 @@ TEST(LogView, Forms) {
   }
   EXPECT_EQ(logFormOf("JSON"), std::nullopt);
   EXPECT_EQ(logFormOf(""), std::nullopt);
+}
+
+// The JSON forms put most lines together from a frame of the writer's
+// layout; any line, plain or not, must read as the general writer writes it.
+TEST(LogView, JsonFormsWriteWhatTheWriterWrites) {
+  const std::vector<std::string> texts = {
+      "", "plain text, 123 /:=~'", "a<b>&c", "q\"b\\s", "tab\there", std::string("nul\0x", 5), "\x7f",
+      "caf\xc3\xa9 \xf0\x9f\x98\x80", "a\xe2\x80\xa8" "b", "bad \xff\xc3(", "FATAL and INFO", "WARN",
+      // Past a word of plain bytes.
+      "eight chars & then more", "eight chars \" then more", "eight chars \xe2\x80\xa9 then more",
+  };
+  std::vector<api::Record> records;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    // Each awkward text in every field, beside plain ones.
+    records.push_back({texts[i], "INFO plain", "2016-10-17T08:00:00Z", "stdout"});
+    records.push_back({"i-1", texts[i], "t", "stderr"});
+    records.push_back({"i-1", "x", texts[i], "stderr"});
+    records.push_back({"i-1", "ERROR x", "t", texts[i]});
+  }
+  std::string json, bunyan;
+  for (const api::Record& r : records) {
+    json += text::json(r) + '\n';
+    bunyan += text::json(text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type)) + '\n';
+  }
+  EXPECT_EQ(logText(records, "json"), json);
+  EXPECT_EQ(logText(records, "bunyan"), bunyan);
 }
 
 // A long listing is put together in two parts, the lines before the first

@@ -30,6 +30,43 @@ TEST(JsonText, Strings) {
   }
 }
 
+// The word-at-a-time scan stops exactly at the first byte that needs a look,
+// wherever it falls in a word, and takes the edges of the plain range.
+TEST(JsonText, PlainPrefixStopsAtTheFirstByteToLookAt) {
+  const std::string stops = std::string("\"\\<>&\x1f\x80\xff", 8) + std::string(1, '\0');
+  for (char stop : stops) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string s(20, 'a');
+      s[at] = stop;
+      EXPECT_EQ(plainPrefix(s), at) << static_cast<int>(static_cast<unsigned char>(stop)) << " at " << at;
+    }
+  }
+  const std::string edges = "\x20\x7f !~/'=\x20\x7f !~/'=xyz";
+  EXPECT_EQ(plainPrefix(edges), edges.size());
+  EXPECT_EQ(plainPrefix(""), 0u);
+}
+
+// A frame filled with plain texts reads as the writer writes the value;
+// with any text that needs an escape it appends nothing.
+TEST(JsonText, FrameFillsTheWritersLayout) {
+  auto object = [](std::string_view a, std::string_view b) {
+    JsonWriter w;
+    w.beginObject().key("a").string(a).key("n").integer(7).key("b").string(b).endObject();
+    return w.take();
+  };
+  const JsonFrame frame(object(JsonFrame::kHole, JsonFrame::kHole));
+  EXPECT_EQ(frame.holes(), 2u);
+  std::string out = "x";
+  EXPECT_TRUE(frame.appendPlain(out, {"one two", ""}));
+  EXPECT_EQ(out, "x" + object("one two", ""));
+  for (std::string_view bad : {"a<b", "q\"", "\xc3\xa9", "\n"}) {
+    EXPECT_FALSE(frame.appendPlain(out, {"ok", bad})) << bad;
+    EXPECT_FALSE(frame.appendPlain(out, {bad, "ok"})) << bad;
+  }
+  EXPECT_FALSE(frame.appendPlain(out, {"too few"}));
+  EXPECT_EQ(out, "x" + object("one two", ""));
+}
+
 TEST(JsonText, WriterNestsCompactly) {
   JsonWriter w;
   w.beginObject();
