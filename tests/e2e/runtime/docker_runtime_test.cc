@@ -219,7 +219,10 @@ TEST_F(DockerRuntime, AFailingHealthPathMakesTheInstanceUnhealthy) {
 TEST_F(DockerRuntime, AnExitingContainerIsRestartedAndShownSo) {
   REQUIRE_SHARED(e, namespacedEngine);
   startLumod(e, "crashy");
-  release("v1", "hello:1.0", "/health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}});
+  // A path no other test's container serves: the Engine hands a crashed
+  // container's address to the next container it starts, and a probe sent
+  // there must not find a healthy answer.
+  release("v1", "hello:1.0", "/crashy-health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}});
   std::string id = deploy("v1", 1);
   std::string status;
   ASSERT_TRUE(eventually([&] {
