@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/huge_pages.h"
+#include "os/huge_pages.h"
 
 namespace klumo::http {
 

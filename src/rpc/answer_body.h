@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/huge_pages.h"
+#include "os/huge_pages.h"
 #include "http/body.h"
 
 namespace klumo::rpc {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/json_write.h"
-#include "base/huge_pages.h"
+#include "os/huge_pages.h"
 #include "text/bunyan.h"
 #include "text/json_text.h"
 #include "text/render.h"

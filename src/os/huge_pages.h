@@ -9,6 +9,9 @@
 
 namespace klumo {
 
+// The size of a huge page on the systems that offer them on request.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 // Advises the system to back the whole 2 MiB pages inside [p, p + n) with
 // huge pages. Only advice: it changes no contents, fails silently, and does
 // nothing for small buffers or where the system has no such pages.

@@ -1,0 +1,24 @@
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "os/huge_pages.h"
+
+namespace klumo {
+
+void adviseHugePages(void* p, std::size_t n) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = kHugePage;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + n) & ~(kHuge - 1);
+  if (last <= first) return;
+  // Rounding to page boundaries needs the address as a number and back.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // NOLINT(performance-no-int-to-ptr)
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+
+}  // namespace klumo
