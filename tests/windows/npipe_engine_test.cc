@@ -1,8 +1,12 @@
 // push's Engine calls over npipe:// against a small Engine stand-in on a
 // named pipe of the test's own: version check, tag, the push stream, remove.
+#include <winsock2.h>
+// after winsock2.h
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <mutex>
@@ -13,6 +17,7 @@
 #include "base/context.h"
 #include "docker/engine_client.h"
 #include "http/body.h"
+#include "os/pipe_relay.h"
 
 namespace klumo {
 namespace {
@@ -118,6 +123,63 @@ TEST(NamedPipeEngine, VersionTagPushStreamAndRemoveOverThePipe) {
   EXPECT_EQ(seen[1].rfind("POST /v1.20/images/app/tag?", 0), 0u) << seen[1];
   EXPECT_EQ(seen[2], "POST /v1.20/images/reg.example/app/push?tag=1.0 HTTP/1.1");
   EXPECT_EQ(seen[3], "DELETE /v1.20/images/reg.example/app:1.0?noprune=1 HTTP/1.1");
+}
+
+// Sends a version request to "127.0.0.1:PORT" and returns what came back
+// before the connection closed.
+std::string askOverLoopback(const std::string& address) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<u_short>(std::stoi(address.substr(address.find(':') + 1))));
+  std::string got;
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string req = "GET /v1.20/version HTTP/1.1\r\nHost: docker\r\nConnection: close\r\n\r\n";
+    send(s, req.data(), static_cast<int>(req.size()), 0);
+    char buf[4096];
+    for (int n; (n = recv(s, buf, sizeof buf, 0)) > 0;) got.append(buf, n);
+  }
+  closesocket(s);
+  return got;
+}
+
+// The child half of the test below: run in a process of its own, it must
+// find the relay closed to it.
+TEST(PipeRelayPeer, AnotherProcessIsRefused) {
+  const char* address = std::getenv("KLUMO_RELAY_ADDRESS");
+  if (address == nullptr) GTEST_SKIP() << "run by PipeRelay.OnlyThisProcessReachesThePipe";
+  EXPECT_EQ(askOverLoopback(address), "");
+}
+
+// Any local user can reach a loopback port, and the pipe admits only the users
+// its owner chose: the relay carries only this process's own connections.
+TEST(PipeRelay, OnlyThisProcessReachesThePipe) {
+  const std::string pipe = "klumo-relay-" + std::to_string(GetCurrentProcessId());
+  PipeEngine engine(L"\\\\.\\pipe\\" + std::wstring(pipe.begin(), pipe.end()));
+  auto relay = os::PipeRelay::open("//./pipe/" + pipe);
+  ASSERT_TRUE(relay.ok()) << relay.err.text();
+  const std::string address = relay.value->address();
+  EXPECT_NE(askOverLoopback(address).find("\"ApiVersion\":\"1.26\""), std::string::npos);
+
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=PipeRelayPeer.AnotherProcessIsRefused";
+  SetEnvironmentVariableW(L"KLUMO_RELAY_ADDRESS", std::wstring(address.begin(), address.end()).c_str());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  SetEnvironmentVariableW(L"KLUMO_RELAY_ADDRESS", nullptr);
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD status = 1;
+  GetExitCodeProcess(pi.hProcess, &status);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(engine.requests(), std::vector<std::string>{"GET /v1.20/version HTTP/1.1"});
 }
 
 TEST(NamedPipeEngine, AMissingPipeIsNamed) {

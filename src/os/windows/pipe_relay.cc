@@ -3,6 +3,8 @@
 #include <winsock2.h>
 // after winsock2.h
 #include <windows.h>
+// after windows.h
+#include <iphlpapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,6 +43,37 @@ HANDLE connectPipe(const std::wstring& name) {
     WaitNamedPipeW(name.c_str(), 100);
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// True when the connection accepted on `listenPort` was made by this very
+// process. The pipe admits only the users its owner chose; the loopback port
+// would admit any local user, so a connection from another process is
+// refused before a byte of it reaches the pipe.
+bool fromThisProcess(SOCKET sock, u_short listenPort) {
+  sockaddr_in peer{};
+  int len = sizeof peer;
+  if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+  ULONG size = 0;
+  std::vector<char> table;
+  DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+  for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    table.resize(size);
+    rc = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, AF_INET,
+                             TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+  }
+  if (rc != NO_ERROR) return false;
+  const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
+  for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+    const MIB_TCPROW_OWNER_PID& row = rows->table[i];
+    // The client's end of this connection: its local port is the peer's,
+    // its remote port the listener's.
+    if (row.dwLocalAddr == peer.sin_addr.s_addr &&
+        static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
+        static_cast<u_short>(row.dwRemotePort) == listenPort) {
+      return row.dwOwningPid == GetCurrentProcessId();
+    }
+  }
+  return false;
 }
 
 // Carries one accepted connection over one connection of the pipe until
@@ -113,10 +146,15 @@ Result<std::shared_ptr<PipeRelay>> PipeRelay::open(const std::string& pipe) {
   }
   r->state_->listener = s;
   r->address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  r->state_->acceptor = std::thread([s, name] {
+  const u_short listenPort = addr.sin_port;
+  r->state_->acceptor = std::thread([s, name, listenPort] {
     for (;;) {
       SOCKET conn = accept(s, nullptr, nullptr);
       if (conn == INVALID_SOCKET) return;  // the relay was closed
+      if (!fromThisProcess(conn, listenPort)) {
+        closesocket(conn);
+        continue;
+      }
       std::thread(relay, conn, name).detach();
     }
   });
