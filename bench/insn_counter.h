@@ -48,7 +48,8 @@ class InsnCounter {
   // Adds the "insn" counter (instructions per iteration) to `state`.
   void report(benchmark::State& state) const {
     if (!ok()) return;
-    state.counters["insn"] = benchmark::Counter(static_cast<double>(now()), benchmark::Counter::kAvgIterations);
+    state.counters["insn"] =
+        benchmark::Counter(static_cast<double>(now()), benchmark::Counter::kAvgIterations);
   }
 
  private:

@@ -20,16 +20,17 @@ std::string answer(int n, bool pretty) {
   std::string b = "{\"records\"" + colon + "[";
   for (int i = 0; i < n; ++i) {
     if (i > 0) b += comma;
-    b += "{\"instance_id\"" + colon + "\"i-" + std::to_string(i % 7) + "\"" + comma + "\"message\"" + colon +
-         "\"2016-10-17 08:00:00 INFO request " + std::to_string(i) + " served in 12 ms\"" + comma +
-         "\"timestamp\"" + colon + "\"2016-10-17T08:00:00.123Z\"" + comma + "\"type\"" + colon + "\"stdout\"}";
+    b += "{\"instance_id\"" + colon + "\"i-" + std::to_string(i % 7) + "\"" + comma +
+         "\"message\"" + colon + "\"2016-10-17 08:00:00 INFO request " + std::to_string(i) +
+         " served in 12 ms\"" + comma + "\"timestamp\"" + colon + "\"2016-10-17T08:00:00.123Z\"" +
+         comma + "\"type\"" + colon + "\"stdout\"}";
   }
   return b + "]}";
 }
 
 std::shared_ptr<const klumo::rpc::AnswerBody> received(const benchmark::State& state) {
-  return klumo::rpc::AnswerBody::copyOf(answer(static_cast<int>(state.range(0)), state.range(1) != 0),
-                                        klumo::api::kLogSearchPadding);
+  return klumo::rpc::AnswerBody::copyOf(
+      answer(static_cast<int>(state.range(0)), state.range(1) != 0), klumo::api::kLogSearchPadding);
 }
 
 void BM_DecodeLogSearch(benchmark::State& state) {
@@ -40,7 +41,9 @@ void BM_DecodeLogSearch(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body->capacity()));
 }
-BENCHMARK(BM_DecodeLogSearch)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLogSearch)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LogListing(benchmark::State& state) {
   const auto body = received(state);

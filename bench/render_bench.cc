@@ -49,8 +49,9 @@ BENCHMARK(BM_RenderTable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 void BM_LogText(benchmark::State& state) {
   std::vector<klumo::api::Record> records;
   for (int i = 0; i < state.range(0); ++i) {
-    records.push_back({"i-" + std::to_string(i % 7), "2016-10-17 08:00:00 INFO request " + std::to_string(i) +
-                       " served in 12 ms", "2016-10-17T08:00:00.123Z", "stdout"});
+    records.push_back({"i-" + std::to_string(i % 7),
+                       "2016-10-17 08:00:00 INFO request " + std::to_string(i) + " served in 12 ms",
+                       "2016-10-17T08:00:00.123Z", "stdout"});
   }
   const klumo::api::FoundLogs found = klumo::api::linesOf({std::move(records)});
   std::size_t bytes = 0;

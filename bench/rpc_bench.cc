@@ -8,7 +8,6 @@
 // sides alike: its "ratio" counter is the comparison to read.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -43,8 +42,8 @@ class SignedGet {
  public:
   SignedGet()
       : url_(server().url("/v1/evons")),
-        client_(std::make_shared<klumo::keltomac::Transport>(klumo::keltomac::Mac{"AK", "bench-secret"},
-                                                             klumo::http::NewCurlTransport())),
+        client_(std::make_shared<klumo::keltomac::Transport>(
+            klumo::keltomac::Mac{"AK", "bench-secret"}, klumo::http::NewCurlTransport())),
         ctx_(klumo::xlog::NewContext(klumo::Context::Background(), klumo::xlog::NewDummy())),
         decode_([this](std::string_view body) {
           bytes_ += body.size();
@@ -176,7 +175,9 @@ void BM_SignedAgainstBare(benchmark::State& state) {
     }
     rpcFirst = !rpcFirst;
   }
-  auto perRequest = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+  auto perRequest = [](double total) {
+    return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  };
   double rpcUs = std::chrono::duration<double, std::micro>(rpcSpent.wall).count();
   double bareUs = std::chrono::duration<double, std::micro>(bareSpent.wall).count();
   state.counters["rpc_us"] = perRequest(rpcUs);
@@ -195,7 +196,7 @@ void BM_SignedAgainstBare(benchmark::State& state) {
 class Canned : public klumo::http::Transport {
  public:
   klumo::Result<std::unique_ptr<klumo::http::Response>> RoundTrip(const klumo::Ctx&,
-                                                                   klumo::http::Request&) override {
+                                                                  klumo::http::Request&) override {
     auto r = std::make_unique<klumo::http::Response>();
     r->statusCode = 200;
     r->contentLength = static_cast<int64_t>(kBody.size());
@@ -230,8 +231,10 @@ void BM_TransportGet(benchmark::State& state) {
     req->header.Set("User-Agent", klumo::rpc::UserAgent);
     req->header.Set("Authorization", "Kelto AK:AAAAAAAAAAAAAAAAAAAAAAAAAAA=");
     auto res = t->RoundTrip(klumo::Context::Background(), *req);
-    if (res.err) state.SkipWithError(res.err.text().c_str());
-    else klumo::http::drainAndClose(*res.value->body);
+    if (res.err)
+      state.SkipWithError(res.err.text().c_str());
+    else
+      klumo::http::drainAndClose(*res.value->body);
   }
   insn.report(state);
 }

@@ -18,9 +18,9 @@ std::string jsonBody(size_t n) {
 }
 
 std::unique_ptr<klumo::http::Request> request(const std::string& body) {
-  auto r = klumo::http::NewRequest("POST", "https://lumo-controller.kelto.example/v1/evons/app1/releases",
-                                   std::make_shared<klumo::seekable::Reader>(body),
-                                   static_cast<int64_t>(body.size()))
+  auto r = klumo::http::NewRequest(
+               "POST", "https://lumo-controller.kelto.example/v1/evons/app1/releases",
+               std::make_shared<klumo::seekable::Reader>(body), static_cast<int64_t>(body.size()))
                .value;
   r->header.Set("Content-Type", "application/json");
   r->header.Set("X-Reqid", "AAAAAAAAAAAAAAAA");
@@ -42,7 +42,8 @@ void BM_BareHmacSha1(benchmark::State& state) {
   std::string body = jsonBody(static_cast<size_t>(state.range(0)));
   // The same bytes the signer covers, assembled once outside the loop.
   std::string data =
-      "POST /v1/evons/app1/releases\nHost: lumo-controller.kelto.example\nContent-Type: application/json\n\n" +
+      "POST /v1/evons/app1/releases\nHost: lumo-controller.kelto.example\nContent-Type: "
+      "application/json\n\n" +
       body;
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

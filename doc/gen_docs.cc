@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   env.out.stream = &out;
   env.err.stream = &err;
   klumo::commands::Session session(env);
-  std::unique_ptr<klumo::cli::Command> root = klumo::commands::newRootCmd(session, klumo::commands::kCommandTable);
+  std::unique_ptr<klumo::cli::Command> root =
+      klumo::commands::newRootCmd(session, klumo::commands::kCommandTable);
   klumo::cli::prepare(*root);
 
   bool ok = writeFile(argv[1], klumo::doc::manPage(*root, klumo::commands::settings::version()));

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 class RefusingTransport : public klumo::http::Transport {
  public:
   klumo::Result<std::unique_ptr<klumo::http::Response>> RoundTrip(const klumo::Ctx&,
-                                                                   klumo::http::Request&) override {
-    return klumo::makeError<klumo::http::DialError>("dial tcp 127.0.0.1:1: connect: connection refused");
+                                                                  klumo::http::Request&) override {
+    return klumo::makeError<klumo::http::DialError>(
+        "dial tcp 127.0.0.1:1: connect: connection refused");
   }
 };
 

@@ -1,8 +1,8 @@
 // The log search's time window text: any bytes give a time or an error.
+#include "commands/log/humanize_time.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "commands/log/humanize_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

@@ -16,11 +16,11 @@
 #include "api/codec.h"
 #include "api/found_logs.h"
 #include "api/json_write.h"
-#include "commands/log/log_view.h"
-#include "text/bunyan.h"
-#include "api/records.h"
 #include "api/log_search_fast.h"
+#include "api/records.h"
+#include "commands/log/log_view.h"
 #include "rpc/answer_body.h"
+#include "text/bunyan.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ using namespace klumo::api;
 std::vector<std::string> flat(const std::vector<LogLine>& lines) {
   std::vector<std::string> out;
   for (const LogLine& l : lines) {
-    out.push_back(std::string(l.InstanceID) + '\0' + std::string(l.Message) + '\0' + std::string(l.Timestamp) +
-                  '\0' + std::string(l.Type));
+    out.push_back(std::string(l.InstanceID) + '\0' + std::string(l.Message) + '\0' +
+                  std::string(l.Timestamp) + '\0' + std::string(l.Type));
   }
   return out;
 }
@@ -52,10 +52,12 @@ void agree(const klumo::Error& err, const std::vector<LogLine>& lines, const klu
 void writesAsTheWriter(const std::vector<LogLine>& lines) {
   std::string json, bunyan;
   for (const LogLine& l : lines) {
-    json += klumo::text::json(Record{std::string(l.InstanceID), std::string(l.Message), std::string(l.Timestamp),
-                                     std::string(l.Type)}) +
+    json += klumo::text::json(Record{std::string(l.InstanceID), std::string(l.Message),
+                                     std::string(l.Timestamp), std::string(l.Type)}) +
             '\n';
-    bunyan += klumo::text::json(klumo::text::recode_bunyan(l.InstanceID, l.Message, l.Timestamp, l.Type)) + '\n';
+    bunyan += klumo::text::json(
+                  klumo::text::recode_bunyan(l.InstanceID, l.Message, l.Timestamp, l.Type)) +
+              '\n';
   }
   if (lines.empty()) json = bunyan = "\n";
   if (klumo::commands::logText(lines, klumo::commands::LogForm::Json) != json) std::abort();
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> cuts;
   std::string_view rest = body;
   for (int i = 0; i < 3; ++i) {
-    const std::size_t at = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % (rest.size() + 1);
+    const std::size_t at =
+        rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % (rest.size() + 1);
     cuts.push_back(rest.substr(0, at));
     rest.remove_prefix(at);
   }
@@ -110,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto complete = klumo::rpc::AnswerBody::copyOf(body, kLogSearchPadding);
   FoundLogs sliced;
   const std::size_t slice = size == 0 ? 1 : data[size - 1] % 64 + 1;
-  if (decodeLogSearchFast(*complete, sliced, nullptr, slice) && (want || flat(sliced.lines) != wantLines)) {
+  if (decodeLogSearchFast(*complete, sliced, nullptr, slice) &&
+      (want || flat(sliced.lines) != wantLines)) {
     std::abort();
   }
   return 0;

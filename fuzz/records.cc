@@ -1,6 +1,8 @@
 // Every controller record's JSON decoding over any bytes. The first byte
 // picks the record. A body that decodes is written again, and writing what
 // that reads back must give the same bytes: the two directions agree.
+#include "api/records.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "api/codec.h"
-#include "api/records.h"
 #include "api/records_admin.h"
 
 namespace {
@@ -28,15 +29,33 @@ void check(std::string_view body) {
 using Checker = void (*)(std::string_view);
 
 const Checker checkers[] = {
-    check<EvonArgs>,         check<EvonInfo>,          check<std::vector<EvonInfo>>,
-    check<Region>,           check<std::vector<Region>>, check<Flavor>,
-    check<std::vector<Flavor>>, check<Image>,          check<std::vector<Image>>,
-    check<ImageTokenArgs>,   check<ImageToken>,        check<ReleaseArgs>,
-    check<Release>,          check<ReleaseDetail>,     check<EvonBrief>,
-    check<EvonDetail>,       check<DeploymentArgs>,    check<DeploymentRet>,
-    check<Deployment>,       check<std::vector<Deployment>>, check<EvonsInstancesListArgs>,
-    check<std::vector<EvonsInstancesListRet>>, check<LogSearchArgs>, check<LogSearchRet>,
-    check<Autoscaling>,      check<EvonsAutoscalingsLogsRet>, check<EvonOfficialRet>,
+    check<EvonArgs>,
+    check<EvonInfo>,
+    check<std::vector<EvonInfo>>,
+    check<Region>,
+    check<std::vector<Region>>,
+    check<Flavor>,
+    check<std::vector<Flavor>>,
+    check<Image>,
+    check<std::vector<Image>>,
+    check<ImageTokenArgs>,
+    check<ImageToken>,
+    check<ReleaseArgs>,
+    check<Release>,
+    check<ReleaseDetail>,
+    check<EvonBrief>,
+    check<EvonDetail>,
+    check<DeploymentArgs>,
+    check<DeploymentRet>,
+    check<Deployment>,
+    check<std::vector<Deployment>>,
+    check<EvonsInstancesListArgs>,
+    check<std::vector<EvonsInstancesListRet>>,
+    check<LogSearchArgs>,
+    check<LogSearchRet>,
+    check<Autoscaling>,
+    check<EvonsAutoscalingsLogsRet>,
+    check<EvonOfficialRet>,
     check<FreezeEvonsResult>,
 };
 

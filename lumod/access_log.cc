@@ -1,8 +1,8 @@
 #include "lumod/access_log.h"
 
-#include <ctime>
-
 #include <fmt/format.h>
+
+#include <ctime>
 
 namespace lumod {
 namespace {
@@ -31,9 +31,10 @@ std::string accessLogLine(const std::string& method, const std::string& path, in
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
   double ms = std::chrono::duration<double, std::milli>(took).count();
-  std::string line = fmt::format("{} {} {} {} {:.3f}ms reqid={}", stamp, printable(method),
-                                 printable(path.size() > kMaxLoggedPath ? path.substr(0, kMaxLoggedPath) + "..." : path),
-                                 status, ms, reqid.empty() ? "-" : printable(reqid));
+  std::string line = fmt::format(
+      "{} {} {} {} {:.3f}ms reqid={}", stamp, printable(method),
+      printable(path.size() > kMaxLoggedPath ? path.substr(0, kMaxLoggedPath) + "..." : path),
+      status, ms, reqid.empty() ? "-" : printable(reqid));
   if (!note.empty()) line += " note=" + printable(note);
   line += '\n';
   return line;

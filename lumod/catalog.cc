@@ -1,9 +1,8 @@
 #include "lumod/catalog.h"
 
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "api/codec.h"
 

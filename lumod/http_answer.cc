@@ -31,7 +31,8 @@ std::string answerHead(int status, size_t bodyBytes, AnswerShape shape) {
   if (shape.announceClose) head += "Connection: close\r\n";
   head += fmt::format("Content-Length: {}\r\nContent-Type: application/json\r\n", bodyBytes);
   if (!shape.announceClose) {
-    head += fmt::format("Keep-Alive: timeout={}, max={}\r\n", kKeepAliveSeconds, kKeepAliveMaxRequests);
+    head +=
+        fmt::format("Keep-Alive: timeout={}, max={}\r\n", kKeepAliveSeconds, kKeepAliveMaxRequests);
   }
   head += "\r\n";
   return head;

@@ -1,12 +1,11 @@
 #include "lumod/http_connection.h"
 
+#include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-
-#include <array>
 #include <exception>
 #include <string_view>
 
@@ -117,10 +116,9 @@ void Connection::beginRequest() {
   parser_->header_limit(kMaxHeadBytes);
   parser_->body_limit(kMaxBodyBytes);
   stream_.expires_after(kRequestTime);
-  http::async_read_header(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, size_t) {
-                            self->onHeader(ec);
-                          });
+  http::async_read_header(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
 }
 
 void Connection::onHeader(beast::error_code ec) {
@@ -153,8 +151,7 @@ void Connection::onUnreadable(beast::error_code ec) {
   // A client that went away or fell silent gets no answer; bytes that are
   // not HTTP get a 400.
   if (ec.category() != http::make_error_code(http::error::end_of_stream).category() ||
-      ec == http::error::end_of_stream ||
-      ec == http::error::partial_message) {
+      ec == http::error::end_of_stream || ec == http::error::partial_message) {
     return stream_.close();
   }
   refuse(400);
@@ -166,7 +163,8 @@ void Connection::handle() {
   in.method = text(req.method_string());
   in.target = text(req.target());
   for (const auto& f : req) {
-    in.headers.emplace_back(klumo::http::CanonicalHeaderKey(text(f.name_string())), text(f.value()));
+    in.headers.emplace_back(klumo::http::CanonicalHeaderKey(text(f.name_string())),
+                            text(f.value()));
   }
   in.body = std::move(req.body());
   Reply reply;
@@ -196,9 +194,8 @@ void Connection::send(const Reply& reply, bool head, bool announceClose) {
   body_ = head ? std::string() : reply.body;
   stream_.expires_after(kWriteTime);
   std::array<net::const_buffer, 2> pieces{net::buffer(head_), net::buffer(body_)};
-  net::async_write(stream_, pieces, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->onSent(ec);
-  });
+  net::async_write(stream_, pieces,
+                   [self = shared_from_this()](beast::error_code ec, size_t) { self->onSent(ec); });
 }
 
 void Connection::onSent(beast::error_code ec) {
@@ -206,8 +203,7 @@ void Connection::onSent(beast::error_code ec) {
   std::string target = text(req.target());
   std::string path = target.substr(0, target.find('?'));
   serving_.writeLog(accessLogLine(text(req.method_string()), path, status_, Clock::now() - start_,
-                                  text(req["X-Reqid"]),
-                                  note_));
+                                  text(req["X-Reqid"]), note_));
   if (ec) return stream_.close();
   if (closeAfter_ || serving_.stopping) return finish();
   parser_.reset();

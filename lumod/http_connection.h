@@ -4,14 +4,13 @@
 // service, answered and logged one at a time, in order.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/optional.hpp>
-
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>

@@ -2,13 +2,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-
-#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -46,21 +45,23 @@ struct HttpServer::Impl {
   net::steady_timer pause{turns};
 
   void accept() {
-    acceptor.async_accept(net::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket s) {
-      if (!acceptor.is_open()) return;
-      if (ec) {
-        // Out of descriptors, most likely: try again shortly rather than spin.
-        pause.expires_after(std::chrono::milliseconds(50));
-        pause.async_wait([this](boost::system::error_code) { accept(); });
-        return;
-      }
-      boost::system::error_code ignored;
-      // An answer leaves in one write, but the head of a kept-alive
-      // connection's next answer must not wait for the client's delayed ACK.
-      s.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<Connection>(std::move(s), serving)->start();
-      accept();
-    });
+    acceptor.async_accept(net::make_strand(ioc),
+                          [this](boost::system::error_code ec, tcp::socket s) {
+                            if (!acceptor.is_open()) return;
+                            if (ec) {
+                              // Out of descriptors, most likely: try again shortly rather than
+                              // spin.
+                              pause.expires_after(std::chrono::milliseconds(50));
+                              pause.async_wait([this](boost::system::error_code) { accept(); });
+                              return;
+                            }
+                            boost::system::error_code ignored;
+                            // An answer leaves in one write, but the head of a kept-alive
+                            // connection's next answer must not wait for the client's delayed ACK.
+                            s.set_option(tcp::no_delay(true), ignored);
+                            std::make_shared<Connection>(std::move(s), serving)->start();
+                            accept();
+                          });
   }
 
   void stopServing() {
@@ -88,7 +89,8 @@ HttpServer::~HttpServer() = default;
 
 klumo::Error HttpServer::bind(const std::string& listen) {
   auto colon = listen.rfind(':');
-  if (colon == std::string::npos) return klumo::newError("listen address needs HOST:PORT: " + listen);
+  if (colon == std::string::npos)
+    return klumo::newError("listen address needs HOST:PORT: " + listen);
   std::string host = listen.substr(0, colon);
   int port = 0;
   try {
@@ -99,7 +101,8 @@ klumo::Error HttpServer::bind(const std::string& listen) {
     port = -1;
   }
   if (port < 0 || port > 65535) return klumo::newError("bad port in listen address: " + listen);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   boost::system::error_code ec;
   tcp::resolver resolver(impl_->ioc);
   auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive, ec);

@@ -33,8 +33,12 @@ klumo::Error invalidArgs(std::string desc) {
 klumo::Error forbidden(std::string desc) {
   return refusal(klumo::rpc::ErrForbidden, std::move(desc));
 }
-klumo::Error notFound(std::string desc) { return refusal(klumo::rpc::ErrNotFound, std::move(desc)); }
-klumo::Error conflict(std::string desc) { return refusal(klumo::rpc::ErrConflict, std::move(desc)); }
+klumo::Error notFound(std::string desc) {
+  return refusal(klumo::rpc::ErrNotFound, std::move(desc));
+}
+klumo::Error conflict(std::string desc) {
+  return refusal(klumo::rpc::ErrConflict, std::move(desc));
+}
 
 Reply replyFor(const klumo::Error& err) {
   if (const auto* e = err.as<HTTPError>()) return errorReply(e->Code(), e->Err(), e->Desc());
@@ -55,10 +59,8 @@ Reply refusalForStatus(int status) {
       return errorReply(413, "RequestEntityTooLarge", "The request body is larger than 1 MiB.");
     case 414:
       return errorReply(414, "RequestURITooLong", "The request target is longer than 8192 bytes.");
-    case 400:
-      return errorReply(400, klumo::rpc::ErrInvalidArgs.Err(), "The request is malformed.");
-    case 404:
-      return errorReply(404, klumo::rpc::ErrNotFound.Err(), klumo::rpc::ErrNotFound.Desc());
+    case 400: return errorReply(400, klumo::rpc::ErrInvalidArgs.Err(), "The request is malformed.");
+    case 404: return errorReply(404, klumo::rpc::ErrNotFound.Err(), klumo::rpc::ErrNotFound.Desc());
     default:
       return errorReply(status, klumo::rpc::ErrInternalError.Err(),
                         klumo::rpc::ErrInternalError.Desc());

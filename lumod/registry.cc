@@ -23,7 +23,8 @@ constexpr const char* kManifestTypes =
 klumo::Result<json> getJson(httplib::Client& cli, const std::string& path,
                             const httplib::Headers& headers = {}, bool missingIsNull = false) {
   auto res = cli.Get(path.c_str(), headers);
-  if (!res) return klumo::newError("registry: GET " + path + ": " + httplib::to_string(res.error()));
+  if (!res)
+    return klumo::newError("registry: GET " + path + ": " + httplib::to_string(res.error()));
   if (res->status == 404 && missingIsNull) return json();
   if (res->status != 200) {
     return klumo::newError("registry: GET " + path + ": status " + std::to_string(res->status));
@@ -50,9 +51,9 @@ klumo::text::Time createdOf(httplib::Client& cli, const std::string& repo, const
 // A registry that cannot be read is the controller's failure; the user learns
 // which registry and why (the texts hold no credentials).
 klumo::Error Registry::unreadable(const klumo::Error& err) const {
-  return klumo::rpc::NewHTTPError(klumo::rpc::ErrInternalError.Code(),
-                                  klumo::rpc::ErrInternalError.Err(),
-                                  "The image registry " + address_ + " cannot be read: " + err.text());
+  return klumo::rpc::NewHTTPError(
+      klumo::rpc::ErrInternalError.Code(), klumo::rpc::ErrInternalError.Err(),
+      "The image registry " + address_ + " cannot be read: " + err.text());
 }
 
 klumo::Result<std::vector<klumo::api::Image>> Registry::images(int64_t uid) const {

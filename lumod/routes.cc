@@ -37,7 +37,9 @@ const std::vector<Route>& routes() {
       {"GET", {"evons", "*", "instances"}, getEvonInstances},
       {"GET", {"evons", "*", "releases", "*", "regions", "*", "logs", "search"}, getLogsSearch},
       {"POST", {"evons", "*", "regions", "*", "instances", "*", "exec"}, createExec},
-      {"POST", {"evons", "*", "regions", "*", "instances", "*", "exec", "*", "resize"}, resizeExecTTY},
+      {"POST",
+       {"evons", "*", "regions", "*", "instances", "*", "exec", "*", "resize"},
+       resizeExecTTY},
       {"GET", {"evons", "*", "monitors"}, getEvonMonitors},
 
       {"POST", {"evons", "*", "lbalgorithm"}, updateEvonLbalgorithm},

@@ -54,7 +54,8 @@ Reply Service::handle(const Incoming& in) {
   if (!target) return replyFor(invalidArgs("The request path holds a malformed %-escape."));
   const auto& segs = target->segments;
   if (segs.empty() || segs[0] != "v1") {
-    return replyFor(notFound("No such resource: " + target->rawPath + "; the API lives under /v1."));
+    return replyFor(
+        notFound("No such resource: " + target->rawPath + "; the API lives under /v1."));
   }
   Verdict verdict = verifySignature(in, *target, settings_.users);
   if (!verdict.ok) return unauthorized(verdict.reason);
@@ -70,8 +71,8 @@ Reply Service::handle(const Incoming& in) {
   Answer answer;
   int64_t now = clock_();
   auto err = store_.transact([&](Tx& tx) {
-    Call call{world, tx, uids_.at(verdict.accessKey), now, params, target->query, in.body,
-              verdict.bodyCovered};
+    Call call{world,         tx,      uids_.at(verdict.accessKey), now, params,
+              target->query, in.body, verdict.bodyCovered};
     answer = op(call);
     return !answer.err;  // a refused operation leaves nothing behind
   });

@@ -1,12 +1,11 @@
 #include "lumod/settings.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 namespace lumod {
 namespace {
@@ -113,10 +112,18 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.help = true;
       continue;
     }
-    static const char* const kWithValue[] = {
-        "--listen", "--state", "--user", "--users", "--registry", "--registry-token-file",
-        "--operator-key-file", "--catalog", "--settle-ms", "--max-instances", "--runtime",
-        "--engine"};
+    static const char* const kWithValue[] = {"--listen",
+                                             "--state",
+                                             "--user",
+                                             "--users",
+                                             "--registry",
+                                             "--registry-token-file",
+                                             "--operator-key-file",
+                                             "--catalog",
+                                             "--settle-ms",
+                                             "--max-instances",
+                                             "--runtime",
+                                             "--engine"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");

@@ -12,16 +12,16 @@ namespace lumod {
 
 struct Settings {
   std::string listen = "127.0.0.1:3214";
-  std::string state;                           // folder of the database
-  std::map<std::string, std::string> users;    // access key -> secret key
-  std::string registry;                        // HOST:PORT of the image registry, or empty
-  std::string registryToken;                   // the registry password handed out in tokens
-  std::string operatorKey;                     // key of the user-cleanup signature, or empty
-  std::string catalogFile;                     // regions and flavors; empty: the defaults
-  int64_t settleMs = 2000;                     // how long instances take to start
-  uint64_t maxInstances = 64;                  // most instances one deployment may ask for
-  std::string runtime = "sim";                 // where instances run: sim, docker or swarm
-  std::string engine;                          // the Docker Engine's address (docker, swarm)
+  std::string state;                         // folder of the database
+  std::map<std::string, std::string> users;  // access key -> secret key
+  std::string registry;                      // HOST:PORT of the image registry, or empty
+  std::string registryToken;                 // the registry password handed out in tokens
+  std::string operatorKey;                   // key of the user-cleanup signature, or empty
+  std::string catalogFile;                   // regions and flavors; empty: the defaults
+  int64_t settleMs = 2000;                   // how long instances take to start
+  uint64_t maxInstances = 64;                // most instances one deployment may ask for
+  std::string runtime = "sim";               // where instances run: sim, docker or swarm
+  std::string engine;                        // the Docker Engine's address (docker, swarm)
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -48,7 +48,8 @@ Verdict verifySignature(const Incoming& in, const Target& target,
   if (mac.size() != want.size() || CRYPTO_memcmp(mac.data(), want.data(), want.size()) != 0) {
     return {false, "", "signature mismatch for " + ak};
   }
-  bool covered = klumo::keltomac::bodyIsSigned(pieces.contentLength, pieces.hasBody, pieces.contentType);
+  bool covered =
+      klumo::keltomac::bodyIsSigned(pieces.contentLength, pieces.hasBody, pieces.contentType);
   return {true, ak, "", in.body.empty() || covered};
 }
 

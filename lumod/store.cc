@@ -88,8 +88,7 @@ Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
 Stmt::~Stmt() { sqlite3_finalize(stmt_); }
 
 Stmt& Stmt::bind(std::string_view text) {
-  sqlite3_bind_text(stmt_, next_++, text.data(), static_cast<int>(text.size()),
-                    SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt_, next_++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   return *this;
 }
 

@@ -6,8 +6,8 @@ bool findEvon(const Call& c, const std::string& name, EvonRow& out) {
   auto q = c.tx.sql("SELECT name, owner, mode, descr, official, frozen FROM evons WHERE name = ?");
   q.bind(name);
   if (!q.step()) return false;
-  out = EvonRow{q.text(0), q.integer(1), q.text(2), q.text(3), q.integer(4) != 0,
-                q.integer(5) != 0};
+  out =
+      EvonRow{q.text(0), q.integer(1), q.text(2), q.text(3), q.integer(4) != 0, q.integer(5) != 0};
   return true;
 }
 

@@ -33,10 +33,10 @@ struct World {
 struct Call {
   const World& world;
   Tx& tx;
-  int64_t uid;                                     // the signed-in user
-  int64_t nowMs;                                   // the request's instant
-  std::vector<std::string> params;                 // path parameters, decoded
-  const std::map<std::string, std::string>& query; // decoded, first value per key
+  int64_t uid;                                      // the signed-in user
+  int64_t nowMs;                                    // the request's instant
+  std::vector<std::string> params;                  // path parameters, decoded
+  const std::map<std::string, std::string>& query;  // decoded, first value per key
   const std::string& body;
   bool bodySigned = true;  // false: the signature left the body out, so it is not the user's word
 

@@ -48,8 +48,9 @@ Answer getImageToken(Call& c) {
     return invalidArgs("Invalid scope \"" + scope + "\": use push or pull.");
   }
   if (!isImageName(image)) {
-    return invalidArgs("Invalid image name \"" + image +
-                       "\": use lower-case letters, digits, '.', '_' and '-', and an optional :TAG.");
+    return invalidArgs(
+        "Invalid image name \"" + image +
+        "\": use lower-case letters, digits, '.', '_' and '-', and an optional :TAG.");
   }
   const Registry* reg = c.world.registry;
   if (reg == nullptr) {

@@ -6,9 +6,9 @@
 
 namespace lumod {
 
-Answer listRegions(Call& c);    // GET /regions
-Answer listFlavors(Call& c);    // GET /flavors
-Answer listImages(Call& c);     // GET /images
+Answer listRegions(Call& c);  // GET /regions
+Answer listFlavors(Call& c);  // GET /flavors
+Answer listImages(Call& c);   // GET /images
 // GET /images/token?image_name=NAME[:TAG]&scope=push|pull. The image name
 // is the registry address, the caller's namespace and NAME[:TAG]; the token
 // is the registry password of the push and pull users.

@@ -43,8 +43,8 @@ Answer deleteUserEvons(Call& c) {
   q.bind(static_cast<int64_t>(args.Uid));
   api::FreezeEvonsResult result;
   while (q.step()) {
-    result.List.push_back({q.text(0), q.integer(1) != 0, q.text(2), q.text(3),
-                           static_cast<uint64_t>(q.integer(4))});
+    result.List.push_back(
+        {q.text(0), q.integer(1) != 0, q.text(2), q.text(3), static_cast<uint64_t>(q.integer(4))});
   }
   for (const auto& f : result.List) {
     c.tx.sql("DELETE FROM instances WHERE evon = ?").bind(f.Evon).run();

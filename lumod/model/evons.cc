@@ -39,9 +39,14 @@ Answer createEvon(Call& c) {
   if (findEvon(c, args.Name, existing)) {
     return conflict("Evon name " + args.Name + " is already registered; choose another one.");
   }
-  c.tx.sql("INSERT INTO evons (name, owner, mode, descr, seq) "
-           "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM evons))")
-      .bind(args.Name).bind(c.uid).bind(args.Mode).bind(args.Desc).run();
+  c.tx.sql(
+          "INSERT INTO evons (name, owner, mode, descr, seq) "
+          "VALUES (?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM evons))")
+      .bind(args.Name)
+      .bind(c.uid)
+      .bind(args.Mode)
+      .bind(args.Desc)
+      .run();
   return done();
 }
 
@@ -58,7 +63,8 @@ Answer deleteEvon(Call& c) {
   auto e = visibleEvon(c, c.param(0));
   if (e.err) return e.err;
   if (e.value.owner != c.uid) {
-    return forbidden("Evon " + e.value.name + " belongs to another user; only its owner may unregister it.");
+    return forbidden("Evon " + e.value.name +
+                     " belongs to another user; only its owner may unregister it.");
   }
   dropEvonContents(c, e.value.name);
   c.tx.sql("DELETE FROM evons WHERE name = ?").bind(e.value.name).run();
@@ -81,8 +87,12 @@ Answer applyEvon(Call& c) {
   auto e = visibleEvon(c, c.param(0));
   if (e.err) return e.err;
   const EvonRow& row = e.value;
-  if (row.owner == c.uid) return conflict("Evon " + row.name + " is your own; no application needed.");
-  c.tx.sql("INSERT OR IGNORE INTO grants (evon, uid) VALUES (?, ?)").bind(row.name).bind(c.uid).run();
+  if (row.owner == c.uid)
+    return conflict("Evon " + row.name + " is your own; no application needed.");
+  c.tx.sql("INSERT OR IGNORE INTO grants (evon, uid) VALUES (?, ?)")
+      .bind(row.name)
+      .bind(c.uid)
+      .run();
   return done();
 }
 

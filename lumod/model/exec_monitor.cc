@@ -24,7 +24,10 @@ Answer createExec(Call& c) {
   }
   std::string id = randomHex(16);
   c.tx.sql("INSERT INTO kept (evon, kind, key, body) VALUES (?, 'exec', ?, ?)")
-      .bind(c.param(0)).bind(id).bind(c.param(1) + "/" + c.param(2)).run();
+      .bind(c.param(0))
+      .bind(id)
+      .bind(c.param(1) + "/" + c.param(2))
+      .run();
   return encode(id);
 }
 
@@ -54,12 +57,15 @@ Answer getEvonMonitors(Call& c) {
   q.bind(e.value.name).bind(c.arg("region")).bind(c.arg("release_ver")).bind(c.arg("instance_id"));
   std::string at = c.arg("to").empty() ? std::to_string(c.nowMs / 1000) : c.arg("to");
   for (char ch : at) {
-    if (ch < '0' || ch > '9') return invalidArgs("Invalid to \"" + at + "\": give seconds since 1970.");
+    if (ch < '0' || ch > '9')
+      return invalidArgs("Invalid to \"" + at + "\": give seconds since 1970.");
   }
   std::vector<api::PrometheusQueryData> series;
   while (q.step()) {
     api::PrometheusQueryData s;
-    s.Metric = {{"__name__", c.arg("metric")}, {"instance_id", q.text(0)}, {"region", q.text(1)},
+    s.Metric = {{"__name__", c.arg("metric")},
+                {"instance_id", q.text(0)},
+                {"region", q.text(1)},
                 {"release_ver", q.text(2)}};
     s.Values.push_back({api::AnyJson{at}, api::AnyJson{"\"0\""}});
     series.push_back(std::move(s));

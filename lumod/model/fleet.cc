@@ -54,10 +54,17 @@ Answer createDeployment(Call& c) {
   api::DeploymentRet ret{randomHex(16)};
   uint64_t origin = c.world.runtime.deploy(
       rt(c), {ret.DeploymentID, e.value.name, *release, args.Region, args.Expect});
-  c.tx.sql("INSERT INTO deployments (id, evon, verstr, region, origin, expect, ctime_ms) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?)")
-      .bind(ret.DeploymentID).bind(e.value.name).bind(args.Verstr).bind(args.Region)
-      .bind(origin).bind(args.Expect).bind(c.nowMs).run();
+  c.tx.sql(
+          "INSERT INTO deployments (id, evon, verstr, region, origin, expect, ctime_ms) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?)")
+      .bind(ret.DeploymentID)
+      .bind(e.value.name)
+      .bind(args.Verstr)
+      .bind(args.Region)
+      .bind(origin)
+      .bind(args.Expect)
+      .bind(c.nowMs)
+      .run();
   return encode(ret);
 }
 
@@ -106,8 +113,8 @@ Answer getEvonInstances(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Read);
   if (e.err) return e.err;
   std::vector<api::EvonsInstancesListRet> groups;
-  for (auto& i : c.world.runtime.instances(rt(c), e.value.name, c.arg("region"),
-                                           c.arg("release_ver"))) {
+  for (auto& i :
+       c.world.runtime.instances(rt(c), e.value.name, c.arg("region"), c.arg("release_ver"))) {
     if (groups.empty() || groups.back().Region != i.region || groups.back().Verstr != i.verstr) {
       groups.push_back({i.region, i.verstr, {}});
     }

@@ -1,7 +1,7 @@
+#include "lumod/model/ids.h"
+
 #include <mutex>
 #include <random>
-
-#include "lumod/model/ids.h"
 
 namespace lumod {
 

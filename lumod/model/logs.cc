@@ -41,7 +41,8 @@ Answer getLogsSearch(Call& c) {
                        c.world.catalog.regionNames() + ".");
   }
   uint64_t from = 0, to = INT64_MAX, size = kDefaultSize;
-  for (auto [key, out] : {std::pair{"from", &from}, std::pair{"to", &to}, std::pair{"size", &size}}) {
+  for (auto [key, out] :
+       {std::pair{"from", &from}, std::pair{"to", &to}, std::pair{"size", &size}}) {
     std::string v = c.arg(key);
     if (!v.empty() && !parseNumber(v, *out)) {
       return invalidArgs(std::string("Invalid ") + key + " \"" + v + "\": give a decimal number" +
@@ -62,8 +63,15 @@ Answer getLogsSearch(Call& c) {
       "AND (?6 = '' OR instance_id = ?6) AND (?7 = '' OR instr(message, ?7) > 0) "
       "AND (?8 = '' OR type = ?8) ORDER BY ts_ms DESC, seq DESC LIMIT ?9) "
       "ORDER BY ts_ms, seq");
-  q.bind(e.value.name).bind(c.param(1)).bind(c.param(2)).bind(from).bind(to)
-      .bind(c.arg("instance_id")).bind(c.arg("keyword")).bind(type).bind(size);
+  q.bind(e.value.name)
+      .bind(c.param(1))
+      .bind(c.param(2))
+      .bind(from)
+      .bind(to)
+      .bind(c.arg("instance_id"))
+      .bind(c.arg("keyword"))
+      .bind(type)
+      .bind(size);
   api::LogSearchRet ret;
   while (q.step()) {
     ret.Records.push_back({q.text(0), q.text(1), logStamp(q.integer(2)), q.text(3)});

@@ -123,9 +123,14 @@ Answer createRelease(Call& c) {
     return conflict("Release " + args.Verstr + " of evon " + e.value.name +
                     " already exists; give the new release another version.");
   }
-  c.tx.sql("INSERT INTO releases (evon, verstr, seq, args, ctime_ms) VALUES "
-           "(?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM releases), ?, ?)")
-      .bind(e.value.name).bind(args.Verstr).bind(encode(args)).bind(c.nowMs).run();
+  c.tx.sql(
+          "INSERT INTO releases (evon, verstr, seq, args, ctime_ms) VALUES "
+          "(?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM releases), ?, ?)")
+      .bind(e.value.name)
+      .bind(args.Verstr)
+      .bind(encode(args))
+      .bind(c.nowMs)
+      .run();
   return done();
 }
 

@@ -21,7 +21,11 @@ bool isKind(const std::string& k) {
 
 void keep(const Call& c, const std::string& kind, const std::string& key, const std::string& body) {
   c.tx.sql("INSERT OR REPLACE INTO kept (evon, kind, key, body) VALUES (?, ?, ?, ?)")
-      .bind(c.param(0)).bind(kind).bind(key).bind(body).run();
+      .bind(c.param(0))
+      .bind(kind)
+      .bind(key)
+      .bind(body)
+      .run();
 }
 
 // Kept bodies of one kind, with their keys, in key order.
@@ -118,7 +122,8 @@ Answer updateEvonLbalgorithm(Call& c) {
   if (auto err = decodeBody(c, a)) return err;
   if (a.Type.empty()) return invalidArgs("The load-balancing algorithm needs a type.");
   if (auto err = checkRegion(c, a.Region)) return err;
-  keep(c, "lb", a.Region, encode(api::BalancerAlgorithmInfo{e.value.name, a.Type, a.Policy, a.Region}));
+  keep(c, "lb", a.Region,
+       encode(api::BalancerAlgorithmInfo{e.value.name, a.Type, a.Policy, a.Region}));
   return done();
 }
 
@@ -137,9 +142,13 @@ Answer setEvonAutoscaling(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Change);
   if (e.err) return e.err;
   const std::string& kind = c.param(1);
-  if (kind == "cpu") return setRule<api::AutoscalCpuArgs>(c, kind, stateOf<api::AutoscalCpu, api::AutoscalCpuArgs>);
-  if (kind == "memory") return setRule<api::AutoscalMemArgs>(c, kind, stateOf<api::AutoscalMem, api::AutoscalMemArgs>);
-  if (kind == "requests") return setRule<api::AutoscalReqsArgs>(c, kind, stateOf<api::AutoscalReqs, api::AutoscalReqsArgs>);
+  if (kind == "cpu")
+    return setRule<api::AutoscalCpuArgs>(c, kind, stateOf<api::AutoscalCpu, api::AutoscalCpuArgs>);
+  if (kind == "memory")
+    return setRule<api::AutoscalMemArgs>(c, kind, stateOf<api::AutoscalMem, api::AutoscalMemArgs>);
+  if (kind == "requests")
+    return setRule<api::AutoscalReqsArgs>(c, kind,
+                                          stateOf<api::AutoscalReqs, api::AutoscalReqsArgs>);
   if (kind == "timer") return setRule<api::AutoscalTimerArgs>(c, kind, timerOf);
   return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
 }
@@ -148,7 +157,8 @@ Answer switchEvonAutoscalings(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Change);
   if (e.err) return e.err;
   const std::string& kind = c.param(1);
-  if (!isKind(kind)) return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
+  if (!isKind(kind))
+    return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
   std::string action = c.arg("action"), region = c.arg("region");
   if (action != "on" && action != "off") {
     return invalidArgs("Invalid action \"" + action + "\": use on or off.");
@@ -197,10 +207,14 @@ Answer deleteEvonAutoscalings(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Change);
   if (e.err) return e.err;
   const std::string& kind = c.param(1);
-  if (!isKind(kind)) return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
+  if (!isKind(kind))
+    return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
   c.tx.sql("DELETE FROM kept WHERE evon = ? AND kind = ? AND substr(key, 1, ?) = ?")
-      .bind(e.value.name).bind("as-" + kind).bind(static_cast<int64_t>(c.arg("region").size() + 1))
-      .bind(c.arg("region") + "/").run();
+      .bind(e.value.name)
+      .bind("as-" + kind)
+      .bind(static_cast<int64_t>(c.arg("region").size() + 1))
+      .bind(c.arg("region") + "/")
+      .run();
   if (c.tx.changes() == 0) {
     return notFound("No " + kind + " autoscaling rule in region " + c.arg("region") + ".");
   }
@@ -225,8 +239,10 @@ Answer switchOfficalStatus(Call& c) {
   if (e.err) return e.err;
   api::SwitchOfficialArgs a;
   if (auto err = decodeBody(c, a)) return err;
-  c.tx.sql("UPDATE evons SET official = ? WHERE name = ?").bind(a.Official ? 1 : 0)
-      .bind(e.value.name).run();
+  c.tx.sql("UPDATE evons SET official = ? WHERE name = ?")
+      .bind(a.Official ? 1 : 0)
+      .bind(e.value.name)
+      .run();
   return done();
 }
 

@@ -8,14 +8,14 @@
 
 namespace lumod {
 
-Answer updateEvonLbalgorithm(Call& c);     // POST /evons/<evon>/lbalgorithm
-Answer getEvonLbalgorithm(Call& c);        // GET /evons/<evon>/lbalgorithm[?region=]
-Answer setEvonAutoscaling(Call& c);        // POST /evons/<evon>/autoscalings/<kind>
-Answer switchEvonAutoscalings(Call& c);    // POST /evons/<evon>/autoscalings/<kind>/switch
-Answer getEvonAutoscalings(Call& c);       // GET /evons/<evon>/autoscalings
-Answer deleteEvonAutoscalings(Call& c);    // DELETE /evons/<evon>/autoscalings/<kind>?region=
-Answer getEvonAutoscalingsLogs(Call& c);   // GET /evons/<evon>/autoscalings/logs
-Answer getOfficialStatus(Call& c);         // GET /evons/<evon>/official
-Answer switchOfficalStatus(Call& c);       // POST /evons/<evon>/official
+Answer updateEvonLbalgorithm(Call& c);    // POST /evons/<evon>/lbalgorithm
+Answer getEvonLbalgorithm(Call& c);       // GET /evons/<evon>/lbalgorithm[?region=]
+Answer setEvonAutoscaling(Call& c);       // POST /evons/<evon>/autoscalings/<kind>
+Answer switchEvonAutoscalings(Call& c);   // POST /evons/<evon>/autoscalings/<kind>/switch
+Answer getEvonAutoscalings(Call& c);      // GET /evons/<evon>/autoscalings
+Answer deleteEvonAutoscalings(Call& c);   // DELETE /evons/<evon>/autoscalings/<kind>?region=
+Answer getEvonAutoscalingsLogs(Call& c);  // GET /evons/<evon>/autoscalings/logs
+Answer getOfficialStatus(Call& c);        // GET /evons/<evon>/official
+Answer switchOfficalStatus(Call& c);      // POST /evons/<evon>/official
 
 }  // namespace lumod

@@ -9,9 +9,9 @@
 namespace lumod {
 namespace {
 
-using nlohmann::json;
 using klumo::docker::encodeQuery;
 using klumo::docker::escapePath;
+using nlohmann::json;
 
 std::string label(const json& labels, const char* key) {
   auto it = labels.find(key);
@@ -22,11 +22,12 @@ std::string label(const json& labels, const char* key) {
 
 klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::string& owner) {
   json filters = {{"label", {"lumo.owner=" + owner}}};
-  auto body = api.expect("GET", "/containers/json?" +
-                                    encodeQuery({{"all", "1"}, {"filters", filters.dump()}}));
+  auto body = api.expect(
+      "GET", "/containers/json?" + encodeQuery({{"all", "1"}, {"filters", filters.dump()}}));
   if (body.err) return body.err;
   auto list = json::parse(body.value, nullptr, false);
-  if (!list.is_array()) return klumo::newError("the Docker Engine's container list is not a JSON list");
+  if (!list.is_array())
+    return klumo::newError("the Docker Engine's container list is not a JSON list");
   std::vector<Container> out;
   for (const auto& c : list) {
     const json& labels = c.value("Labels", json::object());
@@ -76,8 +77,8 @@ klumo::Result<std::string> createContainer(EngineApi& api, const ContainerSpec& 
                  {"lumo.instance", s.instance},
                  {"lumo.deployment", s.deployment}}},
                {"HostConfig", host}};
-  auto answer = api.expect("POST", "/containers/create?" + encodeQuery({{"name", s.instance}}),
-                           body.dump());
+  auto answer =
+      api.expect("POST", "/containers/create?" + encodeQuery({{"name", s.instance}}), body.dump());
   if (answer.err) return answer.err;
   auto j = json::parse(answer.value, nullptr, false);
   if (!j.is_object() || !j["Id"].is_string()) {
@@ -108,8 +109,8 @@ klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::
     name = reference.substr(0, colon);
     tag = reference.substr(colon + 1);
   }
-  auto body = api.expect("POST", "/images/create?" + encodeQuery({{"fromImage", name}, {"tag", tag}}),
-                         "", auth);
+  auto body = api.expect(
+      "POST", "/images/create?" + encodeQuery({{"fromImage", name}, {"tag", tag}}), "", auth);
   if (body.err) return body.err;
   std::istringstream lines(body.value);
   std::string line;

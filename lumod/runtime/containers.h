@@ -24,7 +24,7 @@ struct Container {
   std::string id, evon, verstr, region, instance, deployment;
   std::string state;  // the Engine's word: created, running, restarting, exited, ...
   int64_t createdSec = 0;
-  std::string ip;     // the address to probe it at, empty when it has none
+  std::string ip;        // the address to probe it at, empty when it has none
   int64_t hostPort = 0;  // the port there when the Engine published one, else 0
   int64_t restarts = 0;
 };

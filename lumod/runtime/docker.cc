@@ -14,7 +14,8 @@ klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(const Setting
                                                                    const Registry* registry) {
   auto api = EngineApi::open(settings.engine);
   if (api.err) return api.err;
-  std::unique_ptr<DockerRuntime> rt(new DockerRuntime(store, catalog, registry, std::move(api.value)));
+  std::unique_ptr<DockerRuntime> rt(
+      new DockerRuntime(store, catalog, registry, std::move(api.value)));
   if (auto err = rt->begin()) return err;
   return rt;
 }
@@ -87,15 +88,16 @@ void DockerRuntime::collectLogs(const std::vector<Container>& listed,
     auto body = containerLogs(*api_, c.id, after / 1000000000);
     if (body.err) continue;
     for (auto& l : splitFrames(body.value, after)) {
-      lines.push_back({c.evon, c.verstr, c.region, c.instance, l.atNs / 1000000, l.type,
-                       std::move(l.text)});
+      lines.push_back(
+          {c.evon, c.verstr, c.region, c.instance, l.atNs / 1000000, l.type, std::move(l.text)});
       moved[c.id] = std::max(moved[c.id], l.atNs);
     }
   }
   keepLines(lines, moved);
 }
 
-std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan, const Records& records,
+std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan,
+                                                      const Records& records,
                                                       const std::vector<Container>& listed) {
   std::map<std::string, std::string> failures;  // deployment id -> reason
   std::map<std::string, std::string> deploymentOf;

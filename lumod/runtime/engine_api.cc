@@ -26,8 +26,8 @@ klumo::Result<std::unique_ptr<EngineApi>> EngineApi::open(const std::string& add
 EngineApi::~EngineApi() { curl_easy_cleanup(curl_); }
 
 klumo::Result<EngineReply> EngineApi::call(const char* method, const std::string& path,
-                                           const std::string& body,
-                                           const std::string& authHeader, long timeoutMs) {
+                                           const std::string& body, const std::string& authHeader,
+                                           long timeoutMs) {
   curl_easy_reset(curl_);
   std::string url;
   if (host_.proto == "unix") {
@@ -72,10 +72,10 @@ klumo::Result<std::string> EngineApi::expect(const char* method, const std::stri
   // 304 is the Engine's "already so" (a container started twice).
   if (r.value.status >= 400) {
     auto j = nlohmann::json::parse(r.value.body, nullptr, false);
-    std::string message = j.is_object() && j["message"].is_string()
-                              ? j["message"].get<std::string>()
-                              : r.value.body;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    std::string message =
+        j.is_object() && j["message"].is_string() ? j["message"].get<std::string>() : r.value.body;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.pop_back();
     if (message.empty()) message = "status " + std::to_string(r.value.status);
     return klumo::newError("Error response from daemon: " + message);
   }

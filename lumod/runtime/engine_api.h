@@ -30,8 +30,8 @@ class EngineApi {
   // `path` starts with "/" and goes after the API version; `authHeader`, when
   // not empty, is sent as X-Registry-Auth. Fails when no answer came.
   klumo::Result<EngineReply> call(const char* method, const std::string& path,
-                                  const std::string& body = "",
-                                  const std::string& authHeader = "", long timeoutMs = 60000);
+                                  const std::string& body = "", const std::string& authHeader = "",
+                                  long timeoutMs = 60000);
 
   // The request that must succeed: a status of 400 and up is an error with
   // the Engine's own message.

@@ -67,8 +67,9 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
   r.base.verstr = a.Verstr;
   r.base.region = region;
   r.base.deployment = deployment;
-  r.base.image = registry_ ? registry_->address() + "/" + Registry::namespaceOf(ownerUid) + "/" + a.Image
-                           : a.Image;
+  r.base.image = registry_
+                     ? registry_->address() + "/" + Registry::namespaceOf(ownerUid) + "/" + a.Image
+                     : a.Image;
   auto env = envFor(a.Env, region);
   if (env.err) r.failure = env.err.text();
   r.base.env = std::move(env.value);
@@ -81,8 +82,9 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
   if (!r.path.empty() && r.path[0] != '/') r.path.insert(0, "/");
   // A release that names no port is probed on HTTP's own.
   r.port = a.Port > 0 ? a.Port : 80;
-  r.timeoutMs = a.HealthCk.Timeout > 0 ? static_cast<long>(std::min<uint64_t>(a.HealthCk.Timeout, 60)) * 1000
-                                       : 1000;
+  r.timeoutMs = a.HealthCk.Timeout > 0
+                    ? static_cast<long>(std::min<uint64_t>(a.HealthCk.Timeout, 60)) * 1000
+                    : 1000;
   return r;
 }
 
@@ -95,8 +97,9 @@ EngineRuntime::Records EngineRuntime::readRecords() {
         "JOIN releases r ON r.evon = d.evon AND r.verstr = d.verstr "
         "LEFT JOIN rollouts o ON o.deployment_id = d.id ORDER BY d.seq");
     while (q.step()) {
-      RolloutState s{q.text(0), q.text(1), q.text(2), q.text(3),
-                     static_cast<uint64_t>(q.integer(4)), q.text(5)};
+      RolloutState s{
+          q.text(0), q.text(1), q.text(2), q.text(3), static_cast<uint64_t>(q.integer(4)),
+          q.text(5)};
       rec.recipes[s.deployment] = recipeOf(q.text(6), q.integer(7), s.region, s.deployment, s.evon);
       rec.rollouts.push_back(std::move(s));
     }
@@ -118,7 +121,10 @@ void EngineRuntime::keepLines(const std::vector<LogLine>& lines,
   auto err = store_.transact([&](Tx& tx) {
     for (const auto& l : lines) appendLog(tx, l);
     for (const auto& [id, ns] : moved) {
-      tx.sql("INSERT OR REPLACE INTO log_cursors (container, last_ns) VALUES (?, ?)").bind(id).bind(ns).run();
+      tx.sql("INSERT OR REPLACE INTO log_cursors (container, last_ns) VALUES (?, ?)")
+          .bind(id)
+          .bind(ns)
+          .run();
     }
     return true;
   });
@@ -134,7 +140,8 @@ void EngineRuntime::forgetCursors(const std::set<std::string>& live) {
   }
   if (gone.empty()) return;
   store_.transact([&](Tx& tx) {
-    for (const auto& id : gone) tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
+    for (const auto& id : gone)
+      tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
     return true;
   });
   for (const auto& id : gone) cursors_.erase(id);
@@ -150,10 +157,14 @@ void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
   if (marks.empty() && failures.empty()) return;
   store_.transact([&](Tx& tx) {
     auto mark = [&](const std::string& id, const std::string& status, const std::string& reason) {
-      tx.sql("INSERT INTO rollouts (deployment_id, status, reason) VALUES (?1, ?2, ?3) "
-             "ON CONFLICT (deployment_id) DO UPDATE SET status = ?2, reason = ?3 "
-             "WHERE status = 'deploying'")
-          .bind(id).bind(status).bind(reason).run();
+      tx.sql(
+            "INSERT INTO rollouts (deployment_id, status, reason) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (deployment_id) DO UPDATE SET status = ?2, reason = ?3 "
+            "WHERE status = 'deploying'")
+          .bind(id)
+          .bind(status)
+          .bind(reason)
+          .run();
     };
     for (const auto& m : marks) {
       if (!failures.count(m.deployment)) mark(m.deployment, m.status, "");

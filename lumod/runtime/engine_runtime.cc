@@ -59,7 +59,8 @@ void EngineRuntime::run() {
 
 uint64_t EngineRuntime::deploy(const RuntimeCall& c, const DeployOrder& o) {
   c.tx.sql("INSERT INTO rollouts (deployment_id, status, reason) VALUES (?, 'deploying', '')")
-      .bind(o.deploymentId).run();
+      .bind(o.deploymentId)
+      .run();
   uint64_t origin = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -86,7 +87,8 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
     d.Message = "The instances cannot start: " + reason;
   } else if (status == "superseded") {
     auto next = c.tx.sql(
-        "SELECT id FROM deployments WHERE evon = ? AND region = ? AND seq > ? ORDER BY seq LIMIT 1");
+        "SELECT id FROM deployments WHERE evon = ? AND region = ? AND seq > ? ORDER BY seq LIMIT "
+        "1");
     next.bind(evon).bind(d.Region).bind(row.seq);
     d.Message = "Superseded by deployment " + (next.step() ? next.text(0) : std::string()) +
                 " before it finished.";
@@ -139,13 +141,15 @@ InstanceCounts EngineRuntime::counts(const RuntimeCall&, const std::string& evon
 }
 
 void EngineRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {
-  c.tx.sql("DELETE FROM rollouts WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
-      .bind(evon).run();
+  c.tx.sql(
+          "DELETE FROM rollouts WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
+      .bind(evon)
+      .run();
   {
     std::lock_guard<std::mutex> lock(mu_);
-    seen_.erase(std::remove_if(seen_.begin(), seen_.end(),
-                               [&](const Seen& s) { return s.c.evon == evon; }),
-                seen_.end());
+    seen_.erase(
+        std::remove_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.c.evon == evon; }),
+        seen_.end());
   }
   wake();
 }

@@ -33,8 +33,7 @@ class EngineRuntime : public Runtime {
   uint64_t deploy(const RuntimeCall& c, const DeployOrder& o) override;
   void describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) override;
   std::vector<InstanceRow> instances(const RuntimeCall& c, const std::string& evon,
-                                     const std::string& region,
-                                     const std::string& verstr) override;
+                                     const std::string& region, const std::string& verstr) override;
   InstanceCounts counts(const RuntimeCall& c, const std::string& evon, const std::string& verstr,
                         const std::string& region) override;
   void dropEvon(const RuntimeCall& c, const std::string& evon) override;
@@ -116,7 +115,7 @@ class EngineRuntime : public Runtime {
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
 
-  std::mutex passMu_;  // one pass at a time
+  std::mutex passMu_;                       // one pass at a time
   std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)
   std::map<std::string, Health> health_;
 

@@ -8,7 +8,9 @@ std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs) {
   std::vector<FrameLine> out;
   size_t pos = 0;
   while (body.size() - pos >= 8) {
-    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(body[pos + i])); };
+    auto byte = [&](size_t i) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(body[pos + i]));
+    };
     uint32_t stream = byte(0);
     uint32_t size = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
     if (body.size() - pos - 8 < size) break;

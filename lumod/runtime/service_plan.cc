@@ -39,7 +39,8 @@ ServicePlan planServices(const std::vector<RolloutState>& rollouts,
       auto r = running.find(mine->id);
       done = r != running.end() && r->second == t.expect;
       auto why = rejected.find(mine->id);
-      if (!done && t.status == "deploying" && why != rejected.end() && mine->deployment == t.deployment) {
+      if (!done && t.status == "deploying" && why != rejected.end() &&
+          mine->deployment == t.deployment) {
         plan.failures[t.deployment] = why->second;
         plan.remove.push_back(mine->id);
         continue;

@@ -19,7 +19,7 @@ struct ServicePlan {
   std::vector<std::pair<std::string, uint64_t>> scale;  // service id, replicas
   std::vector<std::string> remove;                      // service ids
   std::vector<RolloutPlan::Mark> marks;
-  std::map<std::string, std::string> failures;          // deployment id -> reason
+  std::map<std::string, std::string> failures;  // deployment id -> reason
 };
 
 // `running`: service id -> its tasks that run; `rejected`: service id -> why

@@ -9,15 +9,16 @@
 namespace lumod {
 namespace {
 
-using nlohmann::json;
 using klumo::docker::encodeQuery;
 using klumo::docker::escapePath;
+using nlohmann::json;
 
 klumo::Result<json> getJson(EngineApi& api, const std::string& path) {
   auto body = api.expect("GET", path);
   if (body.err) return body.err;
   auto j = json::parse(body.value, nullptr, false);
-  if (j.is_discarded()) return klumo::newError("the Docker Engine's answer to " + path + " is not JSON");
+  if (j.is_discarded())
+    return klumo::newError("the Docker Engine's answer to " + path + " is not JSON");
   return j;
 }
 
@@ -36,14 +37,19 @@ klumo::Result<std::vector<SwarmService>> listServices(EngineApi& api, const std:
   for (const auto& s : list.value) {
     const json& spec = s.value("Spec", json::object());
     const json& labels = spec.value("Labels", json::object());
-    SwarmService v{text(s, "ID"), text(labels, "lumo.evon"), text(labels, "lumo.release"),
-              text(labels, "lumo.region"), text(labels, "lumo.deployment"), 0};
+    SwarmService v{text(s, "ID"),
+                   text(labels, "lumo.evon"),
+                   text(labels, "lumo.release"),
+                   text(labels, "lumo.region"),
+                   text(labels, "lumo.deployment"),
+                   0};
     if (spec.contains("Mode") && spec["Mode"].contains("Replicated")) {
       v.replicas = spec["Mode"]["Replicated"].value("Replicas", uint64_t{0});
     }
     dated.emplace_back(text(s, "CreatedAt"), std::move(v));
   }
-  std::sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(dated.begin(), dated.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<SwarmService> out;
   out.reserve(dated.size());
   for (auto& [at, v] : dated) out.push_back(std::move(v));
@@ -68,7 +74,8 @@ klumo::Result<std::vector<SwarmTask>> listTasks(EngineApi& api) {
     auto at = klumo::text::parseRFC3339(text(t, "CreatedAt"));
     if (!at.err) k.createdSec = at.value.unixSeconds();
     if (status.contains("PortStatus") && status["PortStatus"].contains("Ports")) {
-      for (const auto& p : status["PortStatus"]["Ports"]) k.hostPort = p.value("PublishedPort", int64_t{0});
+      for (const auto& p : status["PortStatus"]["Ports"])
+        k.hostPort = p.value("PublishedPort", int64_t{0});
     }
     out.push_back(std::move(k));
   }
@@ -82,14 +89,18 @@ klumo::Result<std::map<std::string, std::string>> nodeAddresses(EngineApi& api) 
   auto list = getJson(api, "/nodes");
   if (list.err) return list.err;
   std::map<std::string, std::string> out;
-  for (const auto& n : list.value) out[text(n, "ID")] = text(n.value("Status", json::object()), "Addr");
+  for (const auto& n : list.value)
+    out[text(n, "ID")] = text(n.value("Status", json::object()), "Addr");
   return out;
 }
 
 klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s, uint64_t port,
                                          uint64_t replicas, const std::string& auth) {
-  json labels = {{"lumo.owner", s.owner}, {"lumo.evon", s.evon}, {"lumo.release", s.verstr},
-                 {"lumo.region", s.region}, {"lumo.deployment", s.deployment}};
+  json labels = {{"lumo.owner", s.owner},
+                 {"lumo.evon", s.evon},
+                 {"lumo.release", s.verstr},
+                 {"lumo.region", s.region},
+                 {"lumo.deployment", s.deployment}};
   json limits = json::object();
   if (s.nanoCpus > 0) limits["NanoCPUs"] = s.nanoCpus;
   if (s.memoryBytes > 0) limits["MemoryBytes"] = s.memoryBytes;
@@ -110,7 +121,8 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s,
   auto answer = api.expect("POST", "/services/create", body.dump(), auth);
   if (answer.err) return answer.err;
   auto j = json::parse(answer.value, nullptr, false);
-  if (!j.is_object() || !j["ID"].is_string()) return klumo::newError("the Docker Engine made a service without naming it");
+  if (!j.is_object() || !j["ID"].is_string())
+    return klumo::newError("the Docker Engine made a service without naming it");
   return j["ID"].get<std::string>();
 }
 
@@ -119,9 +131,11 @@ klumo::Error scaleService(EngineApi& api, const std::string& id, uint64_t replic
   if (s.err) return s.err;
   json spec = s.value.value("Spec", json::object());
   spec["Mode"] = {{"Replicated", {{"Replicas", replicas}}}};
-  uint64_t version = s.value.contains("Version") ? s.value["Version"].value("Index", uint64_t{0}) : 0;
-  auto r = api.expect("POST", "/services/" + escapePath(id) + "/update?" +
-                                  encodeQuery({{"version", std::to_string(version)}}),
+  uint64_t version =
+      s.value.contains("Version") ? s.value["Version"].value("Index", uint64_t{0}) : 0;
+  auto r = api.expect("POST",
+                      "/services/" + escapePath(id) + "/update?" +
+                          encodeQuery({{"version", std::to_string(version)}}),
                       spec.dump());
   return r.err;
 }
@@ -151,7 +165,8 @@ bool splitDetails(const std::string& line, std::string& task, std::string& rest)
   auto at = details.find(key);
   if (at == std::string::npos) return false;
   auto end = details.find(',', at);
-  task = details.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  task = details.substr(at + key.size(),
+                        end == std::string::npos ? std::string::npos : end - at - key.size());
   rest = space == std::string::npos ? std::string() : line.substr(space + 1);
   return true;
 }

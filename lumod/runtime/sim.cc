@@ -23,19 +23,25 @@ void SimRuntime::addInstances(const RuntimeCall& c, const DeployOrder& o, uint64
   for (uint64_t i = 0; i < n; ++i) {
     std::string id = o.evon + "-" + randomHex(10);
     c.tx.sql("INSERT INTO instances (id, evon, verstr, region, ctime_ms) VALUES (?, ?, ?, ?, ?)")
-        .bind(id).bind(o.evon).bind(r.Verstr).bind(o.region).bind(c.nowMs).run();
+        .bind(id)
+        .bind(o.evon)
+        .bind(r.Verstr)
+        .bind(o.region)
+        .bind(c.nowMs)
+        .run();
     int64_t t = c.nowMs;
     auto line = [&](int64_t at, const char* type, const std::string& m) {
       appendLog(c.tx, {o.evon, r.Verstr, o.region, id, at, type, m});
     };
-    line(t, "stdout", "INFO starting instance " + id + " of " + o.evon + " " + r.Verstr +
-                          " in " + o.region);
+    line(t, "stdout",
+         "INFO starting instance " + id + " of " + o.evon + " " + r.Verstr + " in " + o.region);
     line(t + 1, "stdout", "INFO image " + r.Image + " on flavor " + r.Flavor);
     if (r.HealthCk.Path.empty()) {
       line(t + 2, "stderr", "WARN no health check configured; the instance counts as healthy");
     } else {
-      line(t + 2, "stdout", "INFO health check " + r.HealthCk.Path + " every " +
-                                std::to_string(r.HealthCk.Timeout) + "s");
+      line(t + 2, "stdout",
+           "INFO health check " + r.HealthCk.Path + " every " + std::to_string(r.HealthCk.Timeout) +
+               "s");
     }
     line(t + settleMs_, "stdout", "INFO instance " + id + " is running");
   }
@@ -81,10 +87,10 @@ void SimRuntime::describe(const RuntimeCall& c, const std::string& evon, Deploym
                 " instances.";
   } else {
     d.Status = "succeeded";
-    d.Message = d.Origin == d.Expect
-                    ? "Already at " + std::to_string(d.Expect) + " instances; nothing to change."
-                    : std::to_string(d.Expect) + " of " + std::to_string(d.Expect) +
-                          " instances running.";
+    d.Message =
+        d.Origin == d.Expect
+            ? "Already at " + std::to_string(d.Expect) + " instances; nothing to change."
+            : std::to_string(d.Expect) + " of " + std::to_string(d.Expect) + " instances running.";
   }
 }
 
@@ -100,7 +106,8 @@ std::vector<InstanceRow> SimRuntime::instances(const RuntimeCall& c, const std::
   std::vector<InstanceRow> rows;
   while (q.step()) {
     int64_t ctime = q.integer(3);
-    rows.push_back({q.text(0), q.text(1), q.text(2), ctime, settled(c, ctime) ? "running" : "starting"});
+    rows.push_back(
+        {q.text(0), q.text(1), q.text(2), ctime, settled(c, ctime) ? "running" : "starting"});
   }
   return rows;
 }

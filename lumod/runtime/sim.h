@@ -24,14 +24,15 @@ class SimRuntime : public Runtime {
   uint64_t deploy(const RuntimeCall& c, const DeployOrder& o) override;
   void describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) override;
   std::vector<InstanceRow> instances(const RuntimeCall& c, const std::string& evon,
-                                     const std::string& region,
-                                     const std::string& verstr) override;
+                                     const std::string& region, const std::string& verstr) override;
   InstanceCounts counts(const RuntimeCall& c, const std::string& evon, const std::string& verstr,
                         const std::string& region) override;
   void dropEvon(const RuntimeCall& c, const std::string& evon) override;
 
  private:
-  bool settled(const RuntimeCall& c, int64_t sinceMs) const { return c.nowMs >= sinceMs + settleMs_; }
+  bool settled(const RuntimeCall& c, int64_t sinceMs) const {
+    return c.nowMs >= sinceMs + settleMs_;
+  }
   uint64_t countInstances(const RuntimeCall& c, const std::string& evon, const std::string& verstr,
                           const std::string& region, bool runningOnly) const;
   void addInstances(const RuntimeCall& c, const DeployOrder& o, uint64_t n) const;

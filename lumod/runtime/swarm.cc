@@ -19,7 +19,8 @@ klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const Settings&
                                                                  const Registry* registry) {
   auto api = EngineApi::open(settings.engine);
   if (api.err) return api.err;
-  std::unique_ptr<SwarmRuntime> rt(new SwarmRuntime(store, catalog, registry, std::move(api.value)));
+  std::unique_ptr<SwarmRuntime> rt(
+      new SwarmRuntime(store, catalog, registry, std::move(api.value)));
   if (auto err = rt->begin()) return err;
   return rt;
 }
@@ -36,17 +37,17 @@ void SwarmRuntime::collectLogs(const std::vector<SwarmService>& services,
     for (auto& l : splitFrames(body.value, after)) {
       std::string task, text;
       if (!splitDetails(l.text, task, text)) continue;
-      lines.push_back({s.evon, s.verstr, s.region, instanceOf(s.evon, task), l.atNs / 1000000, l.type,
-                       std::move(text)});
+      lines.push_back({s.evon, s.verstr, s.region, instanceOf(s.evon, task), l.atNs / 1000000,
+                       l.type, std::move(text)});
       moved[s.id] = std::max(moved[s.id], l.atNs);
     }
   }
   keepLines(lines, moved);
 }
 
-std::vector<Container> SwarmRuntime::instancesOf(const std::vector<SwarmService>& services,
-                                                 const std::vector<SwarmTask>& tasks,
-                                                 const std::map<std::string, std::string>& nodes) const {
+std::vector<Container> SwarmRuntime::instancesOf(
+    const std::vector<SwarmService>& services, const std::vector<SwarmTask>& tasks,
+    const std::map<std::string, std::string>& nodes) const {
   std::map<std::string, const SwarmService*> byId;
   for (const auto& s : services) byId[s.id] = &s;
   std::map<std::pair<std::string, int64_t>, int64_t> failedInSlot;

@@ -67,7 +67,8 @@ class Client {
     return rpc_->DoRequestWith(ctx, method, url, contentType, std::move(body), bodyLength);
   }
   Result<std::unique_ptr<http::Response>> DoRequestWithJson(const Ctx& ctx, std::string_view method,
-                                                            std::string_view url, std::string json) {
+                                                            std::string_view url,
+                                                            std::string json) {
     return rpc_->DoRequestWithJson(ctx, method, url, std::move(json));
   }
   Error Call(const Ctx& ctx, const rpc::Decoder* result, std::string_view method,
@@ -109,23 +110,22 @@ class Client {
   Result<DeploymentRet> CreateDeployment(const Ctx& ctx, const std::string& evon,
                                          const DeploymentArgs& args);
   Result<std::vector<Deployment>> ListDeployments(const Ctx& ctx, const std::string& evon);
-  Result<Deployment> GetDeployment(const Ctx& ctx, const std::string& evon,
-                                   const std::string& id);
+  Result<Deployment> GetDeployment(const Ctx& ctx, const std::string& evon, const std::string& id);
 
   // instances, logs, exec and monitors
-  Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(
-      const Ctx& ctx, const std::string& evon, const EvonsInstancesListArgs& args);
+  Result<std::vector<EvonsInstancesListRet>> GetEvonInstances(const Ctx& ctx,
+                                                              const std::string& evon,
+                                                              const EvonsInstancesListArgs& args);
   // `sink` (may be null) takes the found lines as they are read (see
   // LineSink); without one they are in the result's list.
   Result<FoundLogs> GetLogsSearch(const Ctx& ctx, const std::string& evon,
-                                     const std::string& verstr, const std::string& region,
-                                     const LogSearchArgs& args, LineSink* sink);
+                                  const std::string& verstr, const std::string& region,
+                                  const LogSearchArgs& args, LineSink* sink);
   // The exec id of a new command execution inside the instance.
   Result<std::string> CreateExec(const Ctx& ctx, const std::string& evon, const std::string& region,
                                  const std::string& instance);
   Error ResizeExecTTY(const Ctx& ctx, const std::string& evon, const std::string& region,
-                      const std::string& instance, const std::string& exec, int height,
-                      int width);
+                      const std::string& instance, const std::string& exec, int height, int width);
   Result<std::vector<PrometheusQueryData>> GetEvonMonitors(const Ctx& ctx, const std::string& evon,
                                                            const GetMonitorsArg& args);
 
@@ -149,8 +149,10 @@ class Client {
   Result<EvonsAutoscalingsLogsRet> GetEvonAutoscalingsLogs(const Ctx& ctx, const std::string& evon,
                                                            const EvonsAutoscalingsLogsArgs& args);
   Result<EvonOfficialRet> GetOfficialStatus(const Ctx& ctx, const std::string& evon);
-  Error SwitchOfficalStatus(const Ctx& ctx, const std::string& evon, const SwitchOfficialArgs& args);
-  Result<FreezeEvonsResult> DeleteUserEvons(const Ctx& ctx, uint32_t uid, const std::string& uidSign);
+  Error SwitchOfficalStatus(const Ctx& ctx, const std::string& evon,
+                            const SwitchOfficialArgs& args);
+  Result<FreezeEvonsResult> DeleteUserEvons(const Ctx& ctx, uint32_t uid,
+                                            const std::string& uidSign);
 
  private:
   friend class Calls;

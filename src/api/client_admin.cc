@@ -48,8 +48,9 @@ Error Client::SetEvonAutoscalingTimer(const Ctx& ctx, const std::string& evon,
 Error Client::SwitchEvonAutoscalings(const Ctx& ctx, const std::string& evon,
                                      const std::string& type, const AutoscalActionArgs& args) {
   Calls c(*this);
-  return c.call(ctx, nullptr, "POST",
-                c.url("/evons" + seg(evon) + "/autoscalings" + seg(type) + "/switch", toQuery(args)));
+  return c.call(
+      ctx, nullptr, "POST",
+      c.url("/evons" + seg(evon) + "/autoscalings" + seg(type) + "/switch", toQuery(args)));
 }
 
 Result<std::vector<Autoscaling>> Client::GetEvonAutoscalings(const Ctx& ctx,
@@ -61,8 +62,9 @@ Result<std::vector<Autoscaling>> Client::GetEvonAutoscalings(const Ctx& ctx,
 Error Client::DeleteEvonAutoscalings(const Ctx& ctx, const std::string& evon,
                                      const std::string& type, const std::string& region) {
   Calls c(*this);
-  return c.call(ctx, nullptr, "DELETE",
-                c.url("/evons" + seg(evon) + "/autoscalings" + seg(type), Query().add("region", region)));
+  return c.call(
+      ctx, nullptr, "DELETE",
+      c.url("/evons" + seg(evon) + "/autoscalings" + seg(type), Query().add("region", region)));
 }
 
 Result<EvonsAutoscalingsLogsRet> Client::GetEvonAutoscalingsLogs(

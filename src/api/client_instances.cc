@@ -14,12 +14,12 @@ Result<std::vector<EvonsInstancesListRet>> Client::GetEvonInstances(
 // The version comes before the region in the path; the region is not
 // repeated in the query.
 Result<FoundLogs> Client::GetLogsSearch(const Ctx& ctx, const std::string& evon,
-                                           const std::string& verstr, const std::string& region,
-                                           const LogSearchArgs& args, LineSink* sink) {
+                                        const std::string& verstr, const std::string& region,
+                                        const LogSearchArgs& args, LineSink* sink) {
   Calls c(*this);
   return c.getLogs(ctx,
-                   c.url("/evons" + seg(evon) + "/releases" + seg(verstr) + "/regions" + seg(region) +
-                             "/logs/search",
+                   c.url("/evons" + seg(evon) + "/releases" + seg(verstr) + "/regions" +
+                             seg(region) + "/logs/search",
                          toQuery(args)),
                    sink);
 }

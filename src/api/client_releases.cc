@@ -12,8 +12,8 @@ Result<EvonBrief> Client::GetEvonInfoBrief(const Ctx& ctx, const std::string& ev
 Result<EvonDetail> Client::GetEvonInfoDetail(const Ctx& ctx, const std::string& evon,
                                              const std::string& region) {
   Calls c(*this);
-  return c.get<EvonDetail>(ctx,
-                           c.url("/evons" + seg(evon) + "/info/detail", Query().add("region", region)));
+  return c.get<EvonDetail>(
+      ctx, c.url("/evons" + seg(evon) + "/info/detail", Query().add("region", region)));
 }
 
 Error Client::CreateRelease(const Ctx& ctx, const std::string& evon, const ReleaseArgs& args) {

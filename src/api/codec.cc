@@ -20,8 +20,9 @@ std::string encodeJson(const T& value) {
   return w.take();
 }
 
-#define KLUMO_API_INSTANTIATE(T)                                 \
-  template Error decodeJson<T>(std::string_view, T&); /* NOLINT(bugprone-macro-parentheses): T is a type */ \
+#define KLUMO_API_INSTANTIATE(T)                                                          \
+  template Error decodeJson<T>(std::string_view,                                          \
+                               T&); /* NOLINT(bugprone-macro-parentheses): T is a type */ \
   template std::string encodeJson<T>(const T&);
 #define KLUMO_API_INSTANTIATE_WITH_LIST(R) \
   KLUMO_API_INSTANTIATE(R)                 \

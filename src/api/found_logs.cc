@@ -27,7 +27,8 @@ FoundLogs linesOf(LogSearchRet ret) {
   auto held = std::make_shared<const LogSearchRet>(std::move(ret));
   FoundLogs out;
   out.lines.reserve(held->Records.size());
-  for (const Record& r : held->Records) out.lines.push_back({r.InstanceID, r.Message, r.Timestamp, r.Type});
+  for (const Record& r : held->Records)
+    out.lines.push_back({r.InstanceID, r.Message, r.Timestamp, r.Type});
   out.keep(std::move(held));
   return out;
 }

@@ -72,6 +72,7 @@ constexpr std::size_t MaxLogSearchBody = std::size_t{1} << 30;
 // texts. The first form copies `body`; the second reads a received body,
 // with the reader's padding after it, in place. `sink` may be null.
 Error readFoundLogs(std::string_view body, FoundLogs& out, LineSink* sink = nullptr);
-Error readFoundLogs(std::shared_ptr<const rpc::AnswerBody> body, FoundLogs& out, LineSink* sink = nullptr);
+Error readFoundLogs(std::shared_ptr<const rpc::AnswerBody> body, FoundLogs& out,
+                    LineSink* sink = nullptr);
 
 }  // namespace klumo::api

@@ -16,18 +16,12 @@ std::string describe(const Json& j) {
   switch (j.type()) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return "number " + j.dump();
-    case Json::value_t::string:
-      return "string";
-    case Json::value_t::boolean:
-      return "bool";
-    case Json::value_t::array:
-      return "array";
-    case Json::value_t::object:
-      return "object";
-    default:
-      return j.type_name();
+    case Json::value_t::number_float: return "number " + j.dump();
+    case Json::value_t::string: return "string";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::array: return "array";
+    case Json::value_t::object: return "object";
+    default: return j.type_name();
   }
 }
 

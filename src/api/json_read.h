@@ -14,12 +14,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "api/records.h"
 #include "base/error.h"
@@ -137,15 +136,42 @@ class ObjectReader {
   bool active_;
 };
 
-template <> struct JsonTypeName<std::string> { static const char* get() { return "string"; } };
-template <> struct JsonTypeName<bool> { static const char* get() { return "bool"; } };
-template <> struct JsonTypeName<uint64_t> { static const char* get() { return "uint64"; } };
-template <> struct JsonTypeName<uint32_t> { static const char* get() { return "uint32"; } };
-template <> struct JsonTypeName<int64_t> { static const char* get() { return "int64"; } };
-template <> struct JsonTypeName<double> { static const char* get() { return "float64"; } };
-template <> struct JsonTypeName<text::Time> { static const char* get() { return "time"; } };
-template <> struct JsonTypeName<AnyJson> { static const char* get() { return "any"; } };
-template <> struct JsonTypeName<SamplePair> { static const char* get() { return "[2]any"; } };
+template <>
+struct JsonTypeName<std::string> {
+  static const char* get() { return "string"; }
+};
+template <>
+struct JsonTypeName<bool> {
+  static const char* get() { return "bool"; }
+};
+template <>
+struct JsonTypeName<uint64_t> {
+  static const char* get() { return "uint64"; }
+};
+template <>
+struct JsonTypeName<uint32_t> {
+  static const char* get() { return "uint32"; }
+};
+template <>
+struct JsonTypeName<int64_t> {
+  static const char* get() { return "int64"; }
+};
+template <>
+struct JsonTypeName<double> {
+  static const char* get() { return "float64"; }
+};
+template <>
+struct JsonTypeName<text::Time> {
+  static const char* get() { return "time"; }
+};
+template <>
+struct JsonTypeName<AnyJson> {
+  static const char* get() { return "any"; }
+};
+template <>
+struct JsonTypeName<SamplePair> {
+  static const char* get() { return "[2]any"; }
+};
 template <class T>
 struct JsonTypeName<std::vector<T>> {
   static std::string get() { return "[]" + std::string(JsonTypeName<T>::get()); }

@@ -152,7 +152,8 @@ class Reader {
     // in the body.
     sliceInBody_ = body_.data() + start;
     od::document doc;
-    if (parser_.iterate(scratch_.data(), length, scratch_.size()).get(doc) != simdjson::SUCCESS) return false;
+    if (parser_.iterate(scratch_.data(), length, scratch_.size()).get(doc) != simdjson::SUCCESS)
+      return false;
     od::array list;
     if (doc.get_array().get(list) != simdjson::SUCCESS) return false;
     // The lines are handed on once the whole slice has been read.
@@ -194,7 +195,8 @@ class Reader {
         std::memchr(token.data(), '\\', token.size()) == nullptr) {
       od::raw_json_string raw;
       if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
-      out = std::string_view(sliceInBody_ + (token.data() + 1 - (scratch_.data() + 1)), token.size() - 2);
+      out = std::string_view(sliceInBody_ + (token.data() + 1 - (scratch_.data() + 1)),
+                             token.size() - 2);
       return true;
     }
     std::string_view unescaped;
@@ -217,7 +219,8 @@ class Reader {
 
 }  // namespace
 
-bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink, std::size_t slice) {
+bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink,
+                         std::size_t slice) {
   out.lines.clear();
   return Reader(body, out, sink, slice).document();
 }

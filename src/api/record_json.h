@@ -8,18 +8,19 @@
 
 #include "api/json_read.h"
 #include "api/json_write.h"
-#include "api/records.h"
 #include "api/record_list.h"
+#include "api/records.h"
 #include "api/records_admin.h"
 #include "api/url.h"
 
 namespace klumo::api {
 
-#define KLUMO_API_DECLARE_CODEC(R)                                 \
-  void readJson(Decoder& d, const Json& j, R& out); /* NOLINT(bugprone-macro-parentheses): R is a type */ \
-  template <>                                                      \
-  struct JsonTypeName<R> {                                         \
-    static const char* get() { return #R; }                        \
+#define KLUMO_API_DECLARE_CODEC(R)                                             \
+  void readJson(Decoder& d, const Json& j,                                     \
+                R& out); /* NOLINT(bugprone-macro-parentheses): R is a type */ \
+  template <>                                                                  \
+  struct JsonTypeName<R> {                                                     \
+    static const char* get() { return #R; }                                    \
   };
 KLUMO_API_RECORDS(KLUMO_API_DECLARE_CODEC)
 #undef KLUMO_API_DECLARE_CODEC
@@ -73,8 +74,9 @@ struct QueryFields {
 
 // The argument records that travel as a query.
 #define KLUMO_API_QUERY_RECORDS(X)                                                   \
-  X(ImageTokenArgs) X(EvonsInstancesListArgs) X(LogSearchArgs) X(GetMonitorsArg)      \
-  X(AutoscalActionArgs) X(EvonsAutoscalingsLogsArgs)
+  X(ImageTokenArgs)                                                                  \
+  X(EvonsInstancesListArgs) X(LogSearchArgs) X(GetMonitorsArg) X(AutoscalActionArgs) \
+      X(EvonsAutoscalingsLogsArgs)
 
 #define KLUMO_API_DECLARE_QUERY(R) Query toQuery(const R& v);
 KLUMO_API_QUERY_RECORDS(KLUMO_API_DECLARE_QUERY)
@@ -90,16 +92,17 @@ KLUMO_API_QUERY_RECORDS(KLUMO_API_DECLARE_QUERY)
   }
 
 // Defines readJson and writeJson of record R from its `fields` function.
-#define KLUMO_API_DEFINE_CODEC(R)                        \
-  void readJson(Decoder& d, const Json& j, R& out) { /* NOLINT(bugprone-macro-parentheses): R is a type */ \
-    ObjectReader o(d, j, #R);                            \
-    fields(o, out);                                      \
-  }                                                      \
-  void writeJson(text::JsonWriter& w, const R& v) {      \
-    w.beginObject();                                     \
-    ObjectFields o{w};                                   \
-    fields(o, v);                                        \
-    w.endObject();                                       \
+#define KLUMO_API_DEFINE_CODEC(R)                                               \
+  void readJson(Decoder& d, const Json& j,                                      \
+                R& out) { /* NOLINT(bugprone-macro-parentheses): R is a type */ \
+    ObjectReader o(d, j, #R);                                                   \
+    fields(o, out);                                                             \
+  }                                                                             \
+  void writeJson(text::JsonWriter& w, const R& v) {                             \
+    w.beginObject();                                                            \
+    ObjectFields o{w};                                                          \
+    fields(o, v);                                                               \
+    w.endObject();                                                              \
   }
 
 }  // namespace klumo::api

@@ -107,11 +107,11 @@ struct ReleaseArgs {
 };
 
 struct Release {
-  std::string Verstr;   // "verstr"
-  std::string Desc;     // "desc", omitted when empty
-  std::string Image;    // "image"
-  std::string Flavor;   // "flavor"
-  std::string Network;  // "network"
+  std::string Verstr;    // "verstr"
+  std::string Desc;      // "desc", omitted when empty
+  std::string Image;     // "image"
+  std::string Flavor;    // "flavor"
+  std::string Network;   // "network"
   HealthCheck HealthCk;  // "health_check"
   // "env": absent (or null) stays distinct from an empty object, because the
   // release views print nothing for an absent map and {} for an empty one.

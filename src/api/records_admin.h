@@ -139,14 +139,14 @@ struct AutoscalTimer {
 // The rules of one evon in one region; a kind the controller did not send
 // stays absent, not empty.
 struct Autoscaling {
-  std::string Evon;                     // "evon"
-  std::string Region;                   // "region"
-  std::string Release;                  // "release"
-  std::string Type;                     // "type"
-  std::optional<AutoscalCpu> ByCpu;     // "by_cpu"
-  std::optional<AutoscalMem> ByMem;     // "by_mem"
-  std::optional<AutoscalReqs> ByReqs;   // "by_reqs"
-  std::optional<AutoscalTimer> ByTimer; // "by_timer"
+  std::string Evon;                      // "evon"
+  std::string Region;                    // "region"
+  std::string Release;                   // "release"
+  std::string Type;                      // "type"
+  std::optional<AutoscalCpu> ByCpu;      // "by_cpu"
+  std::optional<AutoscalMem> ByMem;      // "by_mem"
+  std::optional<AutoscalReqs> ByReqs;    // "by_reqs"
+  std::optional<AutoscalTimer> ByTimer;  // "by_timer"
 };
 
 // ---- autoscaling log ------------------------------------------------------

@@ -15,7 +15,8 @@ Result<std::string> SignRequest(std::string_view secretKey, http::Request& req) 
   parts.contentLength = req.contentLength;
   parts.hasBody = req.body != nullptr;
   for (const auto& [name, values] : req.header) {
-    parts.headers.emplace_back(name, values.empty() ? std::string_view() : std::string_view(values.front()));
+    parts.headers.emplace_back(
+        name, values.empty() ? std::string_view() : std::string_view(values.front()));
   }
   // The body is buffered only when it is signed.
   if (bodyIsSigned(parts.contentLength, parts.hasBody, contentType)) {

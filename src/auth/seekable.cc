@@ -53,7 +53,9 @@ Reader::Reader(std::shared_ptr<const std::string> bytes, std::shared_ptr<http::B
 
 size_t Reader::Len() const { return off_ >= bytes_->size() ? 0 : bytes_->size() - off_; }
 
-std::string_view Reader::Bytes() const { return std::string_view(*bytes_).substr(bytes_->size() - Len()); }
+std::string_view Reader::Bytes() const {
+  return std::string_view(*bytes_).substr(bytes_->size() - Len());
+}
 
 Result<size_t> Reader::Read(char* buf, size_t n) {
   size_t k = std::min(n, Len());
@@ -90,7 +92,8 @@ Result<std::string> ReadAll(http::Request& req) {
   if (len > 0) {
     out.reserve(static_cast<size_t>(len));
     if (Error e = readUpTo(*req.body, out, static_cast<size_t>(len))) return e;
-    if (out.size() < static_cast<size_t>(len)) return newError(out.empty() ? "EOF" : "unexpected EOF");
+    if (out.size() < static_cast<size_t>(len))
+      return newError(out.empty() ? "EOF" : "unexpected EOF");
     return out;
   }
   if (Error e = readUpTo(*req.body, out, static_cast<size_t>(MaxBodyLength) + 1)) return e;
@@ -104,7 +107,8 @@ Result<Seekabler*> New(http::Request& req) {
   if (auto* s = dynamic_cast<Seekabler*>(req.body.get())) return s;
   auto bytes = ReadAll(req);
   if (bytes.err) return bytes.err;
-  auto reader = std::make_shared<Reader>(std::make_shared<const std::string>(std::move(bytes.value)), req.body);
+  auto reader = std::make_shared<Reader>(
+      std::make_shared<const std::string>(std::move(bytes.value)), req.body);
   req.body = reader;
   return static_cast<Seekabler*>(reader.get());
 }

@@ -33,8 +33,10 @@ using SeekableCloser = Seekabler;
 // Bytes in memory and a read offset. Copies share the bytes.
 class Reader : public Seekabler {
  public:
-  explicit Reader(std::shared_ptr<const std::string> bytes, std::shared_ptr<http::Body> previous = nullptr);
-  explicit Reader(std::string bytes) : Reader(std::make_shared<const std::string>(std::move(bytes))) {}
+  explicit Reader(std::shared_ptr<const std::string> bytes,
+                  std::shared_ptr<http::Body> previous = nullptr);
+  explicit Reader(std::string bytes)
+      : Reader(std::make_shared<const std::string>(std::move(bytes))) {}
 
   // Bytes left to read: 0 when the offset is at or past the end.
   size_t Len() const;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "os/keyed_hmac.h"
 #include "base/base64.h"
+#include "os/keyed_hmac.h"
 
 namespace klumo::keltomac {
 
@@ -14,7 +14,8 @@ constexpr std::string_view kMakerPrefix = "X-Kelto-";
 }  // namespace
 
 bool bodyIsSigned(int64_t contentLength, bool hasBody, std::string_view contentType) {
-  return contentLength != 0 && hasBody && !contentType.empty() && contentType != "application/octet-stream";
+  return contentLength != 0 && hasBody && !contentType.empty() &&
+         contentType != "application/octet-stream";
 }
 
 void writeStringToSign(const SignedParts& p, const std::function<void(std::string_view)>& write) {
@@ -33,11 +34,13 @@ void writeStringToSign(const SignedParts& p, const std::function<void(std::strin
   }
   std::vector<std::pair<std::string_view, std::string_view>> maker;
   for (const auto& h : p.headers) {
-    if (h.first.size() > kMakerPrefix.size() && h.first.substr(0, kMakerPrefix.size()) == kMakerPrefix) {
+    if (h.first.size() > kMakerPrefix.size() &&
+        h.first.substr(0, kMakerPrefix.size()) == kMakerPrefix) {
       maker.push_back(h);
     }
   }
-  std::sort(maker.begin(), maker.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(maker.begin(), maker.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [name, value] : maker) {
     write("\n");
     write(name);

@@ -14,9 +14,9 @@ namespace klumo::keltomac {
 // The pieces of a request that are signed.
 struct SignedParts {
   std::string_view method;
-  std::string_view path;      // decoded: percent-escapes resolved
-  std::string_view rawQuery;  // still encoded, without "?"; may be empty
-  std::string_view host;      // host name, with ":port" when the URL names one
+  std::string_view path;         // decoded: percent-escapes resolved
+  std::string_view rawQuery;     // still encoded, without "?"; may be empty
+  std::string_view host;         // host name, with ":port" when the URL names one
   std::string_view contentType;  // the first Content-Type value; may be empty
   // Every header as (canonical name, first value); only the X-Kelto- ones
   // are signed, and their order here does not matter.
@@ -33,7 +33,8 @@ bool bodyIsSigned(int64_t contentLength, bool hasBody, std::string_view contentT
 
 // Hands the string to sign to `write` in pieces, in order; the whole string
 // is never built.
-void writeStringToSign(const SignedParts& parts, const std::function<void(std::string_view)>& write);
+void writeStringToSign(const SignedParts& parts,
+                       const std::function<void(std::string_view)>& write);
 
 // HMAC-SHA1 over the string to sign under `secretKey`: 20 bytes.
 std::string macOf(std::string_view secretKey, const SignedParts& parts);

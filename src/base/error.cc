@@ -6,7 +6,8 @@ namespace {
 
 class WrappedError : public ErrorBase {
  public:
-  WrappedError(std::string prefix, Error cause) : prefix_(std::move(prefix)), cause_(std::move(cause)) {}
+  WrappedError(std::string prefix, Error cause)
+      : prefix_(std::move(prefix)), cause_(std::move(cause)) {}
   std::string text() const override { return prefix_ + cause_.text(); }
   const ErrorBase* cause() const override { return cause_.impl().get(); }
 

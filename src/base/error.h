@@ -38,7 +38,9 @@ class Error {
     return nullptr;
   }
   template <class T>
-  bool is() const { return as<T>() != nullptr; }
+  bool is() const {
+    return as<T>() != nullptr;
+  }
 
   const std::shared_ptr<const ErrorBase>& impl() const { return impl_; }
 
@@ -77,7 +79,7 @@ struct Result {
   Error err;
 
   Result() = default;
-  Result(T v) : value(std::move(v)) {}  // NOLINT(google-explicit-constructor)
+  Result(T v) : value(std::move(v)) {}    // NOLINT(google-explicit-constructor)
   Result(Error e) : err(std::move(e)) {}  // NOLINT(google-explicit-constructor)
   Result(T v, Error e) : value(std::move(v)), err(std::move(e)) {}
 

@@ -77,8 +77,7 @@ std::string Command::useLine() const {
 }
 
 bool Command::hasSubCommandsToList() const {
-  return std::any_of(children_.begin(), children_.end(),
-                     [](const auto& c) { return !c->isHelp_; });
+  return std::any_of(children_.begin(), children_.end(), [](const auto& c) { return !c->isHelp_; });
 }
 
 std::string Command::usageText() const {

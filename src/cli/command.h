@@ -28,10 +28,10 @@ struct CommandGroups {
 
 class Command {
  public:
-  std::string use;        // usage line: the name, then argument placeholders
-  std::string shortText;  // one line, shown in command lists
-  std::string longText;   // head of the help; the short text when empty
-  std::string example;    // shown under "Examples:" exactly as written
+  std::string use;                      // usage line: the name, then argument placeholders
+  std::string shortText;                // one line, shown in command lists
+  std::string longText;                 // head of the help; the short text when empty
+  std::string example;                  // shown under "Examples:" exactly as written
   std::vector<std::string> suggestFor;  // extra words that suggest this command
   RunFunc run;
 
@@ -45,8 +45,8 @@ class Command {
   // The sub-command with exactly this name, or nullptr.
   Command* find(const std::string& name) const;
 
-  FlagSet& flags() { return flags_; }                      // this command only
-  FlagSet& persistentFlags() { return persistent_; }       // inherited below
+  FlagSet& flags() { return flags_; }                 // this command only
+  FlagSet& persistentFlags() { return persistent_; }  // inherited below
   const FlagSet& flags() const { return flags_; }
   const FlagSet& persistentFlags() const { return persistent_; }
 

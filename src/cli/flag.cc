@@ -21,7 +21,8 @@ bool underscoreOK(std::string_view s) {
   char saw = '^';
   size_t i = 0;
   bool hex = false;
-  if (s.size() >= 2 && s[0] == '0' && (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
+  if (s.size() >= 2 && s[0] == '0' &&
+      (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
     i = 2;
     saw = '0';
     hex = lower(s[1]) == 'x';
@@ -98,22 +99,34 @@ Result<std::uint64_t> parseUint(std::string_view s0) {
 }
 
 Flag::Flag(std::string name, char shorthand, std::string usage, bool* storage, bool def)
-    : name_(std::move(name)), shorthand_(shorthand), usage_(std::move(usage)),
-      kind_(FlagKind::Switch), defValue_(def ? "true" : "false"), switch_(storage) {
+    : name_(std::move(name)),
+      shorthand_(shorthand),
+      usage_(std::move(usage)),
+      kind_(FlagKind::Switch),
+      defValue_(def ? "true" : "false"),
+      switch_(storage) {
   *switch_ = def;
 }
 
 Flag::Flag(std::string name, char shorthand, std::string usage, std::string* storage,
            std::string def)
-    : name_(std::move(name)), shorthand_(shorthand), usage_(std::move(usage)),
-      kind_(FlagKind::Text), defValue_(def), text_(storage) {
+    : name_(std::move(name)),
+      shorthand_(shorthand),
+      usage_(std::move(usage)),
+      kind_(FlagKind::Text),
+      defValue_(def),
+      text_(storage) {
   *text_ = std::move(def);
 }
 
 Flag::Flag(std::string name, char shorthand, std::string usage, std::uint64_t* storage,
            std::uint64_t def)
-    : name_(std::move(name)), shorthand_(shorthand), usage_(std::move(usage)),
-      kind_(FlagKind::Unsigned), defValue_(std::to_string(def)), unsigned_(storage) {
+    : name_(std::move(name)),
+      shorthand_(shorthand),
+      usage_(std::move(usage)),
+      kind_(FlagKind::Unsigned),
+      defValue_(std::to_string(def)),
+      unsigned_(storage) {
   *unsigned_ = def;
 }
 
@@ -125,9 +138,7 @@ Error Flag::set(std::string_view value) {
       *switch_ = r.value;
       return Error();
     }
-    case FlagKind::Text:
-      *text_ = std::string(value);
-      return Error();
+    case FlagKind::Text: *text_ = std::string(value); return Error();
     case FlagKind::Unsigned: {
       Result<std::uint64_t> r = parseUint(value);
       if (!r.ok()) return r.err;

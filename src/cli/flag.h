@@ -18,7 +18,8 @@ class Flag {
  public:
   Flag(std::string name, char shorthand, std::string usage, bool* storage, bool def);
   Flag(std::string name, char shorthand, std::string usage, std::string* storage, std::string def);
-  Flag(std::string name, char shorthand, std::string usage, std::uint64_t* storage, std::uint64_t def);
+  Flag(std::string name, char shorthand, std::string usage, std::uint64_t* storage,
+       std::uint64_t def);
 
   const std::string& name() const { return name_; }
   char shorthand() const { return shorthand_; }  // 0 when there is none
@@ -29,7 +30,10 @@ class Flag {
 
   // Hidden flags are parsed like any other but never listed in help.
   bool hidden() const { return hidden_; }
-  Flag& setHidden() { hidden_ = true; return *this; }
+  Flag& setHidden() {
+    hidden_ = true;
+    return *this;
+  }
 
   // The words a value is one of, for shell completion; empty when the value
   // is free. The parser does not check them: the command does.

@@ -28,8 +28,8 @@ std::string quoteLetter(char c) { return text::quoteRune(static_cast<unsigned ch
 Error setFlag(Flag& flag, std::string_view value, std::string_view asTyped) {
   Error err = flag.set(value);
   if (!err) return Error();
-  return newError("invalid argument " + text::quote(value) + " for " + std::string(asTyped) +
-                  ": " + err.text());
+  return newError("invalid argument " + text::quote(value) + " for " + std::string(asTyped) + ": " +
+                  err.text());
 }
 
 // "--name", "--name=value" or "--name value"; `next` is the index of the

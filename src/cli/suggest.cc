@@ -12,8 +12,8 @@ namespace {
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
 }
 
 bool hasPrefixFold(std::string_view s, std::string_view prefix) {
@@ -52,8 +52,7 @@ std::vector<std::string> suggestionsFor(const Command& parent, std::string_view 
 }
 
 Error unknownCommandError(const Command& parent, const std::string& typed) {
-  std::string text = "unknown command " + text::quote(typed) + " for " +
-                     text::quote(parent.name());
+  std::string text = "unknown command " + text::quote(typed) + " for " + text::quote(parent.name());
   std::vector<std::string> names = suggestionsFor(parent, typed);
   if (!names.empty()) {
     text += "\n\nDid you mean this?\n";

@@ -25,8 +25,9 @@ Error attachRun(Session&, cli::Command&, const Args&) {
 
 std::unique_ptr<cli::Command> newAttachCmd(Session& s) {
   auto a = std::make_shared<attachArgs>();
-  auto cmd = newCommand(s, "attach", "Attach into a running instance",
-                        [&s, a](cli::Command& c, const Args& args) { return attachRun(s, c, args); });
+  auto cmd =
+      newCommand(s, "attach", "Attach into a running instance",
+                 [&s, a](cli::Command& c, const Args& args) { return attachRun(s, c, args); });
   cmd->suggestFor = {"exec"};
   cmd->example =
       exampleText(s, "  klumoctl attach <evon> --region <region> --instance <instanceId>");

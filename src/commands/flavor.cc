@@ -33,9 +33,8 @@ Error flavorsRun(Session& s, cli::Command&, const Args&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newFlavorsCmd(Session& s) {
-  return newCommand(s, "flavor", "List flavors.", [&s](cli::Command& cmd, const Args& args) {
-    return flavorsRun(s, cmd, args);
-  });
+  return newCommand(s, "flavor", "List flavors.",
+                    [&s](cli::Command& cmd, const Args& args) { return flavorsRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

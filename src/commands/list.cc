@@ -25,9 +25,8 @@ Error listRun(Session& s, cli::Command&, const Args&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newListCmd(Session& s) {
-  return newCommand(s, "list", "List evons.", [&s](cli::Command& cmd, const Args& args) {
-    return listRun(s, cmd, args);
-  });
+  return newCommand(s, "list", "List evons.",
+                    [&s](cli::Command& cmd, const Args& args) { return listRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

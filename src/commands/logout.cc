@@ -1,6 +1,6 @@
 // logout: forget the stored keys.
-#include "shell/endpoints.h"
 #include "commands/table.h"
+#include "shell/endpoints.h"
 #include "shell/errors.h"
 #include "shell/session.h"
 #include "store/digest_auth.h"
@@ -19,9 +19,8 @@ Error logoutRun(Session& s, cli::Command&, const Args&) { return runLogoutCmd(s)
 }  // namespace
 
 std::unique_ptr<cli::Command> newLogoutCmd(Session& s) {
-  return newCommand(s, "logout", "Logout your account.", [&s](cli::Command& cmd, const Args& args) {
-    return logoutRun(s, cmd, args);
-  });
+  return newCommand(s, "logout", "Logout your account.",
+                    [&s](cli::Command& cmd, const Args& args) { return logoutRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

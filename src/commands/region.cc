@@ -25,9 +25,8 @@ Error regionRun(Session& s, cli::Command&, const Args&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newRegionCmd(Session& s) {
-  return newCommand(s, "region", "List regions.", [&s](cli::Command& cmd, const Args& args) {
-    return regionRun(s, cmd, args);
-  });
+  return newCommand(s, "region", "List regions.",
+                    [&s](cli::Command& cmd, const Args& args) { return regionRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

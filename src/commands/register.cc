@@ -63,10 +63,9 @@ Error registerRun(Session& s, const registerArg& a, cli::Command&, const Args& a
 
 std::unique_ptr<cli::Command> newRegisterCmd(Session& s) {
   auto a = std::make_shared<registerArg>();
-  auto cmd = newCommand(s, "register <evon>", "Register an evon.",
-                        [&s, a](cli::Command& c, const Args& args) {
-                          return registerRun(s, *a, c, args);
-                        });
+  auto cmd = newCommand(
+      s, "register <evon>", "Register an evon.",
+      [&s, a](cli::Command& c, const Args& args) { return registerRun(s, *a, c, args); });
   cmd->suggestFor = {"reg"};
   cmd->flags().addText(&a->mode, "mode", 'm', "private", "evon mode: private|public|protected.");
   cmd->flags().addText(&a->desc, "description", 'd', "", "Description of this evon.");

@@ -31,10 +31,9 @@ std::unique_ptr<cli::Command> newUnRegisterCmd(Session& s);
 // The root's sub-commands in the order they are added (help lists them by
 // name within each group).
 inline constexpr NewCommandFunc kCommandTable[] = {
-    newApplyCmd,    newAttachCmd,   newDeployCmd,   newFlavorsCmd,    newListImageCmd,
-    newInstanceCmd, newListCmd,     newLogCmd,      newLoginCmd,      newLogoutCmd,
-    newPullImageCmd, newPushImageCmd, newRegionCmd, newRegisterCmd,   newReleaseCmd,
-    newUnApplyCmd,  newUnRegisterCmd,
+    newApplyCmd,  newAttachCmd,   newDeployCmd,  newFlavorsCmd, newListImageCmd,  newInstanceCmd,
+    newListCmd,   newLogCmd,      newLoginCmd,   newLogoutCmd,  newPullImageCmd,  newPushImageCmd,
+    newRegionCmd, newRegisterCmd, newReleaseCmd, newUnApplyCmd, newUnRegisterCmd,
 };
 
 // The whole program: the shell's run over the command table. Parses

@@ -25,8 +25,9 @@ Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newUnRegisterCmd(Session& s) {
-  auto cmd = newCommand(s, "unregister <evon>", "Unregister an evon.",
-                        [&s](cli::Command& c, const Args& args) { return unRegisterRun(s, c, args); });
+  auto cmd =
+      newCommand(s, "unregister <evon>", "Unregister an evon.",
+                 [&s](cli::Command& c, const Args& args) { return unRegisterRun(s, c, args); });
   cmd->suggestFor = {"unreg"};
   return cmd;
 }

@@ -18,7 +18,8 @@ namespace {
 // is refused before anything is sent.
 Error checkReference(const std::string& reference) {
   if (isValidReference(reference)) return Error();
-  return newError("Error parsing reference: " + text::quote(reference) + " is not a valid repository/tag");
+  return newError("Error parsing reference: " + text::quote(reference) +
+                  " is not a valid repository/tag");
 }
 
 using nlohmann::json;
@@ -33,7 +34,8 @@ Result<std::shared_ptr<EngineClient>> EngineClient::New(std::string_view host, s
   if (h.err) return h.err;
   std::shared_ptr<http::Transport> transport;
   if (h.value.proto == "unix") {
-    transport = http::NewCurlTransport({.unixSocket = h.value.addr, .connectTimeout = kConnectTimeout});
+    transport =
+        http::NewCurlTransport({.unixSocket = h.value.addr, .connectTimeout = kConnectTimeout});
   } else if (h.value.proto == "tcp") {
     transport = http::NewCurlTransport({.connectTimeout = kConnectTimeout});
   }
@@ -63,7 +65,8 @@ EngineClient::EngineClient(EngineHost host, std::string version, http::Header he
   origin_ = host_.proto == "tcp" ? "http://" + host_.addr : "http://docker";
 }
 
-Result<std::unique_ptr<http::Response>> EngineClient::send(const Ctx& ctx, const std::string& method,
+Result<std::unique_ptr<http::Response>> EngineClient::send(const Ctx& ctx,
+                                                           const std::string& method,
                                                            const std::string& path,
                                                            const std::string& query,
                                                            const http::Header& extra) {
@@ -111,7 +114,8 @@ Result<std::string> EngineClient::ServerVersion(const Ctx& ctx) {
   return v->get<std::string>();
 }
 
-Result<std::vector<ImageSummary>> EngineClient::ImageList(const Ctx& ctx, const std::string& matchName) {
+Result<std::vector<ImageSummary>> EngineClient::ImageList(const Ctx& ctx,
+                                                          const std::string& matchName) {
   auto resp = send(ctx, "GET", "/images/json", encodeQuery({{"filter", matchName}}));
   if (resp.err) return resp.err;
   auto body = http::readAll(*resp.value->body);
@@ -130,7 +134,8 @@ Result<std::vector<ImageSummary>> EngineClient::ImageList(const Ctx& ctx, const 
   return images;
 }
 
-Error EngineClient::ImageTag(const Ctx& ctx, const std::string& image, const std::string& reference) {
+Error EngineClient::ImageTag(const Ctx& ctx, const std::string& image,
+                             const std::string& reference) {
   if (Error err = checkReference(reference)) return err;
   RepoTag rt = splitReference(reference);
   if (rt.tag.empty()) rt.tag = "latest";
@@ -156,7 +161,8 @@ Result<std::unique_ptr<http::Body>> EngineClient::stream(const Ctx& ctx, const s
   return std::move(resp.value->body);
 }
 
-Result<std::unique_ptr<http::Body>> EngineClient::ImagePush(const Ctx& ctx, const std::string& reference,
+Result<std::unique_ptr<http::Body>> EngineClient::ImagePush(const Ctx& ctx,
+                                                            const std::string& reference,
                                                             const std::string& registryAuth) {
   if (Error err = checkReference(reference)) return err;
   RepoTag rt = splitReference(reference);
@@ -164,7 +170,8 @@ Result<std::unique_ptr<http::Body>> EngineClient::ImagePush(const Ctx& ctx, cons
                 registryAuth);
 }
 
-Result<std::unique_ptr<http::Body>> EngineClient::ImagePull(const Ctx& ctx, const std::string& reference,
+Result<std::unique_ptr<http::Body>> EngineClient::ImagePull(const Ctx& ctx,
+                                                            const std::string& reference,
                                                             const std::string& registryAuth) {
   if (Error err = checkReference(reference)) return err;
   RepoTag rt = splitReference(reference);

@@ -10,7 +10,8 @@ namespace klumo::docker {
 Error requestError(const Ctx& ctx, const std::string& host, const Error& cause) {
   if (Error done = ctx->err()) return done;
   if (cause.is<http::DialError>()) {
-    return newError("Cannot connect to the Docker daemon at " + host + ". Is the docker daemon running?");
+    return newError("Cannot connect to the Docker daemon at " + host +
+                    ". Is the docker daemon running?");
   }
   return wrapf("error during connect: ", cause);
 }
@@ -31,7 +32,9 @@ Error responseError(const http::Response& resp, const std::string& body, const s
   }
   const char* space = " \t\r\n";
   size_t first = message.find_first_not_of(space);
-  message = first == std::string::npos ? "" : message.substr(first, message.find_last_not_of(space) - first + 1);
+  message = first == std::string::npos
+                ? ""
+                : message.substr(first, message.find_last_not_of(space) - first + 1);
   return makeError<EngineResponseError>(resp.statusCode, "Error response from daemon: " + message);
 }
 

@@ -1,7 +1,6 @@
 #include "http/body.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <cstring>
 
 #include "os/huge_pages.h"
@@ -47,7 +46,8 @@ Result<std::string> readAll(Body& body, int64_t expected, size_t limit) {
     if (r.err) return {std::move(out), r.err};
     if (r.value == 0) return out;
     if (r.value > limit - out.size()) {
-      return {std::move(out), newError("http: body larger than " + std::to_string(limit) + " bytes")};
+      return {std::move(out),
+              newError("http: body larger than " + std::to_string(limit) + " bytes")};
     }
     out.append(buf, r.value);
   }

@@ -61,9 +61,10 @@ Result<std::unique_ptr<Response>> Client::Do(const Ctx& ctx, std::unique_ptr<Req
     // Over plain http the hop's signature, and a 307's body, would travel
     // in clear; whoever saw them could replay them against the https server.
     if (req->url.scheme == "https" && next.value.scheme == "http") {
-      return makeError<URLError>(urlErrorOp(firstMethod), next.value.String(),
-                                 newError("refused the redirect from " + text::quote(req->url.String()) +
-                                          ": it leaves https for http"));
+      return makeError<URLError>(
+          urlErrorOp(firstMethod), next.value.String(),
+          newError("refused the redirect from " + text::quote(req->url.String()) +
+                   ": it leaves https for http"));
     }
 
     auto hop = std::make_unique<Request>();

@@ -25,7 +25,8 @@ constexpr size_t kMaxBuffered = 1 << 20;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -49,9 +50,11 @@ Error CurlExchange::start(Request& req) {
   // Refused before anything is sent: a CR or LF would let a value start a
   // header (or a request) of its own.
   for (const auto& [name, values] : req.header) {
-    if (!validHeaderName(name)) return newError("net/http: invalid header field name " + text::quote(name));
+    if (!validHeaderName(name))
+      return newError("net/http: invalid header field name " + text::quote(name));
     for (const auto& v : values) {
-      if (!validHeaderValue(v)) return newError("net/http: invalid header field value for " + text::quote(name));
+      if (!validHeaderValue(v))
+        return newError("net/http: invalid header field value for " + text::quote(name));
     }
   }
 
@@ -79,8 +82,9 @@ Error CurlExchange::start(Request& req) {
 
   h_ = pool_->take();
   h_->errbuf[0] = 0;
-  headerLines_ = applyRequest(*h_, o, req, body,
-                              {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead, this});
+  headerLines_ =
+      applyRequest(*h_, o, req, body,
+                   {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead, this});
 
   resp_ = std::make_unique<Response>();
   moved();
@@ -133,7 +137,8 @@ size_t CurlExchange::onRead(char* data, size_t size, size_t n, void* self) {
   auto* x = static_cast<CurlExchange*>(self);
   if (!x->reqBody_) return 0;
   size_t want = size * n;
-  if (x->reqLength_ >= 0) want = std::min<size_t>(want, static_cast<size_t>(x->reqLength_ - x->sent_));
+  if (x->reqLength_ >= 0)
+    want = std::min<size_t>(want, static_cast<size_t>(x->reqLength_ - x->sent_));
   if (want == 0) return 0;
   auto r = x->reqBody_->Read(data, want);
   if (r.err) {
@@ -172,7 +177,8 @@ void CurlExchange::pump(Ready ready) {
       if (msg->msg == CURLMSG_DONE) finish(msg->data.result);
     }
     if (done_ || ready()) return;
-    if (stall.count() > 0 && std::chrono::steady_clock::now() - std::max(waitStart, lastMoved_) >= stall) {
+    if (stall.count() > 0 &&
+        std::chrono::steady_clock::now() - std::max(waitStart, lastMoved_) >= stall) {
       Error e = newError("no data received for " + text::durationString(stall));
       // Once the head is out, the failure reaches the caller from a body
       // read, where nothing else names the request.
@@ -198,7 +204,9 @@ Error CurlExchange::failure() const {
   if (abortErr_) return abortErr_;
   if (reqBodyErr_) return reqBodyErr_;
   if (result_ == CURLE_OK) return Error();
-  CurlFailure f{result_, h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_), 0, unix_, target_};
+  CurlFailure f{result_,
+                h_ && h_->errbuf[0] ? std::string(h_->errbuf) : curl_easy_strerror(result_), 0,
+                unix_, target_};
   if (h_) curl_easy_getinfo(h_->easy, CURLINFO_OS_ERRNO, &f.osErr);
   return curlFailure(f, pool_->options());
 }

@@ -50,8 +50,8 @@ class CurlExchange {
   Ctx ctx_;
   std::unique_ptr<CurlHandles> h_;
   CurlHeaderList headerLines_;  // in use while the transfer runs
-  bool attached_ = false;  // the easy handle is in the multi handle
-  std::string target_;  // "host:port" or the socket path, for messages
+  bool attached_ = false;       // the easy handle is in the multi handle
+  std::string target_;          // "host:port" or the socket path, for messages
   bool unix_ = false;
   // Method and URL, for a stall noticed while the body is read.
   std::string op_, url_;

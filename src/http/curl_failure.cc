@@ -41,7 +41,8 @@ std::string connectTarget(std::string_view detail) {
 
 bool sameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -64,8 +65,8 @@ Error certificateFailure(const CurlFailure& f, const CurlOptions& options) {
   if (!ca.path.empty()) {
     std::string why = unreadable(ca.path);
     if (!why.empty()) {
-      return newError("tls: cannot read certificate file " + text::quote(ca.path) + " (" + ca.variable +
-                      "): " + why);
+      return newError("tls: cannot read certificate file " + text::quote(ca.path) + " (" +
+                      ca.variable + "): " + why);
     }
   }
   return newError("tls: failed to verify certificate: " + f.detail);
@@ -76,24 +77,22 @@ Error certificateFailure(const CurlFailure& f, const CurlOptions& options) {
 Error curlFailure(const CurlFailure& f, const CurlOptions& options) {
   std::string net = f.overUnix ? "unix " : "tcp ";
   switch (f.code) {
-    case CURLE_COULDNT_CONNECT:
-      return connectFailure(f, net);
+    case CURLE_COULDNT_CONNECT: return connectFailure(f, net);
     case CURLE_COULDNT_RESOLVE_HOST:
-      return makeError<DialError>("dial tcp: lookup " + f.target.substr(0, f.target.rfind(':')) + ": no such host");
+      return makeError<DialError>("dial tcp: lookup " + f.target.substr(0, f.target.rfind(':')) +
+                                  ": no such host");
     case CURLE_COULDNT_RESOLVE_PROXY: {
       constexpr std::string_view kLead = "Could not resolve proxy: ";
       if (f.detail.rfind(kLead, 0) != 0) return newError("proxyconnect tcp: " + f.detail);
-      return newError("proxyconnect tcp: dial tcp: lookup " + f.detail.substr(kLead.size()) + ": no such host");
+      return newError("proxyconnect tcp: dial tcp: lookup " + f.detail.substr(kLead.size()) +
+                      ": no such host");
     }
     case CURLE_OPERATION_TIMEDOUT:  // only the connect limit is set
       return makeError<DialError>("dial " + net + f.target + ": i/o timeout");
-    case CURLE_GOT_NOTHING:
-      return newError("EOF");
-    case CURLE_PARTIAL_FILE:
-      return newError("unexpected EOF");
+    case CURLE_GOT_NOTHING: return newError("EOF");
+    case CURLE_PARTIAL_FILE: return newError("unexpected EOF");
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-      return certificateFailure(f, options);
+    case CURLE_SSL_CACERT_BADFILE: return certificateFailure(f, options);
     case CURLE_SSL_CONNECT_ERROR: {
       // Some TLS back-ends (Schannel) find an unreadable roots file only
       // during the handshake; that file is still the cause to name.
@@ -101,8 +100,7 @@ Error curlFailure(const CurlFailure& f, const CurlOptions& options) {
       if (!ca.path.empty() && !unreadable(ca.path).empty()) return certificateFailure(f, options);
       return newError(f.detail);
     }
-    default:
-      return newError(f.detail);
+    default: return newError(f.detail);
   }
 }
 

@@ -14,10 +14,10 @@ namespace klumo::http {
 
 struct CurlFailure {
   CURLcode code = CURLE_OK;
-  std::string detail;  // libcurl's error buffer, or its text for `code`
-  long osErr = 0;      // the system's error number, 0 when none
+  std::string detail;     // libcurl's error buffer, or its text for `code`
+  long osErr = 0;         // the system's error number, 0 when none
   bool overUnix = false;  // a unix socket transport
-  std::string target;  // "host:port" of the URL, or the socket path
+  std::string target;     // "host:port" of the URL, or the socket path
 };
 
 Error curlFailure(const CurlFailure& f, const CurlOptions& options);

@@ -78,7 +78,8 @@ CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& o, const Request&
   if (!o.unixSocket.empty() || isLoopback(req.url.hostname())) {
     curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   } else {
-    const os::ProxySetting& sys = req.url.scheme == "https" ? o.systemProxyHttps : o.systemProxyHttp;
+    const os::ProxySetting& sys =
+        req.url.scheme == "https" ? o.systemProxyHttps : o.systemProxyHttp;
     if (!sys.proxy.empty()) {
       curl_easy_setopt(e, CURLOPT_PROXY, sys.proxy.c_str());
       if (!sys.noProxy.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, sys.noProxy.c_str());

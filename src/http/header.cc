@@ -40,7 +40,8 @@ bool lessName(const Header::Entry& e, std::string_view name) { return e.first < 
 }  // namespace
 
 bool validHeaderName(std::string_view name) {
-  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) { return kindOf(c) == kNotToken; });
+  return !name.empty() &&
+         std::none_of(name.begin(), name.end(), [](char c) { return kindOf(c) == kNotToken; });
 }
 
 bool validHeaderValue(std::string_view value) {
@@ -87,7 +88,9 @@ void HeaderValues::push_back(std::string value) {
   ++n_;
 }
 
-bool HeaderValues::operator==(const HeaderValues& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+bool HeaderValues::operator==(const HeaderValues& o) const {
+  return std::equal(begin(), end(), o.begin(), o.end());
+}
 
 const HeaderValues* Header::Find(std::string_view name) const {
   auto it = lookup(name);
@@ -114,7 +117,9 @@ void Header::Set(std::string_view name, std::string value) {
   values.push_back(std::move(value));
 }
 
-void Header::Add(std::string_view name, std::string value) { slot(name).push_back(std::move(value)); }
+void Header::Add(std::string_view name, std::string value) {
+  slot(name).push_back(std::move(value));
+}
 
 void Header::Del(std::string_view name) {
   if (auto it = lookup(name); it != entries_.end()) entries_.erase(it);
@@ -127,7 +132,8 @@ std::string Header::Get(std::string_view name) const {
 
 std::vector<std::string> Header::Values(std::string_view name) const {
   const auto* values = Find(name);
-  return values == nullptr ? std::vector<std::string>{} : std::vector<std::string>(values->begin(), values->end());
+  return values == nullptr ? std::vector<std::string>{}
+                           : std::vector<std::string>(values->begin(), values->end());
 }
 
 bool Header::Has(std::string_view name) const { return Find(name) != nullptr; }

@@ -37,7 +37,7 @@ class HeaderValues {
   bool operator==(const HeaderValues& o) const;
 
  private:
-  std::string one_;                 // the value while there is one
+  std::string one_;                // the value while there is one
   std::vector<std::string> many_;  // all of them once there are more
   size_t n_ = 0;
 };

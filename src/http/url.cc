@@ -91,7 +91,8 @@ Result<std::string> unescapePath(std::string_view s) {
     int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
     int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
     if (hi < 0 || lo < 0) {
-      return newError("invalid URL escape " + text::quote(s.substr(i, std::min<size_t>(3, s.size() - i))));
+      return newError("invalid URL escape " +
+                      text::quote(s.substr(i, std::min<size_t>(3, s.size() - i))));
     }
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
@@ -123,9 +124,11 @@ Result<Url> Url::Parse(std::string_view text) {
     return u;
   }
   size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return parseError(text, "missing protocol scheme");
+  if (colon == std::string_view::npos || colon == 0)
+    return parseError(text, "missing protocol scheme");
   for (size_t i = 0; i < colon; ++i) {
-    if (!isSchemeByte(text[i], i == 0)) return parseError(text, "first path segment in URL cannot contain colon");
+    if (!isSchemeByte(text[i], i == 0))
+      return parseError(text, "first path segment in URL cannot contain colon");
   }
   Url u;
   u.scheme = std::string(text.substr(0, colon));
@@ -145,7 +148,8 @@ Result<Url> Url::Parse(std::string_view text) {
   std::string_view host = rest.substr(0, slash);
   for (char c : host) {
     if (urlByte(c) != kHostByte) {
-      return parseError(text, "invalid character " + text::quote(std::string(1, c)) + " in host name");
+      return parseError(text,
+                        "invalid character " + text::quote(std::string(1, c)) + " in host name");
     }
   }
   u.host = std::string(host);

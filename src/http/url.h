@@ -10,11 +10,11 @@
 namespace klumo::http {
 
 struct Url {
-  std::string scheme;    // "http" or "https", lower case
-  std::string host;      // host name or address, with ":port" when the URL names one
-  std::string path;      // decoded
-  std::string rawPath;   // as written in the URL; empty means "/"
-  std::string rawQuery;  // without the "?"; empty when there is none
+  std::string scheme;       // "http" or "https", lower case
+  std::string host;         // host name or address, with ":port" when the URL names one
+  std::string path;         // decoded
+  std::string rawPath;      // as written in the URL; empty means "/"
+  std::string rawQuery;     // without the "?"; empty when there is none
   bool forceQuery = false;  // a "?" with nothing behind it
 
   // Parses an absolute URL, or a bare path ("/v1/evons"), which parses

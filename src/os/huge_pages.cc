@@ -15,14 +15,14 @@ HugePagesBuffer allocateForHugePages(std::size_t n) {
   // that is used is ever touched. The aligned operator new is the one
   // aligned allocation that every C++ runtime has.
   const std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = ::operator new(rounded, std::align_val_t{kHugePage});
+  void* p = ::operator new (rounded, std::align_val_t{kHugePage});
   adviseHugePages(p, rounded);
   return HugePagesBuffer(static_cast<char*>(p), FreeHugePagesBuffer{true});
 }
 
 void FreeHugePagesBuffer::operator()(char* p) const {
   if (aligned) {
-    ::operator delete(p, std::align_val_t{kHugePage});
+    ::operator delete (p, std::align_val_t{kHugePage});
   } else {
     std::free(p);
   }

@@ -23,6 +23,8 @@ Error pathError(std::string op, std::string path, int errnum) {
 TooLargeError::TooLargeError(std::string path, uint64_t size)
     : PathError("read", std::move(path), EFBIG), size_(size) {}
 
-Error tooLarge(std::string path, uint64_t size) { return makeError<TooLargeError>(std::move(path), size); }
+Error tooLarge(std::string path, uint64_t size) {
+  return makeError<TooLargeError>(std::move(path), size);
+}
 
 }  // namespace klumo::os

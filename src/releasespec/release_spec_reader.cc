@@ -31,12 +31,14 @@ Error checkCharacters(std::string_view content) {
   int line = 1;
   for (std::size_t i = 0; i < content.size();) {
     text::DecodedRune d = text::decodeRune(content.substr(i));
-    if (text::invalidAt(d)) return newError("yaml: line " + std::to_string(line) + ": invalid UTF-8");
+    if (text::invalidAt(d))
+      return newError("yaml: line " + std::to_string(line) + ": invalid UTF-8");
     char32_t r = d.rune;
     bool control = (r < 0x20 && r != '\t' && r != '\n' && r != '\r') || r == 0x7F ||
                    (r >= 0x80 && r <= 0x9F && r != 0x85);
     if (control) {
-      return newError("yaml: line " + std::to_string(line) + ": control characters are not allowed");
+      return newError("yaml: line " + std::to_string(line) +
+                      ": control characters are not allowed");
     }
     if (r == '\n') ++line;
     i += d.width;
@@ -52,17 +54,28 @@ class SpecReader {
     if (!spend() || root.IsNull()) return;
     if (!root.IsMap()) return mismatch(root, "commands.buildArgs");
     forEachKey(root, [&](const std::string& key, const YAML::Node& v) {
-      if (key == "verstr") text(v, out.Verstr);
-      else if (key == "desc") text(v, out.Desc);
-      else if (key == "image") text(v, out.Image);
-      else if (key == "flavor") text(v, out.Flavor);
-      else if (key == "network") text(v, out.Network);
-      else if (key == "port") unsignedNumber(v, out.Port);
-      else if (key == "mount_path") text(v, out.MountPath);
-      else if (key == "health_check") health(v, out.HealthCk);
-      else if (key == "log_file_paths") textList(v, out.LogFilePaths);
-      else if (key == "evonname") text(v, out.EvonName);
-      else if (key == "env") env(v, out.Env);
+      if (key == "verstr")
+        text(v, out.Verstr);
+      else if (key == "desc")
+        text(v, out.Desc);
+      else if (key == "image")
+        text(v, out.Image);
+      else if (key == "flavor")
+        text(v, out.Flavor);
+      else if (key == "network")
+        text(v, out.Network);
+      else if (key == "port")
+        unsignedNumber(v, out.Port);
+      else if (key == "mount_path")
+        text(v, out.MountPath);
+      else if (key == "health_check")
+        health(v, out.HealthCk);
+      else if (key == "log_file_paths")
+        textList(v, out.LogFilePaths);
+      else if (key == "evonname")
+        text(v, out.EvonName);
+      else if (key == "env")
+        env(v, out.Env);
     });
   }
 
@@ -89,8 +102,8 @@ class SpecReader {
     } else {
       tag = n.IsSequence() ? "!!seq" : "!!map";
     }
-    mismatches_.push_back("line " + std::to_string(lineOf(n)) + ": cannot unmarshal " + tag + shown +
-                          " into " + std::string(into));
+    mismatches_.push_back("line " + std::to_string(lineOf(n)) + ": cannot unmarshal " + tag +
+                          shown + " into " + std::string(into));
   }
 
   // Long values are shortened in messages, cut on a character boundary.
@@ -141,8 +154,10 @@ class SpecReader {
     if (!spend() || n.IsNull()) return;
     if (!n.IsMap()) return mismatch(n, "commands.healthCheck");
     forEachKey(n, [&](const std::string& key, const YAML::Node& v) {
-      if (key == "path") text(v, out.Path);
-      else if (key == "timeout") unsignedNumber(v, out.Timeout);
+      if (key == "path")
+        text(v, out.Path);
+      else if (key == "timeout")
+        unsignedNumber(v, out.Timeout);
     });
   }
 
@@ -160,7 +175,8 @@ class SpecReader {
     if (!spend() || n.IsNull()) return;
     if (!n.IsMap()) return mismatch(n, "map[string][]api.EnvVariable");
     EnvMap& scopes = out.emplace();
-    forEachKey(n, [&](const std::string& scope, const YAML::Node& v) { envList(v, scopes[scope]); });
+    forEachKey(n,
+               [&](const std::string& scope, const YAML::Node& v) { envList(v, scopes[scope]); });
   }
 
   void envList(const YAML::Node& n, std::vector<EnvVariable>& out) {
@@ -176,8 +192,10 @@ class SpecReader {
     if (!spend() || n.IsNull()) return;
     if (!n.IsMap()) return mismatch(n, "api.EnvVariable");
     forEachKey(n, [&](const std::string& key, const YAML::Node& v) {
-      if (key == "key") text(v, out.Key);
-      else if (key == "value") text(v, out.Value);
+      if (key == "key")
+        text(v, out.Key);
+      else if (key == "value")
+        text(v, out.Value);
     });
   }
 
@@ -190,8 +208,8 @@ class SpecReader {
 
 Result<buildArgs> readSpec(std::string_view content) {
   if (content.size() > maxSpecSize) {
-    return newError("yaml: the spec is " + std::to_string(content.size()) + " bytes, more than the " +
-                    std::to_string(maxSpecSize) + " a spec may have");
+    return newError("yaml: the spec is " + std::to_string(content.size()) +
+                    " bytes, more than the " + std::to_string(maxSpecSize) + " a spec may have");
   }
   if (Error err = checkCharacters(content)) return err;
   YAML::Node root;

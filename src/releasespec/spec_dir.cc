@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "releasespec/release_spec.h"
 #include "os/files.h"
 #include "os/path_error.h"
+#include "releasespec/release_spec.h"
 
 namespace klumo::commands {
 

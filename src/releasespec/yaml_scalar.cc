@@ -15,9 +15,8 @@ bool isNull(std::string_view v) {
 
 bool isBool(std::string_view v) {
   static constexpr std::array<std::string_view, 22> words = {
-      "y",     "Y",     "yes",  "Yes",  "YES", "n",   "N",   "no",
-      "No",    "NO",    "true", "True", "TRUE", "false", "False", "FALSE",
-      "on",    "On",    "ON",   "off",  "Off", "OFF"};
+      "y",    "Y",    "yes",   "Yes",   "YES",   "n",  "N",  "no", "No",  "NO",  "true",
+      "True", "TRUE", "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"};
   for (auto w : words) {
     if (v == w) return true;
   }

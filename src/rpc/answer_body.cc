@@ -67,12 +67,13 @@ std::string_view AnswerBody::whole() const {
   return {room_.get(), visible_};
 }
 
-Result<std::shared_ptr<const AnswerBody>> AnswerBody::receive(http::Body& body, int64_t length, std::size_t limit,
+Result<std::shared_ptr<const AnswerBody>> AnswerBody::receive(http::Body& body, int64_t length,
+                                                              std::size_t limit,
                                                               std::size_t padding) {
   if (length >= 0 && static_cast<uint64_t>(length) > limit) return tooLarge(limit);
   const bool known = length >= 0;
-  auto a = std::make_shared<AnswerBody>(known ? static_cast<std::size_t>(length) : std::min(kFirstRoom, limit),
-                                        padding);
+  auto a = std::make_shared<AnswerBody>(
+      known ? static_cast<std::size_t>(length) : std::min(kFirstRoom, limit), padding);
   for (;;) {
     if (a->room() == 0) {
       // The transport hands out no more than an announced length.

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "os/huge_pages.h"
 #include "http/body.h"
+#include "os/huge_pages.h"
 
 namespace klumo::rpc {
 
@@ -50,8 +50,8 @@ class AnswerBody {
   // length (-1 when unknown); a body longer than `limit` fails with
   // "http: body larger than <limit> bytes", one announced longer before any
   // byte is read. On a read error, the error.
-  static Result<std::shared_ptr<const AnswerBody>> receive(http::Body& body, int64_t length, std::size_t limit,
-                                                           std::size_t padding);
+  static Result<std::shared_ptr<const AnswerBody>> receive(http::Body& body, int64_t length,
+                                                           std::size_t limit, std::size_t padding);
   // A complete body holding a copy of `bytes`.
   static std::shared_ptr<const AnswerBody> copyOf(std::string_view bytes, std::size_t padding);
 

@@ -81,7 +81,8 @@ bool sendsWithoutBody(std::string_view method) {
 Client::Client(std::shared_ptr<http::Transport> transport, std::optional<std::string> tz)
     : client_(std::move(transport)), tz_(std::move(tz)) {}
 
-Result<std::unique_ptr<http::Response>> Client::Do(const Ctx& callerCtx, std::unique_ptr<http::Request> req) {
+Result<std::unique_ptr<http::Response>> Client::Do(const Ctx& callerCtx,
+                                                   std::unique_ptr<http::Request> req) {
   const auto start = std::chrono::system_clock::now();
   const Ctx ctx = callerCtx ? callerCtx : Context::Background();
   auto logger = xlog::FromContextSafe(ctx);
@@ -113,23 +114,25 @@ Result<std::unique_ptr<http::Response>> Client::DoRequest(const Ctx& ctx, std::s
   return Do(ctx, std::move(req.value));
 }
 
-Result<std::unique_ptr<http::Response>> Client::DoRequestWith(const Ctx& ctx, std::string_view method,
-                                                              std::string_view url, std::string_view contentType,
-                                                              std::shared_ptr<http::Body> body,
-                                                              int64_t bodyLength) {
+Result<std::unique_ptr<http::Response>> Client::DoRequestWith(
+    const Ctx& ctx, std::string_view method, std::string_view url, std::string_view contentType,
+    std::shared_ptr<http::Body> body, int64_t bodyLength) {
   auto req = http::NewRequest(std::string(method), url, std::move(body), bodyLength);
   if (req.err) return req.err;
   req.value->header.Set("Content-Type", std::string(contentType));
   return Do(ctx, std::move(req.value));
 }
 
-Result<std::unique_ptr<http::Response>> Client::DoRequestWithJson(const Ctx& ctx, std::string_view method,
-                                                                  std::string_view url, std::string json) {
+Result<std::unique_ptr<http::Response>> Client::DoRequestWithJson(const Ctx& ctx,
+                                                                  std::string_view method,
+                                                                  std::string_view url,
+                                                                  std::string json) {
   // One buffer: the signer reads it for the MAC, the transport sends it, and
   // a redirect that keeps the body sends it again.
   auto bytes = std::make_shared<const std::string>(std::move(json));
   auto len = static_cast<int64_t>(bytes->size());
-  auto req = http::NewRequest(std::string(method), url, std::make_shared<seekable::Reader>(bytes), len);
+  auto req =
+      http::NewRequest(std::string(method), url, std::make_shared<seekable::Reader>(bytes), len);
   if (req.err) return req.err;
   req.value->getBody = [bytes]() -> Result<std::shared_ptr<http::Body>> {
     return std::shared_ptr<http::Body>(std::make_shared<seekable::Reader>(bytes));
@@ -138,7 +141,8 @@ Result<std::unique_ptr<http::Response>> Client::DoRequestWithJson(const Ctx& ctx
   return Do(ctx, std::move(req.value));
 }
 
-klumo::Error Client::Call(const Ctx& ctx, const Decoder* result, std::string_view method, std::string_view url) {
+klumo::Error Client::Call(const Ctx& ctx, const Decoder* result, std::string_view method,
+                          std::string_view url) {
   if (sendsWithoutBody(method)) return CallRet(ctx, result, DoRequest(ctx, method, url));
   return CallRet(ctx, result,
                  DoRequestWith(ctx, method, url, "application/x-www-form-urlencoded", nullptr, 0));
@@ -147,7 +151,8 @@ klumo::Error Client::Call(const Ctx& ctx, const Decoder* result, std::string_vie
 klumo::Error Client::CallWith(const Ctx& ctx, const Decoder* result, std::string_view method,
                               std::string_view url, std::string_view contentType,
                               std::shared_ptr<http::Body> body, int64_t bodyLength) {
-  return CallRet(ctx, result, DoRequestWith(ctx, method, url, contentType, std::move(body), bodyLength));
+  return CallRet(ctx, result,
+                 DoRequestWith(ctx, method, url, contentType, std::move(body), bodyLength));
 }
 
 klumo::Error Client::CallWithJson(const Ctx& ctx, const Decoder* result, std::string_view method,
@@ -159,7 +164,8 @@ klumo::Error Client::CallLarge(const Ctx& ctx, const LargeAnswer& answer, std::s
   return CallRet(ctx, nullptr, DoRequest(ctx, "GET", url), &answer);
 }
 
-klumo::Error Client::CallRet(const Ctx&, const Decoder* result, Result<std::unique_ptr<http::Response>> res,
+klumo::Error Client::CallRet(const Ctx&, const Decoder* result,
+                             Result<std::unique_ptr<http::Response>> res,
                              const LargeAnswer* large) {
   if (res.err) {
     if (res.value) http::drainAndClose(*res.value->body, kDrainLimit);

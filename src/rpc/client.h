@@ -56,17 +56,21 @@ class Client {
                                                     std::string_view url);
   // `body` may be null; `bodyLength` is the declared length (-1: unknown).
   Result<std::unique_ptr<http::Response>> DoRequestWith(const Ctx& ctx, std::string_view method,
-                                                        std::string_view url, std::string_view contentType,
-                                                        std::shared_ptr<http::Body> body, int64_t bodyLength);
+                                                        std::string_view url,
+                                                        std::string_view contentType,
+                                                        std::shared_ptr<http::Body> body,
+                                                        int64_t bodyLength);
   // `json` is the request record already written as compact JSON.
   Result<std::unique_ptr<http::Response>> DoRequestWithJson(const Ctx& ctx, std::string_view method,
                                                             std::string_view url, std::string json);
 
   // HEAD, GET and DELETE go without a body, any other method with an empty
   // form. `result` may be null: the caller wants no data back.
-  klumo::Error Call(const Ctx& ctx, const Decoder* result, std::string_view method, std::string_view url);
-  klumo::Error CallWith(const Ctx& ctx, const Decoder* result, std::string_view method, std::string_view url,
-                        std::string_view contentType, std::shared_ptr<http::Body> body, int64_t bodyLength);
+  klumo::Error Call(const Ctx& ctx, const Decoder* result, std::string_view method,
+                    std::string_view url);
+  klumo::Error CallWith(const Ctx& ctx, const Decoder* result, std::string_view method,
+                        std::string_view url, std::string_view contentType,
+                        std::shared_ptr<http::Body> body, int64_t bodyLength);
   klumo::Error CallWithJson(const Ctx& ctx, const Decoder* result, std::string_view method,
                             std::string_view url, std::string json);
   // A GET whose answer may be large (see LargeAnswer).
@@ -76,7 +80,8 @@ class Client {
   // and the length is not 0) before its status is judged; any other status
   // is the ResponseError. The body is read to its end and closed.
   // With `large`, the body is read as it says instead of by `result`.
-  klumo::Error CallRet(const Ctx& ctx, const Decoder* result, Result<std::unique_ptr<http::Response>> resp,
+  klumo::Error CallRet(const Ctx& ctx, const Decoder* result,
+                       Result<std::unique_ptr<http::Response>> resp,
                        const LargeAnswer* large = nullptr);
 
   http::Client& httpClient() { return client_; }

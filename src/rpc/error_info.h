@@ -21,11 +21,11 @@ constexpr size_t MaxResponseBody = 64 * 1024 * 1024;
 
 class ErrorInfo : public ErrorBase {
  public:
-  std::string Err;    // the service's error word or message
-  std::string Desc;   // its description; empty when it sent none
-  std::string Reqid;  // the response's X-Reqid
+  std::string Err;                                  // the service's error word or message
+  std::string Desc;                                 // its description; empty when it sent none
+  std::string Reqid;                                // the response's X-Reqid
   std::optional<std::vector<std::string>> Details;  // its X-Log values; absent when it had none
-  int Code = 0;       // the HTTP status
+  int Code = 0;                                     // the HTTP status
 
   // Err, or the status's reason phrase when Err is empty.
   std::string Error() const;

@@ -34,18 +34,12 @@ std::string formatDouble(double d) {
 
 std::string formatValue(const nlohmann::json& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null:
-      return "<nil>";
-    case nlohmann::json::value_t::string:
-      return v.get_ref<const std::string&>();
-    case nlohmann::json::value_t::boolean:
-      return v.get<bool>() ? "true" : "false";
-    case nlohmann::json::value_t::number_integer:
-      return std::to_string(v.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return std::to_string(v.get<uint64_t>());
-    case nlohmann::json::value_t::number_float:
-      return formatDouble(v.get<double>());
+    case nlohmann::json::value_t::null: return "<nil>";
+    case nlohmann::json::value_t::string: return v.get_ref<const std::string&>();
+    case nlohmann::json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::number_integer: return std::to_string(v.get<int64_t>());
+    case nlohmann::json::value_t::number_unsigned: return std::to_string(v.get<uint64_t>());
+    case nlohmann::json::value_t::number_float: return formatDouble(v.get<double>());
     case nlohmann::json::value_t::array: {
       std::string out = "[";
       for (size_t i = 0; i < v.size(); ++i) {
@@ -65,8 +59,7 @@ std::string formatValue(const nlohmann::json& v) {
       }
       return out + "]";
     }
-    default:
-      return v.dump();
+    default: return v.dump();
   }
 }
 

@@ -36,9 +36,8 @@ Result<env> decodeHostsConfig(const std::string& content) {
   const struct {
     const char* member;
     std::string* field;
-  } members[] = {{"lumo-controller", &e.LumoController},
-                 {"lumo-host", &e.LumoHost},
-                 {"indexd", &e.Indexd}};
+  } members[] = {
+      {"lumo-controller", &e.LumoController}, {"lumo-host", &e.LumoHost}, {"indexd", &e.Indexd}};
   for (const auto& m : members) {
     if (Error err = shutil::readTextMember(doc.value, "env", m.member, m.field)) return err;
   }
@@ -110,7 +109,8 @@ Result<ReqClient> obtainReqClient(Session& s, CredentialSource from) {
          .curlCaBundle = s.env.getenv("CURL_CA_BUNDLE"),
          .sslCertDir = s.env.getenv("SSL_CERT_DIR"),
          .systemProxyHttp = systemProxy("http", {"http_proxy", "all_proxy", "ALL_PROXY"}),
-         .systemProxyHttps = systemProxy("https", {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}),
+         .systemProxyHttps =
+             systemProxy("https", {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}),
          .stallTimeout = std::chrono::seconds(120)});
   }
   cfg.TZ = s.env.lookupEnv("TZ");
@@ -124,7 +124,8 @@ Error ReqClient::rpcFailure(const Error& err) const {
 
 Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args) {
   if (!args.empty()) return Error();
-  return newEvonCliError(kErrUsage, "Missing evon name, run `" + s.cmdName() + " list` to find one.");
+  return newEvonCliError(kErrUsage,
+                         "Missing evon name, run `" + s.cmdName() + " list` to find one.");
 }
 
 }  // namespace klumo::commands

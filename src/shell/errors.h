@@ -14,10 +14,10 @@ namespace klumo::commands {
 struct Session;
 
 // Kinds of evonCliError.
-inline constexpr int kErrLocal = -1;         // reading input or local state failed
+inline constexpr int kErrLocal = -1;           // reading input or local state failed
 inline constexpr int kErrBadCredentials = -2;  // the controller refused the keys
-inline constexpr int kErrUsage = -3;         // shown as message, empty line, help
-inline constexpr int kErrNotLoggedIn = -4;   // no stored credentials
+inline constexpr int kErrUsage = -3;           // shown as message, empty line, help
+inline constexpr int kErrNotLoggedIn = -4;     // no stored credentials
 
 // A failure the tool found itself.
 class evonCliError : public ErrorBase {

@@ -13,7 +13,8 @@ std::string replaceToolName(std::string_view source, const std::string& with) {
   static constexpr std::string_view kTool = "klumoctl";
   std::string out;
   size_t from = 0;
-  for (size_t at; (at = source.find(kTool, from)) != std::string_view::npos; from = at + kTool.size()) {
+  for (size_t at; (at = source.find(kTool, from)) != std::string_view::npos;
+       from = at + kTool.size()) {
     out.append(source.substr(from, at - from));
     out += with;
   }

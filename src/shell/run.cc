@@ -1,4 +1,6 @@
 // The entry: one run of the program over env.args.
+#include "shell/run.h"
+
 #include <chrono>
 #include <ostream>
 #include <thread>
@@ -8,7 +10,6 @@
 #include "shell/env.h"
 #include "shell/logger.h"
 #include "shell/root.h"
-#include "shell/run.h"
 #include "shell/session.h"
 
 namespace klumo::commands {
@@ -17,7 +18,8 @@ int run(Env& env, std::span<const NewCommandFunc> commands) {
   if (env.startedFromDesktop) {
     // A console window that the desktop opened for this process closes with
     // it: the message stays readable for a few seconds.
-    *env.err.stream << "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n";
+    *env.err.stream
+        << "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n";
     env.err.stream->flush();
     auto pause = std::chrono::seconds(5);
     if (env.sleep) {

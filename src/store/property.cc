@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "store/app_data_dir.h"
-#include "store/cipher.h"
 #include "os/files.h"
 #include "os/path_error.h"
+#include "store/app_data_dir.h"
+#include "store/cipher.h"
 #include "store/step_error.h"
 
 namespace klumo::shutil {

@@ -32,8 +32,8 @@ constexpr uint64_t hasByte(uint64_t w, unsigned char c) {
 }
 constexpr bool needsLook(uint64_t w) {
   const uint64_t belowSpace = (w - kOnes * 0x20) & ~w & kHighs;
-  return ((w & kHighs) | belowSpace | hasByte(w, '"') | hasByte(w, '\\') | hasByte(w, '<') | hasByte(w, '>') |
-          hasByte(w, '&')) != 0;
+  return ((w & kHighs) | belowSpace | hasByte(w, '"') | hasByte(w, '\\') | hasByte(w, '<') |
+          hasByte(w, '>') | hasByte(w, '&')) != 0;
 }
 
 }  // namespace
@@ -101,7 +101,8 @@ JsonFrame::JsonFrame(std::string_view json) {
   std::string hole;
   appendJsonString(hole, kHole);
   // Each piece keeps the quotes around the holes beside it.
-  for (std::size_t at; (at = json.find(hole)) != std::string_view::npos; json.remove_prefix(at + hole.size() - 1)) {
+  for (std::size_t at; (at = json.find(hole)) != std::string_view::npos;
+       json.remove_prefix(at + hole.size() - 1)) {
     pieces_.emplace_back(json.substr(0, at + 1));
   }
   pieces_.emplace_back(json);

@@ -21,7 +21,8 @@ constexpr Range kPrintable[] = {
 constexpr char kHex[] = "0123456789abcdef";
 
 void appendHex(std::string& out, uint32_t v, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(v >> shift) & 0xF]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out.push_back(kHex[(v >> shift) & 0xF]);
 }
 
 void appendEscaped(std::string& out, char32_t r, char quoteChar) {

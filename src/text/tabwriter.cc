@@ -20,7 +20,9 @@ struct Cell {
 
 class Aligner {
  public:
-  explicit Aligner(std::string_view text) : text_(text) { out_.reserve(text.size() + text.size() / 4); }
+  explicit Aligner(std::string_view text) : text_(text) {
+    out_.reserve(text.size() + text.size() / 4);
+  }
 
   std::string run() {
     std::size_t cellStart = 0;

@@ -43,7 +43,8 @@ int64_t civilToUnix(int64_t year, int month, int day, int hour, int minute, int 
 }
 
 int daysIn(int month, int64_t year) {
-  auto ymd = date::year(static_cast<int>(year)) / date::month(static_cast<unsigned>(month)) / date::last;
+  auto ymd =
+      date::year(static_cast<int>(year)) / date::month(static_cast<unsigned>(month)) / date::last;
   return static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
@@ -62,7 +63,8 @@ Time Time::fromUnixNano(int64_t unixNanos) {
 }
 
 Time Time::fromSys(std::chrono::system_clock::time_point tp) {
-  return fromUnixNano(std::chrono::duration_cast<std::chrono::nanoseconds>(tp.time_since_epoch()).count());
+  return fromUnixNano(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(tp.time_since_epoch()).count());
 }
 
 int64_t Time::unixMilli() const { return sec_ * 1000 + nsec_ / 1000000; }

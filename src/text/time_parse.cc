@@ -25,7 +25,9 @@ std::string timeQuote(std::string_view s) {
   return out;
 }
 
-bool isDigit(std::string_view s, std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+bool isDigit(std::string_view s, std::size_t i) {
+  return i < s.size() && s[i] >= '0' && s[i] <= '9';
+}
 
 // One or two digits (exactly two when `fixed`).
 bool getnum(std::string_view& s, bool fixed, int& out) {
@@ -84,8 +86,8 @@ Chunk nextChunk(std::string_view layout) {
     Elem elem;
   };
   static constexpr Known kKnown[] = {
-      {"2006", Elem::Year},   {"01", Elem::Month},  {"02", Elem::Day},        {"15", Elem::Hour},
-      {"04", Elem::Minute},   {"05", Elem::Second}, {"Z07:00", Elem::ColonTZ},
+      {"2006", Elem::Year}, {"01", Elem::Month},  {"02", Elem::Day},         {"15", Elem::Hour},
+      {"04", Elem::Minute}, {"05", Elem::Second}, {"Z07:00", Elem::ColonTZ},
   };
   for (std::size_t i = 0; i < layout.size(); ++i) {
     for (const Known& k : kKnown) {
@@ -148,9 +150,7 @@ Result<Time> parseLayout(std::string_view layout, std::string_view value, const 
         ok = getnum(value, true, p.month);
         if (ok && (p.month <= 0 || p.month > 12)) range = "month";
         break;
-      case Elem::Day:
-        ok = getnum(value, true, p.day);
-        break;
+      case Elem::Day: ok = getnum(value, true, p.day); break;
       case Elem::Hour:
         ok = getnum(value, false, p.hour);
         if (p.hour < 0 || p.hour >= 24) range = "hour";
@@ -203,11 +203,11 @@ Result<Time> parseLayout(std::string_view layout, std::string_view value, const 
         p.offset = off;
         break;
       }
-      case Elem::None:
-        break;
+      case Elem::None: break;
     }
     if (range != nullptr) {
-      return parseError(fullLayout, fullValue, c.text, value, std::string(": ") + range + " out of range");
+      return parseError(fullLayout, fullValue, c.text, value,
+                        std::string(": ") + range + " out of range");
     }
     if (!ok) return parseError(fullLayout, fullValue, c.text, hold);
   }
@@ -285,10 +285,12 @@ Result<Time> parseRFC3339(std::string_view value) {
   if (value[19] == ',') return parseError(layout, value, ".", ",");
   if (value.back() != 'Z') {
     if (num2(value.substr(value.size() - 5)) >= 24) {
-      return parseError(layout, value, "Z07:00", value.substr(value.size() - 6), ": timezone hour out of range");
+      return parseError(layout, value, "Z07:00", value.substr(value.size() - 6),
+                        ": timezone hour out of range");
     }
     if (num2(value.substr(value.size() - 2)) >= 60) {
-      return parseError(layout, value, "Z07:00", value.substr(value.size() - 6), ": timezone minute out of range");
+      return parseError(layout, value, "Z07:00", value.substr(value.size() - 6),
+                        ": timezone minute out of range");
     }
   }
   return parseError(layout, value, layout, value);

@@ -40,7 +40,8 @@ class TimeParseError : public ErrorBase {
 // match. A value with no offset is a wall clock in `zone`. Numbers are read
 // as leniently as such layouts have always been read (the hour may have one
 // digit, an offset hour may be 24).
-Result<Time> parseLayout(std::string_view layout, std::string_view value, const Zone& zone = Zone());
+Result<Time> parseLayout(std::string_view layout, std::string_view value,
+                         const Zone& zone = Zone());
 
 // Reads an RFC 3339 date-time: "2016-10-17T08:00:00Z", with an optional
 // fraction of a second (digits past the ninth are ignored) and "Z" or a

@@ -1,9 +1,9 @@
 #include "xlog/log.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <ctime>
-
-#include <fmt/format.h>
 
 #include "os/process.h"
 #include "os/stdio.h"
@@ -12,7 +12,8 @@ namespace klumo::xlog::log {
 
 namespace {
 
-constexpr const char* kLevelTags[] = {"[DEBUG]", "[INFO]", "[WARN]", "[ERROR]", "[PANIC]", "[FATAL]"};
+constexpr const char* kLevelTags[] = {"[DEBUG]", "[INFO]",  "[WARN]",
+                                      "[ERROR]", "[PANIC]", "[FATAL]"};
 
 void appendHeader(std::string& buf, int flag) {
   if ((flag & (Ldate | Ltime | Lmicroseconds)) == 0) return;
@@ -26,8 +27,9 @@ void appendHeader(std::string& buf, int flag) {
   if (flag & (Ltime | Lmicroseconds)) {
     fmt::format_to(std::back_inserter(buf), "{:02}:{:02}:{:02}", tm.tm_hour, tm.tm_min, tm.tm_sec);
     if (flag & Lmicroseconds) {
-      auto us = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
-                1000000;
+      auto us =
+          std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+          1000000;
       fmt::format_to(std::back_inserter(buf), ".{:06}", us);
     }
     buf += ' ';

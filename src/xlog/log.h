@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include "base/source_location.h"
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/source_location.h"
 
 namespace klumo::xlog::log {
 

@@ -4,17 +4,17 @@
 // logger with the request id in front.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <map>
 #include <memory>
-#include "base/source_location.h"
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "base/context.h"
+#include "base/source_location.h"
 #include "xlog/log.h"
 
 namespace klumo::xlog {
@@ -26,8 +26,7 @@ using HeaderMap = std::map<std::string, std::vector<std::string>>;
 template <class... Args>
 struct FormatAt {
   template <class S>
-  consteval FormatAt(const S& s, SourceLocation w = SourceLocation::current())
-      : fmt(s), where(w) {}
+  consteval FormatAt(const S& s, SourceLocation w = SourceLocation::current()) : fmt(s), where(w) {}
   fmt::format_string<Args...> fmt;
   SourceLocation where;
 };

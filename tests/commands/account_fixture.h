@@ -42,9 +42,7 @@ class AccountTest : public ::testing::Test {
     return runCli(args, vars, std::move(stdinText));
   }
   // The help that a usage error of `command` shows after its message.
-  std::string helpOf(const std::string& command) {
-    return runCli({command, "--help"}, vars).out;
-  }
+  std::string helpOf(const std::string& command) { return runCli({command, "--help"}, vars).out; }
   // The request id that request i carried.
   std::string reqId(size_t i = 0) const {
     auto got = fake.received();

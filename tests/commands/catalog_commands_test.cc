@@ -72,7 +72,8 @@ TEST_F(CatalogCommands, FailuresPrintNoPartialTable) {
   const Case cases[] = {
       {"region", "/v1/regions", 500, R"({"error":"InternalError","desc":"try later"})",
        "Error InternalError: try later"},
-      {"flavor", "/v1/flavors", 200, R"([{"name":"ok","cpu":1,"memory":1},{"name":"bad","cpu":-2}])",
+      {"flavor", "/v1/flavors", 200,
+       R"([{"name":"ok","cpu":1,"memory":1},{"name":"bad","cpu":-2}])",
        "Error json: cannot unmarshal number -2 into field Flavor.cpu of type uint64: json: cannot "
        "unmarshal number -2 into field Flavor.cpu of type uint64"},
       {"image", "/v1/images", 200, R"([{"name":"a","tag":"1","ctime":"yesterday"}])",
@@ -96,7 +97,8 @@ TEST_F(CatalogCommands, FailuresPrintNoPartialTable) {
 // transport.
 class NotingTransport : public http::Transport {
  public:
-  explicit NotingTransport(std::shared_ptr<std::vector<std::string>> seen) : seen_(std::move(seen)) {}
+  explicit NotingTransport(std::shared_ptr<std::vector<std::string>> seen)
+      : seen_(std::move(seen)) {}
   Result<std::unique_ptr<http::Response>> RoundTrip(const Ctx& ctx, http::Request& req) override {
     seen_->push_back(req.method + " " + req.url.String() + " " + req.header.Get("Authorization"));
     return http::DefaultTransport()->RoundTrip(ctx, req);
@@ -135,10 +137,13 @@ TEST_F(CatalogCommands, TrustedRootsComeFromTheProgramsEnvironment) {
   auto vars2 = vars;
   vars2["SSL_CERT_FILE"] = "/nope.pem";
   CliResult r = runCli({"--hosts_config", file, "region"}, vars2);
-  std::string cause = "Get \"" + https + "/v1/regions\": tls: cannot read certificate file \"/nope.pem\" "
+  std::string cause = "Get \"" + https +
+                      "/v1/regions\": tls: cannot read certificate file \"/nope.pem\" "
                       "(SSL_CERT_FILE): no such file or directory";
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err).rfind("Error " + cause + ": " + cause + " (Request ID: ", 0), 0u) << r.err;
+  EXPECT_EQ(withoutDatePrefix(r.err).rfind("Error " + cause + ": " + cause + " (Request ID: ", 0),
+            0u)
+      << r.err;
   EXPECT_TRUE(fake.received().empty());
 }
 

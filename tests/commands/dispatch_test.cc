@@ -24,11 +24,14 @@ void expectFailure(const Case& c) {
 TEST(Dispatch, UnknownCommandsWithSuggestions) {
   const Case cases[] = {
       {{"exec"}, "unknown command \"exec\" for \"klumoctl\"\n\nDid you mean this?\n\tattach\n"},
-      {{"history"}, "unknown command \"history\" for \"klumoctl\"\n\nDid you mean this?\n\tdeploy\n"},
+      {{"history"},
+       "unknown command \"history\" for \"klumoctl\"\n\nDid you mean this?\n\tdeploy\n"},
       {{"unreg"},
-       "unknown command \"unreg\" for \"klumoctl\"\n\nDid you mean this?\n\tunregister\n\tunregister\n"},
+       "unknown command \"unreg\" for \"klumoctl\"\n\nDid you mean "
+       "this?\n\tunregister\n\tunregister\n"},
       {{"reg"},
-       "unknown command \"reg\" for \"klumoctl\"\n\nDid you mean this?\n\tlog\n\tregion\n\tregister\n"
+       "unknown command \"reg\" for \"klumoctl\"\n\nDid you mean "
+       "this?\n\tlog\n\tregion\n\tregister\n"
        "\tregister\n"},
       {{"Region"}, "unknown command \"Region\" for \"klumoctl\"\n\nDid you mean this?\n\tregion\n"},
       {{"VERSIONS", "app"},
@@ -36,7 +39,8 @@ TEST(Dispatch, UnknownCommandsWithSuggestions) {
       {{"hlep"}, "unknown command \"hlep\" for \"klumoctl\"\n"},
       {{"zzzzzz"}, "unknown command \"zzzzzz\" for \"klumoctl\"\n"},
       // Flags before the word do not hide it; an unknown one eats the next word.
-      {{"--local", "exec"}, "unknown command \"exec\" for \"klumoctl\"\n\nDid you mean this?\n\tattach\n"},
+      {{"--local", "exec"},
+       "unknown command \"exec\" for \"klumoctl\"\n\nDid you mean this?\n\tattach\n"},
       {{"--bogus", "x", "exec"},
        "unknown command \"exec\" for \"klumoctl\"\n\nDid you mean this?\n\tattach\n"},
   };
@@ -60,7 +64,8 @@ TEST(Dispatch, FlagErrors) {
       {{"deploy", "--expect", "abc"},
        "invalid argument \"abc\" for --expect: strconv.ParseUint: parsing \"abc\": invalid syntax"},
       {{"deploy", "--expect=abc"},
-       "invalid argument \"abc\" for --expect=abc: strconv.ParseUint: parsing \"abc\": invalid syntax"},
+       "invalid argument \"abc\" for --expect=abc: strconv.ParseUint: parsing \"abc\": invalid "
+       "syntax"},
       {{"deploy", "-e", "-1"},
        "invalid argument \"-1\" for e: strconv.ParseUint: parsing \"-1\": invalid syntax"},
       {{"deploy", "-e5x"},
@@ -123,7 +128,8 @@ TEST(Dispatch, StartedFromTheDesktopOnlySaysWhereToRunIt) {
     CliResult r = runCli(run);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
+    EXPECT_EQ(r.err,
+              "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
     EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(5)});
   }
 }

@@ -20,7 +20,8 @@ TEST(CheckDockerDaemonVersion, AcceptsFrom112) {
     Error err = commands::checkDockerDaemonVersion(v);
     ASSERT_TRUE(err.is<commands::evonCliError>()) << v;
     EXPECT_EQ(err.as<commands::evonCliError>()->ErrCode, -1);
-    EXPECT_EQ(err.text(), "Docker version " + std::string(v) + " not supported, please upgrade to at least 1.12");
+    EXPECT_EQ(err.text(), "Docker version " + std::string(v) +
+                              " not supported, please upgrade to at least 1.12");
   }
 }
 
@@ -46,7 +47,8 @@ TEST_F(EngineAccess, UsageErrorsComeAfterTheLoginCheck) {
   other.argv0 = "/opt/bin/kctl";
   other.args = {"--hosts_config", hosts, "pull"};
   other.env = vars;
-  EXPECT_EQ(runCli(other).out.substr(0, 60), "Missing docker image name, run `klumoctl image` to find one.");
+  EXPECT_EQ(runCli(other).out.substr(0, 60),
+            "Missing docker image name, run `klumoctl image` to find one.");
 
   std::remove(credFile().c_str());
   for (const char* command : {"push", "pull"}) {
@@ -70,18 +72,26 @@ TEST_F(EngineAccess, DockerHostCases) {
     std::string host, error;
   };
   std::vector<Case> cases = {
-      {"localhost:2375", "dockerclient.NewClient error: \"unable to parse docker host `localhost:2375`\""},
-      {"tcp://localhost:ab", "dockerclient.NewClient error: \"parse \\\"tcp://localhost:ab\\\": invalid port \\\":ab\\\" after host\""},
+      {"localhost:2375",
+       "dockerclient.NewClient error: \"unable to parse docker host `localhost:2375`\""},
+      {"tcp://localhost:ab",
+       "dockerclient.NewClient error: \"parse \\\"tcp://localhost:ab\\\": invalid port \\\":ab\\\" "
+       "after host\""},
       {"npipe:////./pipe/docker_engine",
-       "dockerclient.NewClient error: \"named pipe addresses (npipe://) can only be used on Windows\""},
-      {"unix://" + missing, "Cannot connect to the Docker daemon at unix://" + missing + ". Is the docker daemon running?"},
-      {closed, "Cannot connect to the Docker daemon at " + closed + ". Is the docker daemon running?"},
+       "dockerclient.NewClient error: \"named pipe addresses (npipe://) can only be used on "
+       "Windows\""},
+      {"unix://" + missing, "Cannot connect to the Docker daemon at unix://" + missing +
+                                ". Is the docker daemon running?"},
+      {closed,
+       "Cannot connect to the Docker daemon at " + closed + ". Is the docker daemon running?"},
   };
   struct stat st;
   // Empty means unset: the default socket, absent on a machine without an
   // Engine of its own.
   if (stat("/var/run/docker.sock", &st) != 0) {
-    cases.push_back({"", "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?"});
+    cases.push_back({"",
+                     "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
+                     "docker daemon running?"});
   }
   for (const Case& c : cases) {
     expectToken("image_name=app&scope=pull", "127.0.0.1:5000/u1/app");
@@ -99,24 +109,31 @@ TEST_F(EngineAccess, EngineVersions) {
     std::string version;
     bool accepted;
   };
-  const Case cases[] = {{"1.12.0", true}, {"17.06.0-ce", true}, {"1", true},
-                        {"1.11.2", false}, {"0.9.1", false}, {"", false},
+  const Case cases[] = {{"1.12.0", true},
+                        {"17.06.0-ce", true},
+                        {"1", true},
+                        {"1.11.2", false},
+                        {"0.9.1", false},
+                        {"", false},
                         // A number too large for any integer type is still a number.
-                        {"99999999999999999999.1", true}, {"1.99999999999999999999", true},
+                        {"99999999999999999999.1", true},
+                        {"1.99999999999999999999", true},
                         {"-99999999999999999999.20", false},
                         // One sign only: "+-" is not a number, so the part counts as 0.
-                        {"1.+-13", false}, {"+1.13", true}};
+                        {"1.+-13", false},
+                        {"+1.13", true}};
   for (const Case& c : cases) {
     expectToken("image_name=app&scope=pull", "127.0.0.1:5000/u1/app");
     expectVersion(c.version);
-    if (c.accepted) engine.expect("POST", "/v1.20/images/create", stream({"{\"status\":\"ok\"}\n"}));
+    if (c.accepted)
+      engine.expect("POST", "/v1.20/images/create", stream({"{\"status\":\"ok\"}\n"}));
     CliResult r = run({"pull", "app"});
     if (c.accepted) {
       EXPECT_EQ(r.status, 0) << c.version << r.err;
     } else {
       EXPECT_EQ(r.status, 1) << c.version;
-      EXPECT_EQ(withoutDatePrefix(r.err),
-                "Docker version " + c.version + " not supported, please upgrade to at least 1.12\n");
+      EXPECT_EQ(withoutDatePrefix(r.err), "Docker version " + c.version +
+                                              " not supported, please upgrade to at least 1.12\n");
     }
   }
   EXPECT_TRUE(engine.unused().empty());

@@ -1,8 +1,9 @@
 // How controller failures read once the command adds its request id.
+#include "shell/errors.h"
+
 #include <gtest/gtest.h>
 
 #include "rpc/http_error.h"
-#include "shell/errors.h"
 
 namespace klumo::commands {
 namespace {
@@ -26,7 +27,8 @@ TEST(RPCError, Texts) {
       {rpc::NewHTTPError(401, "unauthorized", "key expired"),
        "Error unauthorized: key expired (Request ID: R)"},
       // Matching is case-sensitive.
-      {rpc::NewHTTPError(401, "Unauthorized", ""), "Error Unauthorized: Unauthorized (Request ID: R)"},
+      {rpc::NewHTTPError(401, "Unauthorized", ""),
+       "Error Unauthorized: Unauthorized (Request ID: R)"},
       // Not a service error: code 500, its text twice.
       {newError("X"), "Error X: X (Request ID: R)"},
   };
@@ -60,8 +62,9 @@ TEST(RPCError, KeepsTheServiceErrorReachable) {
 TEST(EvonCliError, OnlyRefusedCredentialsShowTheRequestId) {
   EXPECT_EQ(newEvonCliError(kErrBadCredentials, "Invalid ak sk", "R").text(),
             "Invalid ak sk (Request ID: R)");
-  EXPECT_EQ(newEvonCliError(kErrNotLoggedIn, "Please login with access key/secret key first.").text(),
-            "Please login with access key/secret key first.");
+  EXPECT_EQ(
+      newEvonCliError(kErrNotLoggedIn, "Please login with access key/secret key first.").text(),
+      "Please login with access key/secret key first.");
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ TEST_F(EvonCommands, RegisterSendsTheUpperCasedModeAndPrintsTheRecord) {
        R"({"name":"app1","mode":"PROTECTED","desc":"my \u003cfirst\u003e app"})",
        "Registering evon app1...\nEvon name:\t app1\nAccess mode:\t PROTECTED\n"
        "Description:\t my <first> app\n\n"},
-      {{"register", "app2", "extra"}, R"({"name":"app2","mode":"PRIVATE"})",
+      {{"register", "app2", "extra"},
+       R"({"name":"app2","mode":"PRIVATE"})",
        "Registering evon app2...\nEvon name:\t app2\nAccess mode:\t PRIVATE\nDescription:\t \n\n"},
-      {{"register", "--mode=Shared", "app3"}, R"({"name":"app3","mode":"SHARED"})",
+      {{"register", "--mode=Shared", "app3"},
+       R"({"name":"app3","mode":"SHARED"})",
        "Registering evon app3...\nEvon name:\t app3\nAccess mode:\t SHARED\nDescription:\t \n\n"},
       // Upper case is Unicode's, not only ASCII's.
       {{"register", "app4", "-m", "priv\u00e9e-\u03b1\u0444"},
@@ -50,7 +52,8 @@ TEST_F(EvonCommands, ControllerRefusalsCarryTheRequestId) {
   CliResult r = run({"register", "app1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Registering evon app1...\n");
-  EXPECT_EQ(withoutDatePrefix(r.err), "Error Conflict: evon app1 exists (Request ID: " + reqId(0) + ")\n");
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "Error Conflict: evon app1 exists (Request ID: " + reqId(0) + ")\n");
 
   fake.expect("DELETE", "/v1/evons/gh%2Fost")
       .reply(404, R"({"error":"NotFound","desc":"Resource is not found."})");
@@ -64,13 +67,15 @@ TEST_F(EvonCommands, ControllerRefusalsCarryTheRequestId) {
   r = run({"apply", "other"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(withoutDatePrefix(r.err), "Error Forbidden: Forbidden (Request ID: " + reqId(2) + ")\n");
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "Error Forbidden: Forbidden (Request ID: " + reqId(2) + ")\n");
 
   fake.expect("GET", "/v1/evons").reply(504, R"({"error":"Gateway Timeout"})");
   r = run({"list"});
   EXPECT_EQ(withoutDatePrefix(r.err),
             "Error Gateway Timeout: Your request was timeout, please check your network and try "
-            "again (Request ID: " + reqId(3) + ")\n");
+            "again (Request ID: " +
+                reqId(3) + ")\n");
   EXPECT_EQ(r.out, "");
 }
 
@@ -80,11 +85,17 @@ TEST_F(EvonCommands, UnregisterApplyAndUnapply) {
     std::string method, target, out;
   };
   const Case cases[] = {
-      {{"unregister", "app1", "more"}, "DELETE", "/v1/evons/app1",
+      {{"unregister", "app1", "more"},
+       "DELETE",
+       "/v1/evons/app1",
        "Unregistering evon app1...\nUnregister evon app1 succeed.\n"},
-      {{"apply", "their app"}, "POST", "/v1/evons/their%20app/apply",
+      {{"apply", "their app"},
+       "POST",
+       "/v1/evons/their%20app/apply",
        "Apply evon their app success\n"},
-      {{"unapply", "theirs", "x"}, "POST", "/v1/evons/theirs/unapply",
+      {{"unapply", "theirs", "x"},
+       "POST",
+       "/v1/evons/theirs/unapply",
        "Unapply evon theirs success\n"},
   };
   for (const Case& c : cases) {
@@ -174,21 +185,18 @@ TEST_F(AccountTest, TheHostsConfigFileIsCheckedBeforeTheLogin) {
             "Read hostsConfigFile error: read " + home.path() + ": is a directory\n");
 
   std::string nul = home.path() + "/null.json";
-  {
-    std::ofstream(nul) << "null";
-  }
+  { std::ofstream(nul) << "null"; }
   r = runCli({"image", "--hosts_config", nul}, vars);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(withoutDatePrefix(r.err),
-            "Unmarshal hostsConfigFile error: json: cannot unmarshal null into value of type env\n");
+  EXPECT_EQ(
+      withoutDatePrefix(r.err),
+      "Unmarshal hostsConfigFile error: json: cannot unmarshal null into value of type env\n");
 }
 
 TEST_F(AccountTest, AnEmptyControllerUrlFailsTheRequest) {
   loginAs("AK", "SK");
   std::string empty = home.path() + "/empty.json";
-  {
-    std::ofstream(empty) << R"({"Lumo-Host":"ignored:1"})";
-  }
+  { std::ofstream(empty) << R"({"Lumo-Host":"ignored:1"})"; }
   CliResult r = runCli({"--hosts_config", empty, "list"}, vars);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -209,9 +217,7 @@ TEST_F(AccountTest, AForeignOrDamagedCredentialFileAsksForALogin) {
   CliResult r = runCli({"--hosts_config", hosts, "list"}, other);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n");
-  {
-    std::ofstream(credFile(), std::ios::trunc) << "";
-  }
+  { std::ofstream(credFile(), std::ios::trunc) << ""; }
   r = run({"list"});
   EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n");
   EXPECT_TRUE(fake.received().empty());

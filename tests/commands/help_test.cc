@@ -8,9 +8,9 @@
 namespace klumo::testing {
 namespace {
 
-const char* const kCommands[] = {"apply",    "attach", "deploy",   "flavor",  "image",
-                                 "instance", "list",   "log",      "login",   "logout",
-                                 "pull",     "push",   "region",   "register", "release",
+const char* const kCommands[] = {"apply",    "attach",     "deploy", "flavor",   "image",
+                                 "instance", "list",       "log",    "login",    "logout",
+                                 "pull",     "push",       "region", "register", "release",
                                  "unapply",  "unregister", "help"};
 
 TEST(Help, RootHelpForEveryWayOfAskingForIt) {

@@ -32,7 +32,8 @@ class ImageCommandTest : public AccountTest {
                         R"(","token":")" + kToken + R"("})");
   }
   void expectVersion(const std::string& version = "20.10.24") {
-    engine.expect("GET", "/v1.20/version", EngineReply::json(200, R"({"Version":")" + version + R"("})"));
+    engine.expect("GET", "/v1.20/version",
+                  EngineReply::json(200, R"({"Version":")" + version + R"("})"));
   }
   static EngineReply stream(std::vector<std::string> messages) {
     EngineReply r;

@@ -18,8 +18,10 @@ TEST_F(LogCommand, ChecksInOrderBeforeAnyRequest) {
   };
   const std::vector<Case> cases = {
       {{"log", "-r", "z0"}, "Missing evon name, run `klumoctl list` to find one."},
-      {{"log", "app1", "-r", "z0"}, "Missing version number, please provide a version number like `v1`"},
-      {{"log", "app1", "v1", "--from", "2016"}, "Missing `--region <region>`, run `klumoctl region` to find one."},
+      {{"log", "app1", "-r", "z0"},
+       "Missing version number, please provide a version number like `v1`"},
+      {{"log", "app1", "v1", "--from", "2016"},
+       "Missing `--region <region>`, run `klumoctl region` to find one."},
   };
   const std::string help = helpOf("log");
   for (const Case& c : cases) {
@@ -35,7 +37,8 @@ TEST_F(LogCommand, ChecksInOrderBeforeAnyRequest) {
   EXPECT_EQ(withoutDatePrefix(r.err), "parsing time \"20161301000000\": month out of range\n");
   r = run({"log", "app1", "v1", "-r", "z0", "--to", "2016021f"});
   EXPECT_EQ(withoutDatePrefix(r.err),
-            "parsing time \"2016021f000000\" as \"20060102150405\": cannot parse \"1f000000\" as \"02\"\n");
+            "parsing time \"2016021f000000\" as \"20060102150405\": cannot parse \"1f000000\" as "
+            "\"02\"\n");
   EXPECT_TRUE(fake.received().empty());
 }
 
@@ -46,8 +49,8 @@ TEST_F(LogCommand, QuerySent) {
   };
   const std::vector<Case> cases = {
       {{"log", "app1", "v1", "-r", "z0"}, "from=&instance_id=&keyword=&size=100&to=&type="},
-      {{"log", "app1", "v1", "-r", "z0", "--from", "201610170000", "--to", "20161018", "-k", "ERROR", "--size",
-        "5", "--type", "0", "--instance_id", "i-1"},
+      {{"log", "app1", "v1", "-r", "z0", "--from", "201610170000", "--to", "20161018", "-k",
+        "ERROR", "--size", "5", "--type", "0", "--instance_id", "i-1"},
        "from=1476633600000&instance_id=i-1&keyword=ERROR&size=5&to=1476720000000&type=0"},
   };
   for (const Case& c : cases) {
@@ -70,7 +73,8 @@ TEST_F(LogCommand, FourForms) {
       {"simple", "GET /              200\na longer line      ERROR <x>\n"},
       {"detail",
        "timestamp=2016-10-17T08:00:00Z type=stdout instance_id=i-1 message=GET /      200\n"
-       "timestamp=t2 type=stderr instance_id=i-2 message=a longer line" + std::string(16, ' ') + "ERROR <x>\n"},
+       "timestamp=t2 type=stderr instance_id=i-2 message=a longer line" +
+           std::string(16, ' ') + "ERROR <x>\n"},
       {"json",
        R"({"instance_id":"i-1","message":"GET /\t200","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})"
        "\n"
@@ -83,7 +87,8 @@ TEST_F(LogCommand, FourForms) {
        "\n"},
   };
   for (const Case& c : cases) {
-    fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100&to=&type=").reply(200, body);
+    fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100&to=&type=")
+        .reply(200, body);
     CliResult r = run({"log", "app1", "v1", "-r", "z0", "--show", c.show});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out) << c.show;
@@ -94,7 +99,9 @@ TEST_F(LogCommand, FourForms) {
 
 TEST_F(LogCommand, UnknownFormIsRefusedAfterTheSearch) {
   fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100&to=&type=")
-      .reply(200, R"({"records":[{"instance_id":"i-1","message":"m","timestamp":"t","type":"stdout"}]})");
+      .reply(
+          200,
+          R"({"records":[{"instance_id":"i-1","message":"m","timestamp":"t","type":"stdout"}]})");
   CliResult r = run({"log", "app1", "v1", "-r", "z0", "--show", "JSON"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Invalid show: JSON.\n\n" + helpOf("log"));
@@ -107,14 +114,17 @@ TEST_F(LogCommand, BadAnswersAreErrors) {
   CliResult r = run({"log", "app1", "v1", "-r", "z0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  const std::string decode = "json: cannot unmarshal number 5 into field Record.message of type string";
-  EXPECT_EQ(withoutDatePrefix(r.err), "Error " + decode + ": " + decode + " (Request ID: " + reqId(0) + ")\n");
+  const std::string decode =
+      "json: cannot unmarshal number 5 into field Record.message of type string";
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "Error " + decode + ": " + decode + " (Request ID: " + reqId(0) + ")\n");
 
   fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100&to=&type=")
       .reply(404, R"({"error":"NotFound","desc":"no release v1"})");
   r = run({"log", "app1", "v1", "-r", "z0"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err), "Error NotFound: no release v1 (Request ID: " + reqId(1) + ")\n");
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "Error NotFound: no release v1 (Request ID: " + reqId(1) + ")\n");
 }
 
 // Answers this large are read while they arrive; one that is not of the
@@ -130,7 +140,8 @@ TEST_F(LogCommand, HundredThousandRecordsPrintInFull) {
                R"(","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})";
     want += "line " + std::to_string(i) + "\n";
   }
-  const std::string decode = "json: cannot unmarshal number 5 into field Record.message of type string";
+  const std::string decode =
+      "json: cannot unmarshal number 5 into field Record.message of type string";
   struct Case {
     std::string body, want;
     bool fails;
@@ -141,12 +152,14 @@ TEST_F(LogCommand, HundredThousandRecordsPrintInFull) {
       {R"({"records":[)" + records20k + R"(,{"message":5}]})", "", true},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
-    fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100000&to=&type=").reply(200, cases[i].body);
+    fake.expect("GET", kSearch + "?from=&instance_id=&keyword=&size=100000&to=&type=")
+        .reply(200, cases[i].body);
     CliResult r = run({"log", "app1", "v1", "-r", "z0", "--size", "100000"});
     EXPECT_EQ(r.status, cases[i].fails ? 1 : 0) << r.err;
     EXPECT_TRUE(r.out == cases[i].want) << "output of " << r.out.size() << " bytes differs";
-    EXPECT_EQ(withoutDatePrefix(r.err),
-              cases[i].fails ? "Error " + decode + ": " + decode + " (Request ID: " + reqId(i) + ")\n" : "");
+    EXPECT_EQ(withoutDatePrefix(r.err), cases[i].fails ? "Error " + decode + ": " + decode +
+                                                             " (Request ID: " + reqId(i) + ")\n"
+                                                       : "");
   }
 }
 

@@ -1,14 +1,13 @@
 // login where it needs POSIX: a FIFO in the credential file's place, and a
 // real terminal (a pseudo-terminal of the test's own).
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <ext/stdio_filebuf.h>
-
 #include <chrono>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <thread>
 

@@ -11,8 +11,8 @@ using Login = AccountTest;
 
 const std::string kIntro =
     "Login with your access key and secret key to proceed with evon.\n"
-    "If you don't have the required credentials, navigate to " + commands::settings::keysURL() +
-    " to create one.\n";
+    "If you don't have the required credentials, navigate to " +
+    commands::settings::keysURL() + " to create one.\n";
 
 TEST_F(Login, SettlesThePairInEachOfItsWays) {
   struct Case {
@@ -26,16 +26,25 @@ TEST_F(Login, SettlesThePairInEachOfItsWays) {
       {{"login", "--ak", " A "}, " S \n", "Secret key: \nlogin success\n", "A", "S"},
       {{"login", "-p", " S "}, " A \n", "Access key: \nlogin success\n", "A", "S"},
       {{"login", " A ", " S "}, "", "login success\n", " A ", " S "},
-      {{"login", "ignored"}, " A \n S \n", kIntro + "Access key: \nSecret key: \nlogin success\n",
-       "A", "S"},
+      {{"login", "ignored"},
+       " A \n S \n",
+       kIntro + "Access key: \nSecret key: \nlogin success\n",
+       "A",
+       "S"},
       {{"login"}, "A\r\nS\r\n", kIntro + "Access key: \nSecret key: \nlogin success\n", "A", "S"},
       {{"login", "-u", "A", "-p", "B", "X", "Y"}, "", "login success\n", "A", "B"},
-      {{"login", "X", "Y", "Z"}, "A\nS\n", kIntro + "Access key: \nSecret key: \nlogin success\n",
-       "A", "S"},
+      {{"login", "X", "Y", "Z"},
+       "A\nS\n",
+       kIntro + "Access key: \nSecret key: \nlogin success\n",
+       "A",
+       "S"},
       // Pasted or typed with an input method: no-break, ideographic and em
       // spaces are white space too; other letters at the ends stay.
-      {{"login", "-u", "\u00a0\u5bc6A\u3000", "-p", " B\u9470\u2003"}, "", "login success\n",
-       "\u5bc6A", "B\u9470"},
+      {{"login", "-u", "\u00a0\u5bc6A\u3000", "-p", " B\u9470\u2003"},
+       "",
+       "login success\n",
+       "\u5bc6A",
+       "B\u9470"},
       {{"login", "-u", "A"}, "\u3000S\u00a0\n", "Secret key: \nlogin success\n", "A", "S"},
   };
   for (const Case& c : cases) {
@@ -63,10 +72,15 @@ TEST_F(Login, AnUnreadablePromptStoresNothing) {
     std::string in, out, err;
   } cases[] = {
       {{"login"}, "", kIntro + "Access key: \n", "Failed to read email from command-line.\n"},
-      {{"login"}, "AK without line break", kIntro + "Access key: \n",
+      {{"login"},
+       "AK without line break",
+       kIntro + "Access key: \n",
        "Failed to read email from command-line.\n"},
       {{"login", "-u", "AK"}, "", "Secret key: \n", "Failed to read password from command-line.\n"},
-      {{"login", "-u", "AK"}, "ab\x03" "cd\n", "Secret key: \n",
+      {{"login", "-u", "AK"},
+       "ab\x03"
+       "cd\n",
+       "Secret key: \n",
        "Failed to read password from command-line.\n"},
   };
   for (const Case& c : cases) {
@@ -115,9 +129,7 @@ TEST_F(Login, OtherFailuresOfTheCheckStillLogIn) {
   // No controller at all.
   TempDir other;
   std::string unreachable = other.path() + "/hosts.json";
-  {
-    std::ofstream(unreachable) << R"({"lumo-controller":"http://127.0.0.1:1"})";
-  }
+  { std::ofstream(unreachable) << R"({"lumo-controller":"http://127.0.0.1:1"})"; }
   CliResult r = runCli({"--hosts_config", unreachable, "login", "AK2", "SK2"}, vars);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "login success\n");

@@ -12,12 +12,14 @@ using PullCommand = ImageCommandTest;
 TEST_F(PullCommand, PullsTheControllersTargetAndNamesIt) {
   expectToken("image_name=app%3A1.0&scope=pull", "127.0.0.1:5000/u1/app");
   expectVersion();
-  engine.expect("POST", "/v1.20/images/create",
-                stream({"{\"status\":\"Pulling from u1/app\",\"id\":\"latest\"}\n",
-                        "{\"status\":\"Downloading\",\"progressDetail\":{\"current\":1,\"total\":2},"
-                        "\"progress\":\"[=>  ] 1B/2B\",\"id\":\"b279\"}\n",
-                        "{\"status\":\"Pull complete\",\"progressDetail\":{},\"id\":\"b279\"}\n",
-                        "{\"status\":\"Status: Downloaded newer image for 127.0.0.1:5000/u1/app:latest\"}\n"}));
+  engine.expect(
+      "POST", "/v1.20/images/create",
+      stream(
+          {"{\"status\":\"Pulling from u1/app\",\"id\":\"latest\"}\n",
+           "{\"status\":\"Downloading\",\"progressDetail\":{\"current\":1,\"total\":2},"
+           "\"progress\":\"[=>  ] 1B/2B\",\"id\":\"b279\"}\n",
+           "{\"status\":\"Pull complete\",\"progressDetail\":{},\"id\":\"b279\"}\n",
+           "{\"status\":\"Status: Downloaded newer image for 127.0.0.1:5000/u1/app:latest\"}\n"}));
   CliResult r = run({"pull", "team/app:1.0"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -29,11 +31,13 @@ TEST_F(PullCommand, PullsTheControllersTargetAndNamesIt) {
                       "Pull image `127.0.0.1:5000/u1/app` succeed, total time elapsed " +
                           std::string(kDuration) + ", run `docker image` to view the image.\n"))
       << r.out;
-  EXPECT_EQ(engineRequests(), (std::vector<std::string>{
-                                  "GET /v1.20/version",
-                                  "POST /v1.20/images/create?fromImage=127.0.0.1%3A5000%2Fu1%2Fapp&tag=latest",
-                              }));
-  EXPECT_EQ(engine.requests()[1].header("X-Registry-Auth"), docker::genDockerAuthForPull(kToken, kRegistry));
+  EXPECT_EQ(engineRequests(),
+            (std::vector<std::string>{
+                "GET /v1.20/version",
+                "POST /v1.20/images/create?fromImage=127.0.0.1%3A5000%2Fu1%2Fapp&tag=latest",
+            }));
+  EXPECT_EQ(engine.requests()[1].header("X-Registry-Auth"),
+            docker::genDockerAuthForPull(kToken, kRegistry));
   expectNoToken(r);
 }
 
@@ -50,8 +54,10 @@ TEST_F(PullCommand, OnAnEightyColumnTerminalLinesFitAndCannotSteerIt) {
   const std::string bar = "[============>                                      ]";
   engine.expect("POST", "/v1.20/images/create",
                 stream({"{\"status\":\"Downloading\",\"progressDetail\":{\"current\":1146880,"
-                        "\"total\":4411373},\"progress\":\"" + bar + "  1.147MB/4.411MB\","
-                        "\"id\":\"a1b2c3d4e5f6\"}\n",
+                        "\"total\":4411373},\"progress\":\"" +
+                            bar +
+                            "  1.147MB/4.411MB\","
+                            "\"id\":\"a1b2c3d4e5f6\"}\n",
                         "{\"status\":\"Digest: \\u001b]52;c;eA==\\u0007\"}\n"}));
   CliRun run;
   run.args = {"--hosts_config", hosts, "pull", "team/app:1.0"};
@@ -78,8 +84,9 @@ TEST_F(PullCommand, ControllerNamesOutsideTheReferenceGrammarAreRefused) {
   expectVersion();
   CliResult r = run({"pull", "app"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err),
-            "Error parsing reference: \"127.0.0.1:5000/u1/../../x?\" is not a valid repository/tag\n");
+  EXPECT_EQ(
+      withoutDatePrefix(r.err),
+      "Error parsing reference: \"127.0.0.1:5000/u1/../../x?\" is not a valid repository/tag\n");
   EXPECT_EQ(engineRequests(), (std::vector<std::string>{"GET /v1.20/version"}));
   EXPECT_EQ(r.out, "");
 }
@@ -87,7 +94,8 @@ TEST_F(PullCommand, ControllerNamesOutsideTheReferenceGrammarAreRefused) {
 TEST_F(PullCommand, RetriesOnceWithEmptyCredentialsAfter401) {
   expectToken("image_name=app%3A2&scope=pull", "127.0.0.1:5000/u1/app:2");
   expectVersion();
-  engine.expect("POST", "/v1.20/images/create", EngineReply::json(401, R"({"message":"wrong credentials"})"));
+  engine.expect("POST", "/v1.20/images/create",
+                EngineReply::json(401, R"({"message":"wrong credentials"})"));
   engine.expect("POST", "/v1.20/images/create", stream({"{\"status\":\"ok\"}\n"}));
   CliResult r = run({"pull", "app:2"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -107,7 +115,9 @@ TEST_F(PullCommand, StreamErrorsAndBreaks) {
   EngineReply broken = stream({"{\"status\":\"Pulling\"}\n{\"status\":"});
   broken.hangUp = true;
   Case cases[] = {
-      {stream({"{\"status\":\"Pulling\"}\n", "{\"error\":\"manifest unknown\",\"errorDetail\":{\"message\":\"manifest unknown\"}}"}),
+      {stream(
+           {"{\"status\":\"Pulling\"}\n",
+            "{\"error\":\"manifest unknown\",\"errorDetail\":{\"message\":\"manifest unknown\"}}"}),
        "Pulling\n", "Image pull error: manifest unknown\n"},
       {broken, "Pulling\n", "Image pull error: unexpected EOF\n"},
   };

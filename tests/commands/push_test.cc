@@ -37,17 +37,19 @@ TEST_F(PushCommand, PushesTheTaggedImageAndRemovesTheTagAgain) {
                       "The push refers to repository \\[127.0.0.1:5000/u1/app\\]\n"
                       "\n\x1b\\[1A\x1b\\[2K\rb279: Pushed \r\x1b\\[1B"
                       "1.0: digest: sha256:9c14 size: 527\n"
-                      "Push image succeed, total time elapsed " + std::string(kDuration) +
-                          ", run `klumoctl image` to view the image.\n"))
+                      "Push image succeed, total time elapsed " +
+                          std::string(kDuration) + ", run `klumoctl image` to view the image.\n"))
       << r.out;
-  EXPECT_EQ(engineRequests(), (std::vector<std::string>{
-                                  "GET /v1.20/version",
-                                  "GET /v1.20/images/json?filter=team%2Fapp%3A1.0",
-                                  "POST /v1.20/images/sha256:c58e/tag?repo=127.0.0.1%3A5000%2Fu1%2Fapp&tag=1.0",
-                                  "POST /v1.20/images/127.0.0.1:5000/u1/app/push?tag=1.0",
-                                  "DELETE /v1.20/images/127.0.0.1:5000/u1/app:1.0?noprune=1",
-                              }));
-  EXPECT_EQ(engine.requests()[3].header("X-Registry-Auth"), docker::genDockerAuth(kToken, kRegistry));
+  EXPECT_EQ(engineRequests(),
+            (std::vector<std::string>{
+                "GET /v1.20/version",
+                "GET /v1.20/images/json?filter=team%2Fapp%3A1.0",
+                "POST /v1.20/images/sha256:c58e/tag?repo=127.0.0.1%3A5000%2Fu1%2Fapp&tag=1.0",
+                "POST /v1.20/images/127.0.0.1:5000/u1/app/push?tag=1.0",
+                "DELETE /v1.20/images/127.0.0.1:5000/u1/app:1.0?noprune=1",
+            }));
+  EXPECT_EQ(engine.requests()[3].header("X-Registry-Auth"),
+            docker::genDockerAuth(kToken, kRegistry));
   EXPECT_EQ(engine.requests()[0].header("User-Agent"), "engine-api-cli-1.0");
   expectNoToken(r);
   EXPECT_TRUE(engine.unused().empty());
@@ -62,7 +64,8 @@ TEST_F(PushCommand, LookupOutcomes) {
        "Invalid docker image name \"ubuntu:latest\" , run `docker images` to find one."},
       {"ubuntu:14.04", "image_name=ubuntu%3A14.04&scope=push", "null", "ubuntu%3A14.04",
        "Invalid docker image name \"ubuntu:14.04\" , run `docker images` to find one."},
-      {"app", "image_name=app&scope=push", R"([{"Id":"sha256:1"},{"Id":"sha256:2"}])", "app%3Alatest",
+      {"app", "image_name=app&scope=push", R"([{"Id":"sha256:1"},{"Id":"sha256:2"}])",
+       "app%3Alatest",
        "More than one docker images matched, please specify the docker image name with tag, for "
        "example 'ubuntu:14.04'"},
   };
@@ -90,13 +93,16 @@ TEST_F(PushCommand, ShortIdIsTaggedWithoutLookingAtTheList) {
   engine.expect("POST", "/v1.20/images/0123456789ab/tag", EngineReply::json(201, ""));
   engine.expect("POST", "/v1.20/images/127.0.0.1:5000/u1/0123456789ab/push",
                 stream({"{\"status\":\"done\"}\n"}));
-  engine.expect("DELETE", "/v1.20/images/127.0.0.1:5000/u1/0123456789ab", EngineReply::json(200, "[]"));
+  engine.expect("DELETE", "/v1.20/images/127.0.0.1:5000/u1/0123456789ab",
+                EngineReply::json(200, "[]"));
   CliResult r = run({"push", "0123456789ab"});
   EXPECT_EQ(r.status, 0) << r.err;
   auto got = engineRequests();
   ASSERT_EQ(got.size(), 5u);
   EXPECT_EQ(got[1], "GET /v1.20/images/json?filter=0123456789ab%3Alatest");
-  EXPECT_EQ(got[2], "POST /v1.20/images/0123456789ab/tag?repo=127.0.0.1%3A5000%2Fu1%2F0123456789ab&tag=latest");
+  EXPECT_EQ(
+      got[2],
+      "POST /v1.20/images/0123456789ab/tag?repo=127.0.0.1%3A5000%2Fu1%2F0123456789ab&tag=latest");
   EXPECT_EQ(got[3], "POST /v1.20/images/127.0.0.1:5000/u1/0123456789ab/push?tag=");
 }
 
@@ -106,19 +112,23 @@ TEST_F(PushCommand, StreamErrorStillRemovesTheTagAndReportsAFailedRemoval) {
                 stream({"{\"status\":\"Preparing\"}\n",
                         "{\"errorDetail\":{\"message\":\"unauthorized: authentication required\"},"
                         "\"error\":\"unauthorized: authentication required\"}\n"}));
-  engine.expect("DELETE", "/v1.20/images/127.0.0.1:5000/u1/app:1.0",
-                EngineReply::json(409, R"({"message":"conflict: unable to remove repository reference"})"));
+  engine.expect(
+      "DELETE", "/v1.20/images/127.0.0.1:5000/u1/app:1.0",
+      EngineReply::json(409, R"({"message":"conflict: unable to remove repository reference"})"));
   CliResult r = run({"push", "app:1.0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Preparing\n");
   // The clean-up's line comes first; the command's error ends with a line
   // break of its own, so the entry adds none.
-  std::string cleanup = "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
-                        std::string(kTarget) + " ` \n";
-  ASSERT_TRUE(matches(r.err, "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (.|\n)*")) << r.err;
+  std::string cleanup =
+      "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
+      std::string(kTarget) + " ` \n";
+  ASSERT_TRUE(matches(r.err, "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} (.|\n)*"))
+      << r.err;
   size_t second = r.err.find('\n') + 1;
   EXPECT_EQ(withoutDatePrefix(r.err.substr(0, second)), cleanup);
-  EXPECT_EQ(withoutDatePrefix(r.err.substr(second)), "Image push error: unauthorized: authentication required\n");
+  EXPECT_EQ(withoutDatePrefix(r.err.substr(second)),
+            "Image push error: unauthorized: authentication required\n");
   EXPECT_EQ(engineRequests().back(), "DELETE /v1.20/images/127.0.0.1:5000/u1/app:1.0?noprune=1");
   expectNoToken(r);
 }
@@ -167,10 +177,12 @@ TEST_F(PushCommand, ControllerNamesOutsideTheReferenceGrammarAreRefused) {
   engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
   CliResult r = run({"push", "app"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err),
-            "Error parsing reference: \"../../containers/x/kill?\" is not a valid repository/tag\n");
-  EXPECT_EQ(engineRequests(), (std::vector<std::string>{"GET /v1.20/version",
-                                                        "GET /v1.20/images/json?filter=app%3Alatest"}));
+  EXPECT_EQ(
+      withoutDatePrefix(r.err),
+      "Error parsing reference: \"../../containers/x/kill?\" is not a valid repository/tag\n");
+  EXPECT_EQ(engineRequests(),
+            (std::vector<std::string>{"GET /v1.20/version",
+                                      "GET /v1.20/images/json?filter=app%3Alatest"}));
 }
 
 TEST_F(PushCommand, TokenRefusalCarriesTheRequestId) {

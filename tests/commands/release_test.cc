@@ -29,10 +29,12 @@ class ReleaseTest : public AccountTest {
     dir = (fs::canonical(home.path()) / "spec").string();
     fs::create_directory(dir);
   }
-  void putSpec(const std::string& content) { std::ofstream(dir + "/lumo.yaml", std::ios::binary) << content; }
+  void putSpec(const std::string& content) {
+    std::ofstream(dir + "/lumo.yaml", std::ios::binary) << content;
+  }
   std::string mkconfigFrame() const {
-    return "write default spec to " + dir + "/lumo.yaml\n\n-----content-----" + std::string(commands::defaultSpec) +
-           "----------\n";
+    return "write default spec to " + dir + "/lumo.yaml\n\n-----content-----" +
+           std::string(commands::defaultSpec) + "----------\n";
   }
   std::string dir;
 };
@@ -93,13 +95,15 @@ TEST_F(ReleaseTest, MkconfigFailures) {
 
 TEST_F(ReleaseTest, EveryJobNeedsStoredCredentials) {
   fs::remove(credFile());
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"release", "--mkconfig", dir},
-                                               {"release", "--config", dir},
-                                               {"release", "app1"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"release", "--mkconfig", dir},
+        {"release", "--config", dir},
+        {"release", "app1"}}) {
     CliResult r = run(args);
     EXPECT_EQ(r.status, 1) << args[1];
     EXPECT_EQ(r.out, "") << args[1];
-    EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n") << args[1];
+    EXPECT_EQ(withoutDatePrefix(r.err), "Please login with access key/secret key first.\n")
+        << args[1];
   }
   EXPECT_FALSE(fs::exists(dir + "/lumo.yaml"));
   EXPECT_TRUE(fake.received().empty());
@@ -109,7 +113,8 @@ TEST_F(ReleaseTest, EmptyFolderFlagsMeanTheViews) {
   for (const char* flag : {"--mkconfig", "--config"}) {
     CliResult r = run({"release", flag, ""});
     EXPECT_EQ(r.status, 0) << flag;
-    EXPECT_EQ(r.out, "Missing evon name, run `klumoctl list` to find one.\n\n" + helpOf("release")) << flag;
+    EXPECT_EQ(r.out, "Missing evon name, run `klumoctl list` to find one.\n\n" + helpOf("release"))
+        << flag;
     EXPECT_EQ(r.err, "") << flag;
   }
 }
@@ -122,15 +127,16 @@ TEST_F(ReleaseTest, BuildsTheDefaultSpec) {
   CliResult r = run({"release", "--config", dir, "ignored", "words"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "Use the config file of " + dir + "/lumo.yaml\n"
-            "Build success\n"
-            "Evon:      you-evon-name\n"
-            "           Version:      v1\n"
-            "           Image:        you-app:1.0\n"
-            "           Flavor:       C1M1\n"
-            "           Desc:         \n"
-            "           Env:          \n"
-            "You can also see the release via run `klumoctl release you-evon-name -d`\n");
+            "Use the config file of " + dir +
+                "/lumo.yaml\n"
+                "Build success\n"
+                "Evon:      you-evon-name\n"
+                "           Version:      v1\n"
+                "           Image:        you-app:1.0\n"
+                "           Flavor:       C1M1\n"
+                "           Desc:         \n"
+                "           Env:          \n"
+                "You can also see the release via run `klumoctl release you-evon-name -d`\n");
   EXPECT_EQ(r.err, "");
   auto got = fake.received();
   ASSERT_EQ(got.size(), 1u);
@@ -164,18 +170,18 @@ TEST_F(ReleaseTest, BuildSendsEveryFieldButTheNetwork) {
   fake.expect("POST", "/v1/evons/app1/releases").reply(200);
   CliResult r = run({"release", "-c", dir});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Use the config file of " + dir + "/lumo.yaml\n"
-            "Build success\n"
-            "Evon:      app1\n"
-            "           Version:      1.10\n"
-            "           Image:        app:2\n"
-            "           Flavor:       C2M4\n"
-            "           Desc:         first <one>\n"
-            "           Env:          "
-            R"({"global":[{"key":"A","value":"one"}],"z0":[{"key":"B","value":"2"}]})"
-            "\n"
-            "You can also see the release via run `klumoctl release app1 -d`\n");
+  EXPECT_EQ(r.out, "Use the config file of " + dir +
+                       "/lumo.yaml\n"
+                       "Build success\n"
+                       "Evon:      app1\n"
+                       "           Version:      1.10\n"
+                       "           Image:        app:2\n"
+                       "           Flavor:       C2M4\n"
+                       "           Desc:         first <one>\n"
+                       "           Env:          "
+                       R"({"global":[{"key":"A","value":"one"}],"z0":[{"key":"B","value":"2"}]})"
+                       "\n"
+                       "You can also see the release via run `klumoctl release app1 -d`\n");
   auto got = fake.received();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].body,
@@ -189,9 +195,11 @@ TEST_F(ReleaseTest, BuildWithoutASpecFileShowsHowToMakeOne) {
   std::ofstream(dir + "/lumo.yml") << "verstr: v1\n";
   CliResult r = run({"release", "--config", dir});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Use the config file of " + dir + "/lumo.yaml\n"
-                   "Missing lumo.yaml, run `klumoctl release --mkconfig <path>` to generate one.\n\n" +
-                       helpOf("release"));
+  EXPECT_EQ(r.out,
+            "Use the config file of " + dir +
+                "/lumo.yaml\n"
+                "Missing lumo.yaml, run `klumoctl release --mkconfig <path>` to generate one.\n\n" +
+                helpOf("release"));
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(fake.received().empty());
 }
@@ -205,13 +213,13 @@ TEST_F(ReleaseTest, BuildFailuresSendNothing) {
   const std::string used = "Use the config file of " + dir + "/lumo.yaml\n";
   const Case cases[] = {
       {"", "chdir " + dir + "/lumo.yaml: not a directory\n", ""},
-      {"evonname: app1\nport: -3\n", "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!int `-3` into uint64\n",
-       used},
-      {"evonname: app1\nverstr: [v1]\n", "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!seq into string\n",
-       used},
+      {"evonname: app1\nport: -3\n",
+       "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!int `-3` into uint64\n", used},
+      {"evonname: app1\nverstr: [v1]\n",
+       "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!seq into string\n", used},
       {"evonname: app1\n  verstr: v1\n", "yaml: line 2: illegal map value\n", used},
-      {"evonname: app1\nverstr: v1\nverstr: v2\n", "yaml: unmarshal errors:\n  line 3: key \"verstr\" already set in map\n",
-       used},
+      {"evonname: app1\nverstr: v1\nverstr: v2\n",
+       "yaml: unmarshal errors:\n  line 3: key \"verstr\" already set in map\n", used},
       {std::string("evonname: \xff\n"), "yaml: line 1: invalid UTF-8\n", used},
   };
   for (const Case& c : cases) {
@@ -224,17 +232,20 @@ TEST_F(ReleaseTest, BuildFailuresSendNothing) {
   putSpec(std::string(2 * commands::maxSpecSize, '#'));
   CliResult r = run({"release", "--config", dir});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(withoutDatePrefix(r.err), "read lumo.yaml: the file has 2097152 bytes, more than the 1048576 a spec may have\n");
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "read lumo.yaml: the file has 2097152 bytes, more than the 1048576 a spec may have\n");
   EXPECT_TRUE(fake.received().empty());
 }
 
 TEST_F(ReleaseTest, BuildRefusedByTheController) {
   putSpec("verstr: v1\n");  // no evon name: the controller decides
-  fake.expect("POST", "/v1/evons//releases").reply(404, R"({"error":"NotFound","desc":"Resource is not found."})");
+  fake.expect("POST", "/v1/evons//releases")
+      .reply(404, R"({"error":"NotFound","desc":"Resource is not found."})");
   CliResult r = run({"release", "--config", dir});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Use the config file of " + dir + "/lumo.yaml\n");
-  EXPECT_EQ(withoutDatePrefix(r.err), "Error NotFound: Resource is not found. (Request ID: " + reqId() + ")\n");
+  EXPECT_EQ(withoutDatePrefix(r.err),
+            "Error NotFound: Resource is not found. (Request ID: " + reqId() + ")\n");
 }
 
 // ---- views ------------------------------------------------------------------
@@ -249,29 +260,32 @@ constexpr const char* kReleaseV2 =
 constexpr const char* kReleaseBare = R"({"verstr":"v3"})";
 
 const std::string kTableHeader =
-    "Version      Image            Flavor      Desc        Health Check Path      Health Check Timeout     "
+    "Version      Image            Flavor      Desc        Health Check Path      Health Check "
+    "Timeout     "
     " LogFilePaths        Ctime                    Env\n";
 
 const std::string kTableRows =
-    "v1           you-app:1.0      C1M1                    /health                3                        "
+    "v1           you-app:1.0      C1M1                    /health                3                "
+    "        "
     " [/var/log/app]      2018-03-01 10:20:30      {\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
-    "v2           you-app:2.0      C2M4        second                             0                        "
+    "v2           you-app:2.0      C2M4        second                             0                "
+    "        "
     " [/a /b]             2019-12-31 23:59:59      \n"
-    "v3                                                                           0                        "
+    "v3                                                                           0                "
+    "        "
     " []                  0001-01-01 00:00:00      \n";
 
 TEST_F(ReleaseTest, EvonViewListsReleases) {
   fake.expect("GET", "/v1/evons/app1/info/brief")
-      .reply(200, std::string(R"({"mode":"private","releases":[)") + kReleaseV1 + "}," + kReleaseV2 + "}," +
-                      kReleaseBare + "]}");
+      .reply(200, std::string(R"({"mode":"private","releases":[)") + kReleaseV1 + "}," +
+                      kReleaseV2 + "}," + kReleaseBare + "]}");
   CliResult r = run({"release", "app1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "Mode:      private\n"
             "\n"
             "Releases:\n" +
-                kTableHeader +
-                kTableRows +
+                kTableHeader + kTableRows +
                 "\n"
                 "Add -d params to view verbose info\n");
 }
@@ -284,7 +298,8 @@ TEST_F(ReleaseTest, EvonViewWithoutReleases) {
             "Mode:      public\n"
             "\n"
             "Releases:\n"
-            "Version      Image      Flavor      Desc      Health Check Path      Health Check Timeout      "
+            "Version      Image      Flavor      Desc      Health Check Path      Health Check "
+            "Timeout      "
             "LogFilePaths      Ctime      Env\n"
             "\n"
             "Add -d params to view verbose info\n");
@@ -295,16 +310,15 @@ TEST_F(ReleaseTest, EvonViewWithDeploys) {
       .reply(200, std::string(R"({"mode":"private","releases":[)") + kReleaseV1 +
                       R"(,"instances":[{"region":"z0","expect":2,"actual":2,"unhealthy":0},)"
                       R"({"region":"z1","expect":1,"actual":0}]},)" +
-                      kReleaseV2 + R"(,"instances":[{"region":"z0","expect":3,"actual":1}]},)" + kReleaseBare +
-                      "]}");
+                      kReleaseV2 + R"(,"instances":[{"region":"z0","expect":3,"actual":1}]},)" +
+                      kReleaseBare + "]}");
   CliResult r = run({"release", "app1", "-d"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "Mode:      private\n"
             "\n"
             "Releases:\n" +
-                kTableHeader +
-                kTableRows +
+                kTableHeader + kTableRows +
                 "\n"
                 "Deploys:\n"
                 "Version      Region      Expect      Actual\n"
@@ -333,8 +347,10 @@ TEST_F(ReleaseTest, ReleaseView) {
 
 TEST_F(ReleaseTest, ReleaseViewWithDeploys) {
   fake.expect("GET", "/v1/evons/app1/releases/v1/detail")
-      .reply(200, std::string(kReleaseV1) +
-                      R"(,"instances":[{"region":"z0","expect":2,"actual":2},{"region":"z1","expect":1,"actual":0}]})");
+      .reply(
+          200,
+          std::string(kReleaseV1) +
+              R"(,"instances":[{"region":"z0","expect":2,"actual":2},{"region":"z1","expect":1,"actual":0}]})");
   fake.expect("GET", "/v1/evons/app1/releases/v2/detail").reply(200, std::string(kReleaseBare));
   CliResult r = run({"release", "-d", "app1", "v1"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -363,7 +379,8 @@ TEST_F(ReleaseTest, ReleaseViewWithDeploys) {
 }
 
 TEST_F(ReleaseTest, ViewsPrintNothingWhenRefused) {
-  fake.expect("GET", "/v1/evons/app1/info/brief").reply(404, R"({"error":"NotFound","desc":"no evon"})");
+  fake.expect("GET", "/v1/evons/app1/info/brief")
+      .reply(404, R"({"error":"NotFound","desc":"no evon"})");
   fake.expect("GET", "/v1/evons/app1/releases/v9/detail").reply(401, R"({"error":"unauthorized"})");
   CliResult r = run({"release", "app1"});
   EXPECT_EQ(r.status, 1);
@@ -373,7 +390,8 @@ TEST_F(ReleaseTest, ViewsPrintNothingWhenRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(withoutDatePrefix(r.err),
-            "Error unauthorized: Please login with access key/secret key first. (Request ID: " + reqId(1) + ")\n");
+            "Error unauthorized: Please login with access key/secret key first. (Request ID: " +
+                reqId(1) + ")\n");
 }
 
 TEST_F(ReleaseTest, ViewsNeedAnEvonName) {

@@ -43,9 +43,8 @@ struct Wrapped {
     auto child = std::make_unique<cli::Command>();
     child->use = "thing";
     child->shortText = "Does a thing.";
-    child->run = commands::wrapError(*session, [fail](cli::Command&, const std::vector<std::string>&) {
-      return fail;
-    });
+    child->run = commands::wrapError(
+        *session, [fail](cli::Command&, const std::vector<std::string>&) { return fail; });
     root.add(std::move(child));
   }
 };

@@ -90,7 +90,7 @@ TEST_F(Process, ExitStatuses) {
     int status;
   };
   const Case cases[] = {
-      {{}, 0}, {{"--help"}, 0}, {{"help", "nope"}, 0}, {{"attach"}, 0},
+      {{}, 0},      {{"--help"}, 0},     {{"help", "nope"}, 0},       {{"attach"}, 0},
       {{"reg"}, 1}, {{"list", "-v"}, 1}, {{"deploy", "-e", "-1"}, 1},
   };
   for (const Case& c : cases) {
@@ -135,8 +135,9 @@ TEST_F(Process, FullPathWithExtensionNamesTheTool) {
   EXPECT_NE(o.out.find("  -h, --help      help for " + path + "\n"), std::string::npos);
 
   o = run(path, path, {"reg"});
-  EXPECT_EQ(o.err.substr(20), "unknown command \"reg\" for \"" + path +
-                                 "\"\n\nDid you mean this?\n\tlog\n\tregion\n\tregister\n\tregister\n");
+  EXPECT_EQ(o.err.substr(20),
+            "unknown command \"reg\" for \"" + path +
+                "\"\n\nDid you mean this?\n\tlog\n\tregion\n\tregister\n\tregister\n");
 }
 
 TEST_F(Process, ArgvZeroWithABlankIsCutThere) {

@@ -17,9 +17,7 @@ const std::string kBobAk = "AK-BOB", kBobSk = "bob-secret";
 
 class Lifecycle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lumod_.ok()) << lumod_.failure();
-  }
+  void SetUp() override { ASSERT_TRUE(lumod_.ok()) << lumod_.failure(); }
   // Logs the user in.
   void login(const KlumoctlUser& user, const std::string& ak, const std::string& sk) {
     auto r = user.run({"login", ak, sk});
@@ -30,8 +28,8 @@ class Lifecycle : public ::testing::Test {
   std::string spec(const std::string& evon) {
     std::string dir = lumod_.scratchDir() + "/spec-" + evon;
     std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/lumo.yaml") << "evonname: " << evon
-                                      << "\nverstr: v1\nimage: you-app:1.0\nflavor: C1M1\n";
+    std::ofstream(dir + "/lumo.yaml")
+        << "evonname: " << evon << "\nverstr: v1\nimage: you-app:1.0\nflavor: C1M1\n";
     return dir;
   }
 
@@ -57,7 +55,8 @@ TEST_F(Lifecycle, AWrongSecretIsRefusedWithTheRequestId) {
   ASSERT_EQ(lumod_.stop(), 0);
   std::string log = lumod_.log();
   EXPECT_NE(log.find("GET /v1/regions 401 "), std::string::npos) << log;
-  EXPECT_NE(log.find("reqid=" + reqid + " note=signature mismatch for AK-ALICE\n"), std::string::npos)
+  EXPECT_NE(log.find("reqid=" + reqid + " note=signature mismatch for AK-ALICE\n"),
+            std::string::npos)
       << log;
 }
 
@@ -95,14 +94,16 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
   }
   r = alice_.run({"release", "--config", dir});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Use the config file of " + dir + "/lumo.yaml\nBuild success\n"
-                   "Evon:      app1\n"
-                   "           Version:      v1\n"
-                   "           Image:        you-app:1.0\n"
-                   "           Flavor:       C1M1\n"
-                   "           Desc:         \n"
-                   "           Env:          \n"
-                   "You can also see the release via run `" + cmd_ + " release app1 -d`\n");
+  EXPECT_EQ(r.out, "Use the config file of " + dir +
+                       "/lumo.yaml\nBuild success\n"
+                       "Evon:      app1\n"
+                       "           Version:      v1\n"
+                       "           Image:        you-app:1.0\n"
+                       "           Flavor:       C1M1\n"
+                       "           Desc:         \n"
+                       "           Env:          \n"
+                       "You can also see the release via run `" +
+                       cmd_ + " release app1 -d`\n");
 
   r = alice_.run({"deploy", "app1", "v1", "--region", "z0", "--expect", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -147,7 +148,8 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
   EXPECT_EQ(r.out, want + "\n");
 
   r = alice_.run({"log", "app1", "v1", "--region", "z0"});
-  auto records = api.getJson("/v1/evons/app1/releases/v1/regions/z0/logs/search?size=100")["records"];
+  auto records =
+      api.getJson("/v1/evons/app1/releases/v1/regions/z0/logs/search?size=100")["records"];
   ASSERT_EQ(records.size(), 8u);
   std::string lines;
   for (const auto& rec : records) lines += rec["message"].get<std::string>() + "\n";
@@ -159,7 +161,8 @@ TEST_F(Lifecycle, RegisterReleaseDeployWatchAndUnregister) {
   r = alice_.run({"logout"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(withoutDate(alice_.run({"list"}).err), "Please login with access key/secret key first.\n");
+  EXPECT_EQ(withoutDate(alice_.run({"list"}).err),
+            "Please login with access key/secret key first.\n");
 }
 
 TEST_F(Lifecycle, AnotherUsersPrivateEvonStaysOutOfReach) {
@@ -179,7 +182,8 @@ TEST_F(Lifecycle, AnotherUsersPrivateEvonStaysOutOfReach) {
   r = bob_.run({"release", "--config", spec("secret-app")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(std::regex_match(withoutDate(r.err), notFound)) << r.err;
-  EXPECT_EQ(alice_.run({"list"}).out, "Name            Mode         Desc\nsecret-app      PRIVATE      \n");
+  EXPECT_EQ(alice_.run({"list"}).out,
+            "Name            Mode         Desc\nsecret-app      PRIVATE      \n");
 }
 
 TEST_F(Lifecycle, StateSurvivesARestart) {
@@ -202,7 +206,8 @@ TEST_F(Lifecycle, ARequestSignedForAnotherBodyIsRefused) {
   res = api.send("POST", "/v1/evons", signedFor);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(api.getJson("/v1/evons"), nlohmann::json::parse(R"([{"desc":"","mode":"PRIVATE","name":"harmless"}])"));
+  EXPECT_EQ(api.getJson("/v1/evons"),
+            nlohmann::json::parse(R"([{"desc":"","mode":"PRIVATE","name":"harmless"}])"));
 }
 
 }  // namespace

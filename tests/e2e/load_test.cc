@@ -66,7 +66,8 @@ TEST_F(Load, ConcurrentRegistrationsAllArrive) {
 void makeRelease(SignedHttp& api) {
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"busy","mode":"PRIVATE"})")->status, 200);
   ASSERT_EQ(api.send("POST", "/v1/evons/busy/releases",
-                     R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1"})")->status,
+                     R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1"})")
+                ->status,
             200);
 }
 
@@ -97,7 +98,8 @@ TEST_F(Load, ConcurrentDeploysOfOneReleaseKeepTheCountsExact) {
   SignedHttp api(lumod_.port(), "AK-LOAD", "load-secret");
   makeRelease(api);
   auto results = together([](int i) {
-    return std::vector<std::string>{"deploy", "busy", "v1", "--region", "z0", "--expect", expectFor(i)};
+    return std::vector<std::string>{"deploy", "busy",     "v1",        "--region",
+                                    "z0",     "--expect", expectFor(i)};
   });
   for (const auto& r : results) {
     EXPECT_EQ(r.status, 0) << r.err;

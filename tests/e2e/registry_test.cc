@@ -37,9 +37,10 @@ void storeImage(const testing::DockerEnv& d, const std::string& repo, const std:
   std::string digest = sha256(config);
   auto start = cli.Post(("/v2/" + repo + "/blobs/uploads/").c_str());
   ASSERT_TRUE(start && start->status == 202) << (start ? start->body : "no answer");
-  std::string location = std::regex_replace(start->get_header_value("Location"),
-                                            std::regex("^https?://[^/]+"), "");
-  location += (location.find('?') == std::string::npos ? "?" : "&") + std::string("digest=") + digest;
+  std::string location =
+      std::regex_replace(start->get_header_value("Location"), std::regex("^https?://[^/]+"), "");
+  location +=
+      (location.find('?') == std::string::npos ? "?" : "&") + std::string("digest=") + digest;
   auto put = cli.Put(location.c_str(), config, "application/octet-stream");
   ASSERT_TRUE(put && put->status == 201) << (put ? put->body : "no answer");
   std::string manifest =
@@ -53,8 +54,10 @@ void storeImage(const testing::DockerEnv& d, const std::string& repo, const std:
 
 TEST(Registry, ImagesAndReleasesFollowWhatTheRegistryHolds) {
   KLUMO_REQUIRE_DOCKER(d);
-  auto lumod = LumodProcess::start(
-      {{{"AK-REG", "reg-secret"}}, {"--registry", d.registry, "--registry-token-file", d.tokenFile}, 0});
+  auto lumod =
+      LumodProcess::start({{{"AK-REG", "reg-secret"}},
+                           {"--registry", d.registry, "--registry-token-file", d.tokenFile},
+                           0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp api(lumod.port(), "AK-REG", "reg-secret");  // the only user: uid 1
 
@@ -84,8 +87,9 @@ TEST(Registry, ImagesAndReleasesFollowWhatTheRegistryHolds) {
   auto missing = api.send("POST", "/v1/evons/reg-evon/releases",
                           R"({"verstr":"v2","image":"reg-app:2.0","flavor":"C1M1"})");
   EXPECT_EQ(missing->status, 400);
-  EXPECT_EQ(missing->body,
-            R"({"error":"InvalidArgs","desc":"Image reg-app:2.0 is not in the registry; push it first."})");
+  EXPECT_EQ(
+      missing->body,
+      R"({"error":"InvalidArgs","desc":"Image reg-app:2.0 is not in the registry; push it first."})");
 
   KlumoctlUser user(lumod, "reg");
   auto login = user.run({"login", "AK-REG", "reg-secret"});
@@ -93,7 +97,8 @@ TEST(Registry, ImagesAndReleasesFollowWhatTheRegistryHolds) {
   auto r = user.run({"image"});
   // The shared registry may hold other tests' images of uid 1, which set the
   // column's width.
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nreg-app:1\\.0 {6,}2024-01-02 03:04:05\n"))) << r.out << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nreg-app:1\\.0 {6,}2024-01-02 03:04:05\n")))
+      << r.out << r.err;
 }
 
 }  // namespace

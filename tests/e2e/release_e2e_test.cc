@@ -52,23 +52,27 @@ TEST(ReleaseEndToEnd, WriteEditBuildAndView) {
   spec = std::regex_replace(spec, std::regex("desc:  #"), "desc: first cut #");
   spec = std::regex_replace(spec, std::regex("  # path: "), "  path: ");
   spec = std::regex_replace(spec, std::regex("  # timeout: "), "  timeout: ");
-  spec = std::regex_replace(spec, std::regex("  # global:\n  #   - key: ENV_KEY\n  #     value: ENV_VALUE"),
-                            "  global:\n    - key: MODE\n      value: prod");
+  spec = std::regex_replace(
+      spec, std::regex("  # global:\n  #   - key: ENV_KEY\n  #     value: ENV_VALUE"),
+      "  global:\n    - key: MODE\n      value: prod");
   std::ofstream(dir + "/lumo.yaml") << spec;
 
   r = user.run({"release", "--config", dir});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string env = R"({"global":[{"key":"MODE","value":"prod"}]})";
-  EXPECT_EQ(r.out, "Use the config file of " + dir + "/lumo.yaml\n"
-                   "Build success\n"
-                   "Evon:      app1\n"
-                   "           Version:      v1\n"
-                   "           Image:        my-app:2.0\n"
-                   "           Flavor:       C1M1\n"
-                   "           Desc:         first cut\n"
-                   "           Env:          " + env + "\n"
-                   "You can also see the release via run `" + LumodProcess::klumoctlPath() +
-                       " release app1 -d`\n");
+  EXPECT_EQ(r.out, "Use the config file of " + dir +
+                       "/lumo.yaml\n"
+                       "Build success\n"
+                       "Evon:      app1\n"
+                       "           Version:      v1\n"
+                       "           Image:        my-app:2.0\n"
+                       "           Flavor:       C1M1\n"
+                       "           Desc:         first cut\n"
+                       "           Env:          " +
+                       env +
+                       "\n"
+                       "You can also see the release via run `" +
+                       LumodProcess::klumoctlPath() + " release app1 -d`\n");
 
   SignedHttp api(lumod.port(), kAk, kSk);
   std::string ctime = shownTime(api.getJson("/v1/evons/app1/releases/v1/brief")["ctime"]);
@@ -82,8 +86,11 @@ TEST(ReleaseEndToEnd, WriteEditBuildAndView) {
       "Health Check Path:         /health\n"
       "Health Check Timeout:      3\n"
       "LogFilePaths:              []\n"
-      "Ctime:                     " + ctime + "\n"
-      "Env:                       " + env + "\n";
+      "Ctime:                     " +
+      ctime +
+      "\n"
+      "Env:                       " +
+      env + "\n";
   EXPECT_EQ(r.out, labels + "\nAdd -d params to view verbose info\n");
 
   r = user.run({"release", "app1"});
@@ -92,12 +99,16 @@ TEST(ReleaseEndToEnd, WriteEditBuildAndView) {
             "Mode:      PRIVATE\n"
             "\n"
             "Releases:\n"
-            "Version      Image           Flavor      Desc           Health Check Path      Health Check Timeout      "
+            "Version      Image           Flavor      Desc           Health Check Path      Health "
+            "Check Timeout      "
             "LogFilePaths      Ctime                    Env\n"
-            "v1           my-app:2.0      C1M1        first cut      /health                3                         "
-            "[]                " + ctime + "      " + env + "\n"
-            "\n"
-            "Add -d params to view verbose info\n");
+            "v1           my-app:2.0      C1M1        first cut      /health                3      "
+            "                   "
+            "[]                " +
+                ctime + "      " + env +
+                "\n"
+                "\n"
+                "Add -d params to view verbose info\n");
 
   r = user.run({"deploy", "app1", "v1", "--region", "z0", "--expect", "2"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -5,9 +5,8 @@
 
 #include <httplib.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace klumo::e2e {
 

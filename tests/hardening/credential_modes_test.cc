@@ -30,9 +30,9 @@ class PermissiveUmask : public ::testing::Test {
 
 TEST_F(PermissiveUmask, CredentialFolderAndFileArePrivate) {
   struct Case {
-    const char* var;      // the variable that places the store
-    const char* folder;   // the store folder below it
-    bool oldOpenFile;     // a world-readable file is already there
+    const char* var;     // the variable that places the store
+    const char* folder;  // the store folder below it
+    bool oldOpenFile;    // a world-readable file is already there
   } cases[] = {
       {"HOME", ".klumoctl", false},
       {"HOME", ".klumoctl", true},

@@ -55,8 +55,8 @@ class SecretSweep : public ::testing::Test {
     fs::create_directories(app_);
     hosts_ = work_.path() + "/hosts.json";
     std::ofstream(hosts_) << R"({"lumo-controller": ")" << lumod_->url() << "\"}\n";
-    std::ofstream(work_.path() + "/nowhere.json")
-        << R"({"lumo-controller": "http://127.0.0.1:1"})" << "\n";
+    std::ofstream(work_.path() + "/nowhere.json") << R"({"lumo-controller": "http://127.0.0.1:1"})"
+                                                  << "\n";
   }
 
   void TearDown() override {
@@ -72,12 +72,11 @@ class SecretSweep : public ::testing::Test {
       res.set_content(R"({"repositories":["u1/sweep-image","u2/sweep-image","u3/sweep-image"]})",
                       "application/json");
     });
-    registry_.Get(R"(/v2/(u[0-9]+/sweep-image)/tags/list)",
-                  [](const httplib::Request& req, httplib::Response& res) {
-                    res.set_content(R"({"name":")" + std::string(req.matches[1]) +
-                                        R"(","tags":["1.0"]})",
-                                    "application/json");
-                  });
+    registry_.Get(R"(/v2/(u[0-9]+/sweep-image)/tags/list)", [](const httplib::Request& req,
+                                                               httplib::Response& res) {
+      res.set_content(R"({"name":")" + std::string(req.matches[1]) + R"(","tags":["1.0"]})",
+                      "application/json");
+    });
     // One request per connection, so stopping does not wait out a kept-alive one.
     registry_.set_keep_alive_max_count(1);
     registryPort_ = registry_.bind_to_any_port("127.0.0.1");
@@ -177,8 +176,9 @@ TEST_F(SecretSweep, NoCommandShowsOrLeavesASecret) {
   {
     // The default spec, naming the sweep's evon and image.
     std::string spec = slurp(app_ + "/lumo.yaml");
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"you-evon-name", "sweep-app"},
-                                   {"you-app:1.0", "sweep-image:1.0"}}) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"you-evon-name", "sweep-app"},
+          {"you-app:1.0", "sweep-image:1.0"}}) {
       size_t at = spec.find(from);
       if (at != std::string::npos) spec.replace(at, from.size(), to);
     }
@@ -209,8 +209,10 @@ TEST_F(SecretSweep, NoCommandShowsOrLeavesASecret) {
   engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:c58e"}])"));
   engine.expect("POST", "/v1.20/images/sha256:c58e/tag", EngineReply::json(201, ""));
   EngineReply pushed;
-  pushed.chunks = {R"({"status":"Pushed","progressDetail":{},"id":"b279"})" "\n",
-                   R"({"errorDetail":{"message":"denied"},"error":"denied"})" "\n"};
+  pushed.chunks = {R"({"status":"Pushed","progressDetail":{},"id":"b279"})"
+                   "\n",
+                   R"({"errorDetail":{"message":"denied"},"error":"denied"})"
+                   "\n"};
   engine.expect("POST", "/v1.20/images/" + repo + "/push", pushed);
   engine.expect("DELETE", "/v1.20/images/" + pushTarget, EngineReply::json(200, "[]"));
   run({"push", "sweep-image:1.0"});
@@ -219,7 +221,8 @@ TEST_F(SecretSweep, NoCommandShowsOrLeavesASecret) {
   engine.expect("POST", "/v1.20/images/create",
                 EngineReply::json(401, R"({"message":"wrong credentials"})"));
   engine.expect("POST", "/v1.20/images/create",
-                EngineReply::json(200, R"({"status":"Pull complete","id":"b279"})" "\n"));
+                EngineReply::json(200, R"({"status":"Pull complete","id":"b279"})"
+                                       "\n"));
   run({"pull", "sweep-image:1.0"});
 
   // The credentials went to the Engine, and only there.

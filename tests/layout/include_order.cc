@@ -71,7 +71,8 @@ ModuleOrder readModuleOrder(const std::string& cmakeText) {
 std::vector<std::string> includeViolations(const ModuleOrder& order, const fs::path& root) {
   std::vector<std::string> out;
   for (const std::string& m : order.lumodModules) {
-    if (indexOf(order.modules, m) < 0) out.push_back("lumod's module " + m + " is not a module of src");
+    if (indexOf(order.modules, m) < 0)
+      out.push_back("lumod's module " + m + " is not a module of src");
   }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(root / "src", ec)) {
@@ -98,7 +99,8 @@ std::vector<std::string> includeViolations(const ModuleOrder& order, const fs::p
         const std::string used = moduleOf(inc);
         if (used.empty()) continue;  // beside the includer: its own module
         std::string why = refusal(order, user, used);
-        if (!why.empty()) out.push_back(rel.generic_string() + ": includes \"" + inc + "\" (" + why + ")");
+        if (!why.empty())
+          out.push_back(rel.generic_string() + ": includes \"" + inc + "\" (" + why + ")");
       }
     }
   }

@@ -42,17 +42,19 @@ void write(const fs::path& p, const std::string& text) {
 TEST(IncludeOrder, ReportsEveryWrongWayInclude) {
   TempDir dir;
   const fs::path root = dir.path();
-  ModuleOrder order = readModuleOrder(
-      "set(KLUMO_MODULES base api\n  shell)\nset(KLUMO_LUMOD_MODULES base)\n");
+  ModuleOrder order =
+      readModuleOrder("set(KLUMO_MODULES base api\n  shell)\nset(KLUMO_LUMOD_MODULES base)\n");
   ASSERT_EQ(order.modules, (std::vector<std::string>{"base", "api", "shell"}));
   ASSERT_EQ(order.lumodModules, (std::vector<std::string>{"base"}));
 
-  write(root / "src/base/a.h", "#include \"base/b.h\"\n#include <string>\n#include \"local.inc\"\n");
+  write(root / "src/base/a.h",
+        "#include \"base/b.h\"\n#include <string>\n#include \"local.inc\"\n");
   write(root / "src/api/c.cc", "#include \"base/a.h\"\n  #  include \"shell/env.h\"\n");
   write(root / "src/shell/d.cc", "#include \"api/c.h\"\n#include \"lumod/x.h\"\n");
   write(root / "src/main.cc", "#include \"shell/d.h\"\n");
   write(root / "src/extra/e.h", "");
-  write(root / "lumod/f.cc", "#include \"lumod/g.h\"\n#include \"base/a.h\"\n#include \"api/c.h\"\n");
+  write(root / "lumod/f.cc",
+        "#include \"lumod/g.h\"\n#include \"base/a.h\"\n#include \"api/c.h\"\n");
   write(root / "lumod/model/h.cc", "#include \"shell/env.h\"\n// #include \"shell/env.h\"\n");
 
   EXPECT_EQ(joined(includeViolations(order, root)),

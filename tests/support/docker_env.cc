@@ -22,7 +22,8 @@ std::string readFile(const std::string& path) {
 }
 
 std::string sh(const std::string& script) {
-  std::map<std::string, std::string> env = {{"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"}};
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"}};
   ProcessResult r = runProcess({"/bin/sh", "-c", script}, env);
   return r.status == 0 ? std::string() : "exit " + std::to_string(r.status) + ": " + r.out + r.err;
 }
@@ -52,7 +53,8 @@ struct OwnDocker {
   std::string dir;
   ~OwnDocker() {
     if (dir.empty()) return;
-    sh(std::string(KLUMO_SOURCE_DIR) + "/tools/start-docker stop " + shellQuote(dir) + " && rm -rf " + shellQuote(dir));
+    sh(std::string(KLUMO_SOURCE_DIR) + "/tools/start-docker stop " + shellQuote(dir) +
+       " && rm -rf " + shellQuote(dir));
   }
 };
 
@@ -106,22 +108,31 @@ bool dockerRequired() {
 
 std::string importImage(const DockerEnv& d, const std::string& name, size_t size) {
   size_t colon = name.rfind(':');
-  std::string repo = name.substr(0, colon), tag = colon == std::string::npos ? "latest" : name.substr(colon + 1);
+  std::string repo = name.substr(0, colon),
+              tag = colon == std::string::npos ? "latest" : name.substr(colon + 1);
   std::string script =
       "set -e; t=$(mktemp -d); trap 'rm -rf \"$t\"' EXIT; mkdir \"$t/root\"; "
-      "printf '%s\\n' " + shellQuote(name) + " > \"$t/root/name\"; "
-      "head -c " + std::to_string(size) + " /dev/urandom > \"$t/root/blob\"; "
+      "printf '%s\\n' " +
+      shellQuote(name) +
+      " > \"$t/root/name\"; "
+      "head -c " +
+      std::to_string(size) +
+      " /dev/urandom > \"$t/root/blob\"; "
       "tar c -C \"$t/root\" . > \"$t/image.tar\"; "
-      "out=$(curl -sS --fail-with-body --unix-socket " + shellQuote(d.socket) +
+      "out=$(curl -sS --fail-with-body --unix-socket " +
+      shellQuote(d.socket) +
       " -X POST -H 'Content-Type: application/x-tar' --data-binary @\"$t/image.tar\" "
-      "\"http://docker/v1.20/images/create?fromSrc=-&repo=" + repo + "&tag=" + tag + "\"); "
+      "\"http://docker/v1.20/images/create?fromSrc=-&repo=" +
+      repo + "&tag=" + tag +
+      "\"); "
       "case $out in *error*) echo \"$out\"; exit 1;; esac";
   return sh(script);
 }
 
 bool engineHasImage(const DockerEnv& d, const std::string& name) {
   return sh("curl -sf -o /dev/null --unix-socket " + shellQuote(d.socket) + " " +
-            shellQuote("http://docker/v1.20/images/" + name + "/json")).empty();
+            shellQuote("http://docker/v1.20/images/" + name + "/json"))
+      .empty();
 }
 
 void removeImage(const DockerEnv& d, const std::string& name) {
@@ -131,8 +142,9 @@ void removeImage(const DockerEnv& d, const std::string& name) {
 
 std::string registryTags(const DockerEnv& d, const std::string& repository) {
   std::string file = "/tmp/klumo-tags." + std::to_string(getpid());
-  std::string err = sh("curl -s -u " + shellQuote("__KEVONCTL_PULL__:" + d.token) + " -o " + file + " " +
-                       shellQuote("http://" + d.registry + "/v2/" + repository + "/tags/list"));
+  std::string err =
+      sh("curl -s -u " + shellQuote("__KEVONCTL_PULL__:" + d.token) + " -o " + file + " " +
+         shellQuote("http://" + d.registry + "/v2/" + repository + "/tags/list"));
   std::string body = readFile(file);
   std::remove(file.c_str());
   if (!err.empty() || body.find("\"tags\"") == std::string::npos) return "";

@@ -13,8 +13,8 @@ namespace klumo::testing {
 struct DockerEnv {
   std::string dockerHost;  // unix:///.../docker.sock
   std::string socket;
-  std::string registry;    // 127.0.0.1:PORT
-  std::string tokenFile;   // the registry password of both registry users
+  std::string registry;   // 127.0.0.1:PORT
+  std::string tokenFile;  // the registry password of both registry users
   std::string token;
 };
 
@@ -42,12 +42,11 @@ std::string registryTags(const DockerEnv& d, const std::string& repository);
 
 // Skips the test (or fails it where the Engine must run) when the Engine and
 // registry are not available; otherwise binds `var` to them.
-#define KLUMO_REQUIRE_DOCKER(var)                                       \
-  std::string var##Reason;                                              \
-  const ::klumo::testing::DockerEnv* var##Ptr =                         \
-      ::klumo::testing::sharedDocker(var##Reason);                      \
-  if (var##Ptr == nullptr) {                                            \
-    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason;      \
-    GTEST_SKIP() << var##Reason;                                        \
-  }                                                                     \
+#define KLUMO_REQUIRE_DOCKER(var)                                                            \
+  std::string var##Reason;                                                                   \
+  const ::klumo::testing::DockerEnv* var##Ptr = ::klumo::testing::sharedDocker(var##Reason); \
+  if (var##Ptr == nullptr) {                                                                 \
+    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason;                           \
+    GTEST_SKIP() << var##Reason;                                                             \
+  }                                                                                          \
   const ::klumo::testing::DockerEnv& var = *var##Ptr

@@ -102,15 +102,14 @@ FakeController::FakeController() : server_(std::make_unique<Server>()) {
     }
     if (stub->chunked_) {
       std::string body = stub->body_;
-      res.set_chunked_content_provider(
-          contentType, [body](size_t offset, httplib::DataSink& sink) {
-            if (offset < body.size()) {
-              sink.write(body.data() + offset, body.size() - offset);
-            } else {
-              sink.done();
-            }
-            return true;
-          });
+      res.set_chunked_content_provider(contentType, [body](size_t offset, httplib::DataSink& sink) {
+        if (offset < body.size()) {
+          sink.write(body.data() + offset, body.size() - offset);
+        } else {
+          sink.done();
+        }
+        return true;
+      });
     } else {
       res.set_content(stub->body_, contentType);
     }
@@ -174,7 +173,8 @@ void FakeController::verify() {
   for (const auto& u : unexpected_) ADD_FAILURE() << "fake controller: unexpected request " << u;
   unexpected_.clear();
   for (auto& s : stubs_) {
-    if (!s->used_) ADD_FAILURE() << "fake controller: stub not used: " << s->method_ << " " << s->target_;
+    if (!s->used_)
+      ADD_FAILURE() << "fake controller: stub not used: " << s->method_ << " " << s->target_;
   }
   stubs_.clear();
 }

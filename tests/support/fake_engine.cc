@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <strings.h>
 
 namespace klumo::testing {
 
@@ -74,7 +74,8 @@ FakeEngine::FakeEngine(std::string socketPath) : socketPath_(std::move(socketPat
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
-    if (socketPath_.size() >= sizeof(addr.sun_path)) throw std::runtime_error("socket path too long");
+    if (socketPath_.size() >= sizeof(addr.sun_path))
+      throw std::runtime_error("socket path too long");
     std::strcpy(addr.sun_path, socketPath_.c_str());
     ::unlink(socketPath_.c_str());
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
@@ -184,7 +185,8 @@ void FakeEngine::serve(int fd) {
     while (lineEnd != std::string::npos) {
       size_t start = lineEnd + 2;
       lineEnd = head.find("\r\n", start);
-      std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+      std::string line =
+          head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
       size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
       std::string value = line.substr(colon + 1);

@@ -18,7 +18,7 @@ namespace klumo::testing {
 
 struct EngineRequest {
   std::string method;
-  std::string target;  // raw path and query as sent
+  std::string target;                                        // raw path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;  // in order received
   std::string body;
 

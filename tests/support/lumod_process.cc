@@ -83,9 +83,9 @@ bool LumodProcess::launch(const std::string& listen) {
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, logFd, 2);
-  std::vector<std::string> args = {lumodPath(), "--listen", listen, "--state", stateDir_,
-                                   "--users", usersPath_, "--settle-ms",
-                                   std::to_string(options_.settleMs)};
+  std::vector<std::string> args = {lumodPath(), "--listen",    listen,
+                                   "--state",   stateDir_,     "--users",
+                                   usersPath_,  "--settle-ms", std::to_string(options_.settleMs)};
   args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
   std::vector<char*> cargs;
   for (auto& a : args) cargs.push_back(a.data());
@@ -134,9 +134,14 @@ bool LumodProcess::restart() {
 }
 
 LumodProcess::LumodProcess(LumodProcess&& o) noexcept
-    : options_(std::move(o.options_)), dir_(std::move(o.dir_)), stateDir_(std::move(o.stateDir_)),
-      logPath_(std::move(o.logPath_)), usersPath_(std::move(o.usersPath_)),
-      failure_(std::move(o.failure_)), pid_(o.pid_), port_(o.port_) {
+    : options_(std::move(o.options_)),
+      dir_(std::move(o.dir_)),
+      stateDir_(std::move(o.stateDir_)),
+      logPath_(std::move(o.logPath_)),
+      usersPath_(std::move(o.usersPath_)),
+      failure_(std::move(o.failure_)),
+      pid_(o.pid_),
+      port_(o.port_) {
   o.pid_ = -1;
 }
 

@@ -12,7 +12,6 @@
 #include <sys/types.h>
 
 #include <csignal>
-
 #include <map>
 #include <memory>
 #include <string>

@@ -22,8 +22,8 @@ struct CliRun {
   CliRun() = default;
 
   std::string argv0 = "klumoctl";
-  std::vector<std::string> args;             // the words after argv[0]
-  std::map<std::string, std::string> env;    // the whole environment
+  std::vector<std::string> args;           // the words after argv[0]
+  std::map<std::string, std::string> env;  // the whole environment
   std::string stdinText;
   bool stdinIsTerminal = false;
   bool stdoutIsTerminal = false;

@@ -132,8 +132,10 @@ ProcessResult runOnTerminals(std::vector<std::string> argv,
   struct termios raw {};
   cfmakeraw(&raw);
   int outMaster, outSlave, errMaster, errSlave;
-  if (openpty(&outMaster, &outSlave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
-  if (openpty(&errMaster, &errSlave, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+  if (openpty(&outMaster, &outSlave, nullptr, &raw, nullptr) != 0)
+    throw std::runtime_error("openpty");
+  if (openpty(&errMaster, &errSlave, nullptr, &raw, nullptr) != 0)
+    throw std::runtime_error("openpty");
   ExecArgs exec(std::move(argv), env);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");

@@ -1,8 +1,7 @@
 // The console-start check of the real program: klumoctl.exe started the way
 // the desktop starts it (a console of its own), and detached (no console).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -24,7 +23,8 @@ std::string slurp(const std::wstring& path) {
   std::string out;
   char buf[4096];
   DWORD n = 0;
-  while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+    out.append(buf, n);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   return out;
 }
@@ -33,10 +33,13 @@ std::string slurp(const std::wstring& path) {
 // its standard output and error going to files.
 Ran start(DWORD flags, const std::wstring& args) {
   testing::TempDir tmp;
-  std::wstring outPath = os::windows::toWide(tmp.path() + "/out"), errPath = os::windows::toWide(tmp.path() + "/err");
+  std::wstring outPath = os::windows::toWide(tmp.path() + "/out"),
+               errPath = os::windows::toWide(tmp.path() + "/err");
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           0, nullptr);
+  HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -48,7 +51,8 @@ Ran start(DWORD flags, const std::wstring& args) {
   PROCESS_INFORMATION pi{};
   Ran r;
   ULONGLONG begin = GetTickCount64();
-  EXPECT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, &pi));
+  EXPECT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                             nullptr, &si, &pi));
   WaitForSingleObject(pi.hProcess, 60000);
   r.seconds = static_cast<double>(GetTickCount64() - begin) / 1000;
   GetExitCodeProcess(pi.hProcess, &r.status);
@@ -65,7 +69,8 @@ TEST(ConsoleStart, FromTheDesktopTheProgramOnlySaysWhereToRunIt) {
   Ran r = start(CREATE_NEW_CONSOLE, L"--version");
   EXPECT_EQ(r.status, 1u);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
+  EXPECT_EQ(r.err,
+            "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
   EXPECT_GE(r.seconds, 4.9);
 }
 

@@ -2,13 +2,11 @@
 // named pipe of the test's own: version check, tag, the push stream, remove.
 #include <winsock2.h>
 // after winsock2.h
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,7 +32,8 @@ class PipeEngine {
   ~PipeEngine() {
     stop_ = true;
     // A last connection wakes the server from its wait.
-    HANDLE h = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     thread_.join();
   }
@@ -50,13 +49,17 @@ class PipeEngine {
   }
   static std::string answer(const std::string& line) {
     auto reply = [](const std::string& status, const std::string& body) {
-      return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+      return "HTTP/1.1 " + status +
+             "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
              std::to_string(body.size()) + "\r\n\r\n" + body;
     };
-    if (line.rfind("GET /v1.20/version ", 0) == 0) return reply("200 OK", R"({"Version":"1.13.1","ApiVersion":"1.26"})");
+    if (line.rfind("GET /v1.20/version ", 0) == 0)
+      return reply("200 OK", R"({"Version":"1.13.1","ApiVersion":"1.26"})");
     if (line.rfind("POST /v1.20/images/app/tag?", 0) == 0) return reply("201 Created", "");
     if (line.rfind("POST /v1.20/images/reg.example/app/push?tag=1.0 ", 0) == 0) {
-      return reply("200 OK", "{\"status\":\"Pushing\",\"id\":\"abc\"}\r\n{\"status\":\"1.0: digest: sha256:0 size: 1\"}\r\n");
+      return reply("200 OK",
+                   "{\"status\":\"Pushing\",\"id\":\"abc\"}\r\n{\"status\":\"1.0: digest: sha256:0 "
+                   "size: 1\"}\r\n");
     }
     if (line.rfind("DELETE /v1.20/images/reg.example/app:1.0?noprune=1 ", 0) == 0) {
       return reply("200 OK", R"([{"Untagged":"reg.example/app:1.0"}])");
@@ -75,7 +78,8 @@ class PipeEngine {
       std::string got;
       char buf[4096];
       DWORD n = 0;
-      while (got.find("\r\n\r\n") == std::string::npos && ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) {
+      while (got.find("\r\n\r\n") == std::string::npos &&
+             ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) {
         got.append(buf, n);
       }
       std::string line = got.substr(0, got.find("\r\n"));
@@ -114,7 +118,9 @@ TEST(NamedPipeEngine, VersionTagPushStreamAndRemoveOverThePipe) {
   auto stream = client.value->ImagePush(ctx, "reg.example/app:1.0", "e30=");
   ASSERT_TRUE(stream.ok()) << stream.err.text();
   auto body = http::readAll(*stream.value);
-  EXPECT_EQ(body.value, "{\"status\":\"Pushing\",\"id\":\"abc\"}\r\n{\"status\":\"1.0: digest: sha256:0 size: 1\"}\r\n");
+  EXPECT_EQ(body.value,
+            "{\"status\":\"Pushing\",\"id\":\"abc\"}\r\n{\"status\":\"1.0: digest: sha256:0 size: "
+            "1\"}\r\n");
   stream.value->Close();
   EXPECT_FALSE(client.value->ImageRemove(ctx, "reg.example/app:1.0"));
   auto seen = engine.requests();
@@ -137,7 +143,8 @@ std::string askOverLoopback(const std::string& address) {
   addr.sin_port = htons(static_cast<u_short>(std::stoi(address.substr(address.find(':') + 1))));
   std::string got;
   if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string req = "GET /v1.20/version HTTP/1.1\r\nHost: docker\r\nConnection: close\r\n\r\n";
+    const std::string req =
+        "GET /v1.20/version HTTP/1.1\r\nHost: docker\r\nConnection: close\r\n\r\n";
     send(s, req.data(), static_cast<int>(req.size()), 0);
     char buf[4096];
     for (int n; (n = recv(s, buf, sizeof buf, 0)) > 0;) got.append(buf, n);
@@ -166,12 +173,15 @@ TEST(PipeRelay, OnlyThisProcessReachesThePipe) {
 
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=PipeRelayPeer.AnotherProcessIsRefused";
-  SetEnvironmentVariableW(L"KLUMO_RELAY_ADDRESS", std::wstring(address.begin(), address.end()).c_str());
+  std::wstring command =
+      L"\"" + std::wstring(self) + L"\" --gtest_filter=PipeRelayPeer.AnotherProcessIsRefused";
+  SetEnvironmentVariableW(L"KLUMO_RELAY_ADDRESS",
+                          std::wstring(address.begin(), address.end()).c_str());
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
   SetEnvironmentVariableW(L"KLUMO_RELAY_ADDRESS", nullptr);
   WaitForSingleObject(pi.hProcess, 60000);
   DWORD status = 1;

@@ -1,8 +1,7 @@
 // The Windows calls behind the platform layer, checked against the system
 // itself (GetFileAttributesW, SetEnvironmentVariableW).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

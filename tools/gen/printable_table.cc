@@ -2,7 +2,8 @@
 // printable in the sense of quoting (letters, marks, numbers, punctuation,
 // symbols; the ASCII space is handled by the caller). Generated once from the
 // system's ICU so the program itself needs no Unicode library at run time.
-//   g++ -std=c++20 tools/gen/printable_table.cc -licuuc -o /tmp/gen && /tmp/gen > src/text/printable_table.inc
+//   g++ -std=c++20 tools/gen/printable_table.cc -licuuc -o /tmp/gen && /tmp/gen >
+//   src/text/printable_table.inc
 #include <unicode/uchar.h>
 
 #include <cstdio>

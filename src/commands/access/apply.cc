@@ -15,9 +15,10 @@ Error applyRun(Session& s, cli::Command&, const Args& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newApplyCmd(Session& s) {
-  return newCommand(s, "apply <evon>", "Request access permission to the evon app from others (or 3rd party evon service).", [&s](cli::Command& cmd, const Args& args) {
-    return applyRun(s, cmd, args);
-  });
+  return newCommand(
+      s, "apply <evon>",
+      "Request access permission to the evon app from others (or 3rd party evon service).",
+      [&s](cli::Command& cmd, const Args& args) { return applyRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -15,9 +15,8 @@ Error unApplyRun(Session& s, cli::Command&, const Args& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newUnApplyCmd(Session& s) {
-  return newCommand(s, "unapply <evon>", "Revoke access permission to the evon app.", [&s](cli::Command& cmd, const Args& args) {
-    return unApplyRun(s, cmd, args);
-  });
+  return newCommand(s, "unapply <evon>", "Revoke access permission to the evon app.",
+                    [&s](cli::Command& cmd, const Args& args) { return unApplyRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -36,9 +36,10 @@ Error historyRun(Session& s, const deployArgs& a, const Args& args) {
     Result<std::vector<api::Deployment>> list = c.client->ListDeployments(c.ctx, evon);
     if (!list.ok()) return c.rpcFailure(list.err);
     if (list.value.empty()) {
-      s.logger.print(fmt::format(
-          "please run `{} deploy <evon> <verstr> --region <region> --expect <num>` to deploy one version\n",
-          s.cmdName()));
+      s.logger.print(
+          fmt::format("please run `{} deploy <evon> <verstr> --region <region> --expect <num>` to "
+                      "deploy one version\n",
+                      s.cmdName()));
       return Error();
     }
     deploySortByTime(list.value);
@@ -67,11 +68,13 @@ Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args
   const std::string& evon = args[0];
   if (args.size() == 1) {
     return newEvonCliError(
-        kErrUsage, fmt::format("Missing version number, run `{} version {}` to find one", s.cmdName(), evon));
+        kErrUsage,
+        fmt::format("Missing version number, run `{} version {}` to find one", s.cmdName(), evon));
   }
   if (a.region.empty()) {
-    return newEvonCliError(kErrUsage,
-                           fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
+    return newEvonCliError(
+        kErrUsage,
+        fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
   }
   if (!hasExpectWord(s.env.args)) return newEvonCliError(kErrUsage, "Missing `--expect <num>`.");
   const ReqClient& c = rc.value;
@@ -80,9 +83,10 @@ Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args
       c.client->CreateDeployment(c.ctx, evon, api::DeploymentArgs{version, a.region, a.expect});
   if (!ret.ok()) return c.rpcFailure(ret.err);
   s.logger.print("Deploy success");
-  s.logger.print(fmt::format("Please run `{} deploy {} --id {}` to view you deploy\n", s.cmdName(), evon,
-                             ret.value.DeploymentID));
-  s.logger.print(fmt::format("Please run `{} release {} {} -d` to view you release\n", s.cmdName(), evon, version));
+  s.logger.print(fmt::format("Please run `{} deploy {} --id {}` to view you deploy\n", s.cmdName(),
+                             evon, ret.value.DeploymentID));
+  s.logger.print(fmt::format("Please run `{} release {} {} -d` to view you release\n", s.cmdName(),
+                             evon, version));
   return Error();
 }
 
@@ -90,15 +94,15 @@ Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args
 
 std::unique_ptr<cli::Command> newDeployCmd(Session& s) {
   auto a = std::make_shared<deployArgs>();
-  auto cmd = newCommand(s, "deploy", "List deploys or resize a running deploy.",
-                        [&s, a](cli::Command& c, const Args& args) {
-                          return deployRun(s, *a, c, args);
-                        });
+  auto cmd =
+      newCommand(s, "deploy", "List deploys or resize a running deploy.",
+                 [&s, a](cli::Command& c, const Args& args) { return deployRun(s, *a, c, args); });
   cmd->suggestFor = {"history"};
-  cmd->example = alignedExample(s,
-                                "klumoctl deploy <evon> --all\n"
-                                "klumoctl deploy <evon> --id <deployment_id>\n"
-                                "klumoctl deploy <evon> <verstr> --region <region> --expect <num>\n");
+  cmd->example =
+      alignedExample(s,
+                     "klumoctl deploy <evon> --all\n"
+                     "klumoctl deploy <evon> --id <deployment_id>\n"
+                     "klumoctl deploy <evon> <verstr> --region <region> --expect <num>\n");
   cmd->flags().addSwitch(&a->all, "all", 'a', false, "");
   cmd->flags().addText(&a->id, "id", 'i', "", "");
   cmd->flags().addText(&a->region, "region", 'r', "", "");

@@ -42,8 +42,10 @@ Result<std::shared_ptr<docker::EngineClient>> obtainDockerCli(const Env& env) {
   if (host.empty()) host = docker::kDefaultDockerHost;
   http::Header headers;
   headers.Set("User-Agent", "engine-api-cli-1.0");
-  Result<std::shared_ptr<docker::EngineClient>> client = docker::EngineClient::New(host, "1.20", headers);
-  if (!client.ok()) return newError("dockerclient.NewClient error: " + text::quote(client.err.text()));
+  Result<std::shared_ptr<docker::EngineClient>> client =
+      docker::EngineClient::New(host, "1.20", headers);
+  if (!client.ok())
+    return newError("dockerclient.NewClient error: " + text::quote(client.err.text()));
   return client;
 }
 
@@ -58,11 +60,13 @@ Error checkDockerDaemonVersion(const std::string& version) {
   }
   bool tooOld = numbers[0] < 1 || (numbers.size() >= 2 && numbers[0] == 1 && numbers[1] < 12);
   if (!tooOld) return Error();
-  return newEvonCliError(kErrLocal, "Docker version " + version + " not supported, please upgrade to at least 1.12");
+  return newEvonCliError(
+      kErrLocal, "Docker version " + version + " not supported, please upgrade to at least 1.12");
 }
 
 Error silentDaemonOr(const Error& err) {
-  if (err.text().find(ContextError(true).text()) != std::string::npos) return newError(kDaemonSilent);
+  if (err.text().find(ContextError(true).text()) != std::string::npos)
+    return newError(kDaemonSilent);
   return err;
 }
 

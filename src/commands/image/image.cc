@@ -28,9 +28,9 @@ Error listImageRun(Session& s, cli::Command&, const Args&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> newListImageCmd(Session& s) {
-  return newCommand(s, "image", "List docker images that have been uploaded.", [&s](cli::Command& cmd, const Args& args) {
-    return listImageRun(s, cmd, args);
-  });
+  return newCommand(
+      s, "image", "List docker images that have been uploaded.",
+      [&s](cli::Command& cmd, const Args& args) { return listImageRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

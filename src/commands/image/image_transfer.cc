@@ -1,10 +1,10 @@
 #include "commands/image/image_transfer.h"
 
 #include "api/client.h"
-#include "os/stdio.h"
 #include "commands/image/engine_preflight.h"
 #include "docker/image_name.h"
 #include "docker/progress_display.h"
+#include "os/stdio.h"
 #include "shell/errors.h"
 #include "shell/session.h"
 #include "xlog/xlog.h"
@@ -15,7 +15,8 @@ ImageTransfer::~ImageTransfer() {
   if (ctx) ctx->cancel();
 }
 
-Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std::vector<std::string>& args,
+Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s,
+                                                          const std::vector<std::string>& args,
                                                           const std::string& scope,
                                                           const std::string& usage) {
   Result<ReqClient> req = obtainReqClient(s);

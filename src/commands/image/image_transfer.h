@@ -13,9 +13,9 @@
 #include "api/records.h"
 #include "base/context.h"
 #include "base/error.h"
-#include "os/interrupt_watcher.h"
 #include "docker/engine_client.h"
 #include "http/body.h"
+#include "os/interrupt_watcher.h"
 #include "shell/endpoints.h"
 
 namespace klumo::commands {
@@ -38,7 +38,8 @@ struct ImageTransfer {
 // Runs the steps up to the Engine request for the image named by the one
 // positional argument, with `scope` "push" or "pull"; `usage` is the usage
 // message for a wrong number of arguments.
-Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s, const std::vector<std::string>& args,
+Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s,
+                                                          const std::vector<std::string>& args,
                                                           const std::string& scope,
                                                           const std::string& usage);
 

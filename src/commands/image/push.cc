@@ -32,7 +32,8 @@ Error tagDockerImage(const Ctx& ctx, docker::EngineClient& engine, const std::st
   std::string image = source;
   if (!isId) {
     if (images.value.empty()) {
-      return newError("Invalid docker image name " + text::quote(lookup) + " , run `docker images` to find one.");
+      return newError("Invalid docker image name " + text::quote(lookup) +
+                      " , run `docker images` to find one.");
     }
     if (images.value.size() > 1) {
       return newError(
@@ -49,12 +50,14 @@ Error tagDockerImage(const Ctx& ctx, docker::EngineClient& engine, const std::st
 void removeTaggedImage(Session& s, ImageTransfer& t) {
   Error err = t.engine->ImageRemove(t.ctx, t.token.ImageName);
   if (!err) return;
-  writeStdLogLine(s.env, "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
-                             t.token.ImageName + " ` ");
+  writeStdLogLine(
+      s.env, "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
+                 t.token.ImageName + " ` ");
 }
 
 Error pushImageRun(Session& s, cli::Command&, const Args& args) {
-  Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(s, args, "push", "Missing docker image name, run `docker images` to find one.");
+  Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(
+      s, args, "push", "Missing docker image name, run `docker images` to find one.");
   if (!started.ok()) return started.err;
   ImageTransfer& t = *started.value;
   const std::string& target = t.token.ImageName;
@@ -67,20 +70,22 @@ Error pushImageRun(Session& s, cli::Command&, const Args& args) {
   } cleanUp{s, t};
 
   TransferOutcome out = transferImage(s, [&] {
-    return t.engine->ImagePush(t.ctx, target, docker::genDockerAuth(t.token.Token, t.token.RegistryAddress));
+    return t.engine->ImagePush(t.ctx, target,
+                               docker::genDockerAuth(t.token.Token, t.token.RegistryAddress));
   });
   if (out.requestErr) return out.requestErr;
   if (out.streamErr) return newError("Image push error: " + out.streamErr.text() + "\n");
-  s.logger.print("Push image succeed, total time elapsed " + text::durationString(out.elapsed) + ", run `" +
-                 s.cmdName() + " image` to view the image.\n");
+  s.logger.print("Push image succeed, total time elapsed " + text::durationString(out.elapsed) +
+                 ", run `" + s.cmdName() + " image` to view the image.\n");
   return Error();
 }
 
 }  // namespace
 
 std::unique_ptr<cli::Command> newPushImageCmd(Session& s) {
-  auto cmd = newCommand(s, "push <image>", "Push a docker image to register the kelto evon repository.",
-                        [&s](cli::Command& c, const Args& args) { return pushImageRun(s, c, args); });
+  auto cmd =
+      newCommand(s, "push <image>", "Push a docker image to register the kelto evon repository.",
+                 [&s](cli::Command& c, const Args& args) { return pushImageRun(s, c, args); });
   cmd->example = indentedExample(s, "klumoctl push ubuntu:14.04");
   return cmd;
 }

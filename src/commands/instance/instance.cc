@@ -32,7 +32,8 @@ Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& 
     narrow = {a.region, a.release};
   }
   const ReqClient& c = rc.value;
-  Result<std::vector<api::EvonsInstancesListRet>> groups = c.client->GetEvonInstances(c.ctx, args[0], narrow);
+  Result<std::vector<api::EvonsInstancesListRet>> groups =
+      c.client->GetEvonInstances(c.ctx, args[0], narrow);
   if (!groups.ok()) return c.rpcFailure(groups.err);
   s.logger.print(instanceTable(groups.value, text::Zone::fromTZ(s.env.lookupEnv("TZ"))));
   return Error();
@@ -42,10 +43,9 @@ Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& 
 
 std::unique_ptr<cli::Command> newInstanceCmd(Session& s) {
   auto a = std::make_shared<instanceArgs>();
-  auto cmd = newCommand(s, "instance <evon>", "List instances.",
-                        [&s, a](cli::Command& c, const Args& args) {
-                          return instanceRun(s, *a, c, args);
-                        });
+  auto cmd = newCommand(
+      s, "instance <evon>", "List instances.",
+      [&s, a](cli::Command& c, const Args& args) { return instanceRun(s, *a, c, args); });
   cmd->example = alignedExample(s,
                                 "klumoctl instance <evon> --all\n"
                                 "klumoctl instance <evon> --region <region>\n"

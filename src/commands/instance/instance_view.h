@@ -13,6 +13,7 @@ namespace klumo::commands {
 // per instance with its creation time in the long form (`local` names the
 // zone whose abbreviation an offset of its own gets), and an empty line that
 // ends the group's columns. No group at all gives one empty line.
-std::string instanceTable(const std::vector<api::EvonsInstancesListRet>& groups, const text::Zone& local);
+std::string instanceTable(const std::vector<api::EvonsInstancesListRet>& groups,
+                          const text::Zone& local);
 
 }  // namespace klumo::commands

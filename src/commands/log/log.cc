@@ -43,11 +43,13 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   if (!rc.ok()) return rc.err;
   if (Error err = isEvonAppAvailable(s, args)) return err;
   if (args.size() == 1) {
-    return newEvonCliError(kErrUsage, "Missing version number, please provide a version number like `v1`");
+    return newEvonCliError(kErrUsage,
+                           "Missing version number, please provide a version number like `v1`");
   }
   if (a.region.empty()) {
-    return newEvonCliError(kErrUsage,
-                           fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
+    return newEvonCliError(
+        kErrUsage,
+        fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
   }
   api::LogSearchArgs search = a.search;
   search.Size = std::to_string(a.size);
@@ -70,8 +72,9 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
 
 std::unique_ptr<cli::Command> newLogCmd(Session& s) {
   auto a = std::make_shared<logArg>();
-  auto cmd = newCommand(s, "log <evon> <release>", "Search evon's logs.",
-                        [&s, a](cli::Command& c, const Args& args) { return logRun(s, *a, c, args); });
+  auto cmd =
+      newCommand(s, "log <evon> <release>", "Search evon's logs.",
+                 [&s, a](cli::Command& c, const Args& args) { return logRun(s, *a, c, args); });
   cmd->example = alignedExample(s,
                                 "klumoctl log <evon> <version> --region z0 --from 20161014032207\n"
                                 "klumoctl log <evon> <version> --region z0 --keyword ERROR\n"
@@ -79,7 +82,8 @@ std::unique_ptr<cli::Command> newLogCmd(Session& s) {
                                 "klumoctl log <evon> <version> --region z0 --type 0\n"
                                 "klumoctl log <evon> <version> --region z0 --show detail\n");
   cli::FlagSet& f = cmd->flags();
-  f.addText(&a->search.From, "from", 0, "", "format: [<year><mont><day>hour><min>]. e.g. 201610170000");
+  f.addText(&a->search.From, "from", 0, "",
+            "format: [<year><mont><day>hour><min>]. e.g. 201610170000");
   f.addText(&a->search.To, "to", 0, "", "format: [<year><mont><day>hour><min>]. e.g. 201610180000");
   f.addText(&a->search.InstanceID, "instance_id", 0, "", "");
   f.addText(&a->search.Keyword, "keyword", 'k', "", "e.g. ERROR");

@@ -43,9 +43,7 @@ const text::JsonFrame& bunyanFrame(int64_t level) {
 void appendLine(std::string& t, LogForm form, const api::LogLine& r, text::JsonWriter& writer,
                 api::Record& record) {
   switch (form) {
-    case LogForm::Simple:
-      t += r.Message;
-      break;
+    case LogForm::Simple: t += r.Message; break;
     case LogForm::Detail:
       t += "timestamp=";
       t += r.Timestamp;
@@ -65,7 +63,8 @@ void appendLine(std::string& t, LogForm form, const api::LogLine& r, text::JsonW
       text::appendJson(t, writer, record);
       break;
     case LogForm::Bunyan: {
-      const text::recordBunyan b = text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type);
+      const text::recordBunyan b =
+          text::recode_bunyan(r.InstanceID, r.Message, r.Timestamp, r.Type);
       if (!bunyanFrame(b.Level).appendPlain(t, {b.InstanceID, b.Message, b.Timestamp, b.Type})) {
         text::appendJson(t, writer, b);
       }
@@ -79,14 +78,12 @@ void appendLine(std::string& t, LogForm form, const api::LogLine& r, text::JsonW
 // every control character, so its lines never do.
 bool needsAligning(const api::LogLine& r, LogForm form) {
   switch (form) {
-    case LogForm::Simple:
-      return text::needsAligning(r.Message);
+    case LogForm::Simple: return text::needsAligning(r.Message);
     case LogForm::Detail:
       return text::needsAligning(r.Message) || text::needsAligning(r.Timestamp) ||
              text::needsAligning(r.Type) || text::needsAligning(r.InstanceID);
     case LogForm::Json:
-    case LogForm::Bunyan:
-      break;
+    case LogForm::Bunyan: break;
   }
   return false;
 }
@@ -98,7 +95,8 @@ std::size_t sizeOf(const api::LogLine* first, const api::LogLine* last, LogForm 
   std::size_t size = 0;
   for (const api::LogLine* r = first; r != last; ++r) {
     size += r->Message.size() + 1;
-    if (form != LogForm::Simple) size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
+    if (form != LogForm::Simple)
+      size += r->InstanceID.size() + r->Timestamp.size() + r->Type.size() + 100;
   }
   return size;
 }
@@ -163,7 +161,8 @@ void LogTextBuilder::reset() {
 
 std::string LogTextBuilder::finish() && {
   if (!any_) return "\n";
-  if (!toAlign_.empty()) t_ += alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_);
+  if (!toAlign_.empty())
+    t_ += alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_);
   return std::move(t_);
 }
 

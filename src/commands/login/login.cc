@@ -34,8 +34,8 @@ void printIntroduction(Session& s) {
 // space) or typed with an input method (an ideographic space).
 bool isWhiteSpace(char32_t r) {
   return (r >= 0x09 && r <= 0x0D) || r == 0x20 || r == 0x85 || r == 0xA0 || r == 0x1680 ||
-         (r >= 0x2000 && r <= 0x200A) || r == 0x2028 || r == 0x2029 || r == 0x202F ||
-         r == 0x205F || r == 0x3000;
+         (r >= 0x2000 && r <= 0x200A) || r == 0x2028 || r == 0x2029 || r == 0x202F || r == 0x205F ||
+         r == 0x3000;
 }
 
 std::string trimmed(const std::string& v) {
@@ -49,7 +49,8 @@ std::string trimmed(const std::string& v) {
   // last rune.
   while (!s.empty()) {
     std::size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+    while (start > 0 && s.size() - start < 4 &&
+           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
       --start;
     }
     text::DecodedRune d = text::decodeRune(s.substr(start));
@@ -93,8 +94,8 @@ Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
   const shutil::StoreConfig store = storeConfig(s.env);
   const shutil::PropertyBackup previous =
       shutil::BackupProperty(store, kStoreTool, shutil::kDigestAuthProperty);
-  if (Error err = shutil::SaveDigestAuth(store, pair.value.AccessKey, pair.value.SecretKey,
-                                         kStoreTool)) {
+  if (Error err =
+          shutil::SaveDigestAuth(store, pair.value.AccessKey, pair.value.SecretKey, kStoreTool)) {
     return err;
   }
   Result<ReqClient> rc = obtainReqClient(s, CredentialSource::StoreOnly);
@@ -124,11 +125,14 @@ Error loginRun(Session& s, const loginArgs& a, cli::Command&, const Args& args) 
 
 std::unique_ptr<cli::Command> newLoginCmd(Session& s) {
   auto a = std::make_shared<loginArgs>();
-  auto cmd = newCommand(s, "login", "Login your account. You must login before running other commands.",
-                        [&s, a](cli::Command& c, const Args& args) { return loginRun(s, *a, c, args); });
+  auto cmd =
+      newCommand(s, "login", "Login your account. You must login before running other commands.",
+                 [&s, a](cli::Command& c, const Args& args) { return loginRun(s, *a, c, args); });
   cmd->longText =
       "you can login with Access Key and Secret Key:\n"
-      "    " + s.cmdName() + " -u <access key> -p <secret key>\n"
+      "    " +
+      s.cmdName() +
+      " -u <access key> -p <secret key>\n"
       "If you don't provide necessary credentials, a command-line prompt will show for you to "
       "enter your access key and secret key.\n"
       "    ";

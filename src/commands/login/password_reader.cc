@@ -22,14 +22,10 @@ Result<std::string> readAnswer(std::istream& in) {
         if (!answer.empty()) answer.pop_back();
         break;
       case '\r':
-      case '\n':
-        return answer;
-      case 3:
-        return newError("interrupted");
-      case 0:
-        break;
-      default:
-        answer += static_cast<char>(c);
+      case '\n': return answer;
+      case 3: return newError("interrupted");
+      case 0: break;
+      default: answer += static_cast<char>(c);
     }
   }
   return newError("maximum length exceeded");

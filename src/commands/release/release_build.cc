@@ -31,12 +31,8 @@ api::ReleaseArgs releaseArgsOf(const buildArgs& b) {
 
 // What was sent, as read from the spec: the controller answers nothing.
 std::string summaryText(const buildArgs& b) {
-  return "Evon:\t" + b.EvonName +
-         "\n\tVersion:\t" + b.Verstr +
-         "\n\tImage:\t" + b.Image +
-         "\n\tFlavor:\t" + b.Flavor +
-         "\n\tDesc:\t" + b.Desc +
-         "\n\tEnv:\t" + text::json(b.Env);
+  return "Evon:\t" + b.EvonName + "\n\tVersion:\t" + b.Verstr + "\n\tImage:\t" + b.Image +
+         "\n\tFlavor:\t" + b.Flavor + "\n\tDesc:\t" + b.Desc + "\n\tEnv:\t" + text::json(b.Env);
 }
 
 }  // namespace
@@ -64,8 +60,8 @@ Error buildRun(Session& s, const releaseArgs& a) {
 
   s.logger.print("Build success");
   s.logger.print(text::renderIdent(summaryText(spec.value)));
-  s.logger.print("You can also see the release via run `" + s.cmdName() + " release " + spec.value.EvonName +
-                 " -d`\n");
+  s.logger.print("You can also see the release via run `" + s.cmdName() + " release " +
+                 spec.value.EvonName + " -d`\n");
   return Error();
 }
 

@@ -30,7 +30,7 @@ Error buildRun(Session& s, const releaseArgs& a);
 Error evonInfo(Session& s, const ReqClient& c, const std::string& evon, bool detail);
 
 // The release view: one release; with detail, where it runs.
-Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon, const std::string& version,
-                  bool detail);
+Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon,
+                  const std::string& version, bool detail);
 
 }  // namespace klumo::commands

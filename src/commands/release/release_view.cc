@@ -29,21 +29,23 @@ Error evonInfo(Session& s, const ReqClient& c, const std::string& evon, bool det
   if (!detail) {
     Result<api::EvonBrief> brief = c.client->GetEvonInfoBrief(c.ctx, evon);
     if (!brief.ok()) return c.rpcFailure(brief.err);
-    s.logger.print(text::renderIdent(releaseTableText(brief.value.Mode, asReleases(brief.value.Release))));
+    s.logger.print(
+        text::renderIdent(releaseTableText(brief.value.Mode, asReleases(brief.value.Release))));
     s.logger.print(kDetailHint);
     return Error();
   }
   // Where each release runs comes with the evon's detail, for every region.
   Result<api::EvonDetail> full = c.client->GetEvonInfoDetail(c.ctx, evon, "");
   if (!full.ok()) return c.rpcFailure(full.err);
-  s.logger.print(text::renderIdent(releaseTableText(full.value.Mode, asReleases(full.value.ReleaseDetail))));
+  s.logger.print(
+      text::renderIdent(releaseTableText(full.value.Mode, asReleases(full.value.ReleaseDetail))));
   s.logger.print("");
   s.logger.print(text::renderIdent(evonDeploysText(full.value.ReleaseDetail)));
   return Error();
 }
 
-Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon, const std::string& version,
-                  bool detail) {
+Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon,
+                  const std::string& version, bool detail) {
   if (!detail) {
     Result<api::Release> brief = c.client->GetReleaseInfoBrief(c.ctx, evon, version);
     if (!brief.ok()) return c.rpcFailure(brief.err);

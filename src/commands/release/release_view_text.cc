@@ -6,7 +6,9 @@ namespace klumo::commands {
 
 namespace {
 
-std::string envText(const std::optional<api::EnvMap>& env) { return env ? text::json(*env) : std::string(); }
+std::string envText(const std::optional<api::EnvMap>& env) {
+  return env ? text::json(*env) : std::string();
+}
 
 }  // namespace
 
@@ -19,14 +21,17 @@ std::string logPathsText(const std::vector<std::string>& paths) {
   return out + "]";
 }
 
-std::string releaseTableText(const std::string& mode, const std::vector<const api::Release*>& releases) {
+std::string releaseTableText(const std::string& mode,
+                             const std::vector<const api::Release*>& releases) {
   std::string out = "Mode:\t" + mode +
                     "\n\nReleases:\n"
-                    "Version\tImage\tFlavor\tDesc\tHealth Check Path\tHealth Check Timeout\tLogFilePaths\tCtime\tEnv\n";
+                    "Version\tImage\tFlavor\tDesc\tHealth Check Path\tHealth Check "
+                    "Timeout\tLogFilePaths\tCtime\tEnv\n";
   for (const api::Release* r : releases) {
-    out += r->Verstr + '\t' + r->Image + '\t' + r->Flavor + '\t' + r->Desc + '\t' + r->HealthCk.Path + '\t' +
-           std::to_string(r->HealthCk.Timeout) + '\t' + logPathsText(r->LogFilePaths) + '\t' +
-           r->Ctime.formatDateTime() + '\t' + envText(r->Env) + '\n';
+    out += r->Verstr + '\t' + r->Image + '\t' + r->Flavor + '\t' + r->Desc + '\t' +
+           r->HealthCk.Path + '\t' + std::to_string(r->HealthCk.Timeout) + '\t' +
+           logPathsText(r->LogFilePaths) + '\t' + r->Ctime.formatDateTime() + '\t' +
+           envText(r->Env) + '\n';
   }
   return out;
 }
@@ -35,22 +40,18 @@ std::string evonDeploysText(const std::vector<api::ReleaseDetail>& releases) {
   std::string out = "Deploys:\nVersion\tRegion\tExpect\tActual\n";
   for (const api::ReleaseDetail& r : releases) {
     for (const api::Runtime& rt : r.Instances) {
-      out += r.Verstr + '\t' + rt.Region + '\t' + std::to_string(rt.Expect) + '\t' + std::to_string(rt.Actual) + '\n';
+      out += r.Verstr + '\t' + rt.Region + '\t' + std::to_string(rt.Expect) + '\t' +
+             std::to_string(rt.Actual) + '\n';
     }
   }
   return out;
 }
 
 std::string releaseLabelsText(const api::Release& r) {
-  return "Version:\t" + r.Verstr +
-         "\nImage:\t" + r.Image +
-         "\nFlavor:\t" + r.Flavor +
-         "\nDesc:\t" + r.Desc +
-         "\nHealth Check Path:\t" + r.HealthCk.Path +
-         "\nHealth Check Timeout:\t" + std::to_string(r.HealthCk.Timeout) +
-         "\nLogFilePaths:\t" + logPathsText(r.LogFilePaths) +
-         "\nCtime:\t" + r.Ctime.formatDateTime() +
-         "\nEnv:\t" + envText(r.Env);
+  return "Version:\t" + r.Verstr + "\nImage:\t" + r.Image + "\nFlavor:\t" + r.Flavor + "\nDesc:\t" +
+         r.Desc + "\nHealth Check Path:\t" + r.HealthCk.Path + "\nHealth Check Timeout:\t" +
+         std::to_string(r.HealthCk.Timeout) + "\nLogFilePaths:\t" + logPathsText(r.LogFilePaths) +
+         "\nCtime:\t" + r.Ctime.formatDateTime() + "\nEnv:\t" + envText(r.Env);
 }
 
 std::string releaseDeploysText(const std::vector<api::Runtime>& instances) {

@@ -10,7 +10,8 @@
 namespace klumo::commands {
 
 // "Mode:" and the release table of an evon, one row per release.
-std::string releaseTableText(const std::string& mode, const std::vector<const api::Release*>& releases);
+std::string releaseTableText(const std::string& mode,
+                             const std::vector<const api::Release*>& releases);
 
 // "Deploys:" and one row per (release, region) of an evon.
 std::string evonDeploysText(const std::vector<api::ReleaseDetail>& releases);

@@ -15,8 +15,8 @@ Result<std::string> aesBlocks(std::string_view key, std::string_view data, bool 
   AES_KEY schedule;
   auto k = reinterpret_cast<const unsigned char*>(key.data());
   int bits = static_cast<int>(key.size() * 8);
-  if ((encrypt ? AES_set_encrypt_key(k, bits, &schedule) : AES_set_decrypt_key(k, bits, &schedule)) !=
-      0) {
+  if ((encrypt ? AES_set_encrypt_key(k, bits, &schedule)
+               : AES_set_decrypt_key(k, bits, &schedule)) != 0) {
     return newError("cannot prepare the AES cipher");
   }
   std::string out(data.size(), '\0');

@@ -1,13 +1,13 @@
 #include "os/files.h"
 
-#include <cctype>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
+#include "os/huge_pages.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
-
-#include "os/huge_pages.h"
 
 namespace klumo {
 
@@ -14,7 +14,8 @@ void adviseHugePages(void* p, std::size_t n) {
   const std::uintptr_t last = (begin + n) & ~(kHuge - 1);
   if (last <= first) return;
   // Rounding to page boundaries needs the address as a number and back.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // NOLINT(performance-no-int-to-ptr)
+  madvise(reinterpret_cast<void*>(first), last - first,
+          MADV_HUGEPAGE);  // NOLINT(performance-no-int-to-ptr)
 #else
   (void)p;
   (void)n;

@@ -1,7 +1,8 @@
 #include "os/process.h"
 
-#include <climits>
 #include <unistd.h>
+
+#include <climits>
 
 namespace klumo::os {
 

@@ -66,8 +66,8 @@ std::string_view pathSeparators() { return "/\\"; }
 Result<std::string> readFile(const std::string& path) {
   if (isFolder(attributesOf(path))) return pathError("read", path, EISDIR);
   Handle f{CreateFileW(toWide(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", path);
   std::string out;
   bool grew = false;
@@ -87,7 +87,8 @@ void removeStaleTemps(const std::string& path) {
   do {
     std::string name = toUtf8(found.cFileName);
     std::string_view tail = std::string_view(name).substr(std::min(name.size(), base.size() + 4));
-    bool ours = name.size() > base.size() + 4 && name.compare(0, base.size() + 4, base + ".tmp") == 0 &&
+    bool ours = name.size() > base.size() + 4 &&
+                name.compare(0, base.size() + 4, base + ".tmp") == 0 &&
                 tail.find_first_not_of("0123456789") == std::string_view::npos;
     if (ours) DeleteFileW(toWide(folder + "/" + name).c_str());
   } while (FindNextFileW(search, &found));
@@ -202,8 +203,8 @@ Result<std::string> readRegularFile(const std::string& path, const std::string& 
                                     uint64_t limit) {
   if (isFolder(attributesOf(path))) return pathError("read", label, EISDIR);
   Handle f{CreateFileW(toWide(path).c_str(), GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", label);
   if (GetFileType(f.h) != FILE_TYPE_DISK) return newError("read " + label + ": not a regular file");
   LARGE_INTEGER size;

@@ -23,9 +23,7 @@ BCRYPT_ALG_HANDLE hmacSha1() {
   return alg;
 }
 
-PUCHAR bytes(std::string_view s) {
-  return reinterpret_cast<PUCHAR>(const_cast<char*>(s.data()));
-}
+PUCHAR bytes(std::string_view s) { return reinterpret_cast<PUCHAR>(const_cast<char*>(s.data())); }
 
 }  // namespace
 

@@ -31,24 +31,15 @@ ProxySetting systemProxy(const std::string& scheme) {
 
 std::string socketErrorText(long err) {
   switch (err) {
-    case WSAECONNREFUSED:
-      return "connection refused";
-    case WSAETIMEDOUT:
-      return "connection timed out";
-    case WSAENETUNREACH:
-      return "network is unreachable";
-    case WSAEHOSTUNREACH:
-      return "no route to host";
-    case WSAECONNRESET:
-      return "connection reset by peer";
-    case WSAECONNABORTED:
-      return "software caused connection abort";
-    case WSAEADDRNOTAVAIL:
-      return "cannot assign requested address";
-    case WSAEACCES:
-      return "permission denied";
-    default:
-      return "socket error " + std::to_string(err);
+    case WSAECONNREFUSED: return "connection refused";
+    case WSAETIMEDOUT: return "connection timed out";
+    case WSAENETUNREACH: return "network is unreachable";
+    case WSAEHOSTUNREACH: return "no route to host";
+    case WSAECONNRESET: return "connection reset by peer";
+    case WSAECONNABORTED: return "software caused connection abort";
+    case WSAEADDRNOTAVAIL: return "cannot assign requested address";
+    case WSAEACCES: return "permission denied";
+    default: return "socket error " + std::to_string(err);
   }
 }
 

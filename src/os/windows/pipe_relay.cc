@@ -25,7 +25,8 @@ namespace {
 bool pipeIo(HANDLE pipe, bool write, char* buf, DWORD size, DWORD& done) {
   OVERLAPPED ov{};
   ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  BOOL ok = write ? WriteFile(pipe, buf, size, nullptr, &ov) : ReadFile(pipe, buf, size, nullptr, &ov);
+  BOOL ok =
+      write ? WriteFile(pipe, buf, size, nullptr, &ov) : ReadFile(pipe, buf, size, nullptr, &ov);
   if (!ok && GetLastError() != ERROR_IO_PENDING) {
     CloseHandle(ov.hEvent);
     return false;

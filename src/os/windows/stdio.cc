@@ -26,7 +26,8 @@ bool isConsole(HANDLE h) {
 size_t wholeCharacters(std::string_view data) {
   size_t end = data.size();
   size_t back = 0;
-  while (back < 4 && back < end && (static_cast<unsigned char>(data[end - 1 - back]) & 0xC0) == 0x80) {
+  while (back < 4 && back < end &&
+         (static_cast<unsigned char>(data[end - 1 - back]) & 0xC0) == 0x80) {
     ++back;
   }
   if (back == end) return end;

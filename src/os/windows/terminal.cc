@@ -19,8 +19,8 @@ RawInput::RawInput(int fd) {
   }
   // No echo, no line editing, and Ctrl-C read as the byte 3 rather than
   // ending the process, so that the settings always come back.
-  DWORD raw = saved->mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
-                                                ENABLE_PROCESSED_INPUT);
+  DWORD raw = saved->mode &
+              ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
   if (!SetConsoleMode(saved->console, raw)) {
     error_ = "cannot switch the console (error " + std::to_string(GetLastError()) + ")";
     return;

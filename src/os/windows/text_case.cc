@@ -15,7 +15,8 @@ char32_t toUpperRune(char32_t r) {
     in[0] = static_cast<wchar_t>(r);
   }
   wchar_t out[4];
-  int got = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, in, n, out, 4, nullptr, nullptr, 0);
+  int got =
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, in, n, out, 4, nullptr, nullptr, 0);
   // A mapping that changes the length is not a simple one.
   if (got != n) return r;
   if (n == 1) return static_cast<char32_t>(out[0]);

@@ -1,8 +1,7 @@
 #include "os/time_zones.h"
 
-#include <windows.h>
-
 #include <date/tz.h>
+#include <windows.h>
 
 #include <mutex>
 

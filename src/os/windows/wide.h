@@ -13,5 +13,4 @@ std::string toUtf8(std::wstring_view wide);
 // The errno value closest to a GetLastError() code (EIO when none is).
 int errnoOf(unsigned long code);
 
-
 }  // namespace klumo::os::windows

@@ -26,7 +26,8 @@ class ImageE2E : public ::testing::Test {
   void start(const DockerEnv& d, const std::string& tokenFile) {
     docker = &d;
     lumod = std::make_unique<LumodProcess>(LumodProcess::start(
-        {.users = {{"AK", "SK"}}, .extraArgs = {"--registry", d.registry, "--registry-token-file", tokenFile}}));
+        {.users = {{"AK", "SK"}},
+         .extraArgs = {"--registry", d.registry, "--registry-token-file", tokenFile}}));
     ASSERT_TRUE(lumod->ok()) << lumod->failure();
     hosts = home.path() + "/hosts.json";
     std::ofstream(hosts) << R"({"lumo-controller":")" << lumod->url() << R"("})";
@@ -34,7 +35,8 @@ class ImageE2E : public ::testing::Test {
            {"KLUMOCTL_STORE_KEY", kStoreKey},
            {"DOCKER_HOST", d.dockerHost},
            {"PATH", "/usr/bin:/bin"}};
-    shutil::StoreConfig store{[this](const std::string& k) { return env.count(k) ? env[k] : std::string(); }, ""};
+    shutil::StoreConfig store{
+        [this](const std::string& k) { return env.count(k) ? env[k] : std::string(); }, ""};
     ASSERT_FALSE(shutil::SaveDigestAuth(store, "AK", "SK", "klumoctl"));
   }
 
@@ -42,10 +44,14 @@ class ImageE2E : public ::testing::Test {
     args.insert(args.begin(), {LumodProcess::klumoctlPath(), "--hosts_config", hosts});
     return args;
   }
-  ProcessResult klumoctl(std::vector<std::string> args) { return runProcess(argv(std::move(args)), env); }
+  ProcessResult klumoctl(std::vector<std::string> args) {
+    return runProcess(argv(std::move(args)), env);
+  }
 
   // The registry name lumod gives the short name, under the user's namespace.
-  std::string target(const std::string& shortName) const { return docker->registry + "/u1/" + shortName; }
+  std::string target(const std::string& shortName) const {
+    return docker->registry + "/u1/" + shortName;
+  }
 
   void TearDown() override {
     for (const auto& name : cleanup) removeImage(*docker, name);
@@ -68,12 +74,14 @@ TEST_F(ImageE2E, PushThenPull) {
   ProcessResult push = klumoctl({"push", "team/e2e-pushpull:1.0"});
   ASSERT_EQ(push.status, 0) << push.out << push.err;
   EXPECT_EQ(push.err, "");
-  EXPECT_TRUE(std::regex_search(push.out, std::regex("Push image succeed, total time elapsed " + std::string(kDuration) +
-                                                     ", run `[^`]*klumoctl image` to view the image.\n$")))
+  EXPECT_TRUE(std::regex_search(
+      push.out, std::regex("Push image succeed, total time elapsed " + std::string(kDuration) +
+                           ", run `[^`]*klumoctl image` to view the image.\n$")))
       << push.out;
-  EXPECT_NE(push.out.find("The push refers to repository [" + target("e2e-pushpull") + "]"), std::string::npos);
+  EXPECT_NE(push.out.find("The push refers to repository [" + target("e2e-pushpull") + "]"),
+            std::string::npos);
   EXPECT_FALSE(engineHasImage(d, target("e2e-pushpull:1.0")));  // the temporary tag is gone
-  EXPECT_TRUE(engineHasImage(d, "team/e2e-pushpull:1.0"));       // the user's own name stays
+  EXPECT_TRUE(engineHasImage(d, "team/e2e-pushpull:1.0"));      // the user's own name stays
   EXPECT_NE(registryTags(d, "u1/e2e-pushpull").find("\"1.0\""), std::string::npos);
   EXPECT_EQ(push.out.find(d.token), std::string::npos);
 
@@ -97,7 +105,8 @@ TEST_F(ImageE2E, WrongRegistryTokenFailsAndStillRemovesTheTag) {
 
   ProcessResult push = klumoctl({"push", "e2e-wrongtoken:1.0"});
   EXPECT_EQ(push.status, 1) << push.out;
-  EXPECT_TRUE(std::regex_match(push.err, std::regex(std::string(kDate) + "Image push error: .*unauthorized.*\n")))
+  EXPECT_TRUE(std::regex_match(
+      push.err, std::regex(std::string(kDate) + "Image push error: .*unauthorized.*\n")))
       << push.err;
   EXPECT_FALSE(engineHasImage(d, target("e2e-wrongtoken:1.0")));
   EXPECT_EQ(push.err.find("not-the-registry-password"), std::string::npos);
@@ -116,10 +125,12 @@ TEST_F(ImageE2E, InterruptDuringAPushCancelsItAndNamesTheLeftoverTag) {
   EXPECT_EQ(r.status, 1) << r.out;
   std::string leftover = target("e2e-interrupt:1.0");
   EXPECT_TRUE(std::regex_match(
-      r.err, std::regex(std::string(kDate) +
-                        "The tagged docker image deleted failed\\. You could delete the image by ` docker rmi " +
-                        std::regex_replace(leftover, std::regex("[.]"), "\\.") + " ` \n" + kDate +
-                        "Image push error: context canceled\n")))
+      r.err,
+      std::regex(
+          std::string(kDate) +
+          "The tagged docker image deleted failed\\. You could delete the image by ` docker rmi " +
+          std::regex_replace(leftover, std::regex("[.]"), "\\.") + " ` \n" + kDate +
+          "Image push error: context canceled\n")))
       << r.err;
 }
 

@@ -49,15 +49,17 @@ class DockerRuntime : public ::testing::Test {
 
   void release(const std::string& verstr, const std::string& image, const std::string& health,
                const json& env = json::object(), const std::string& flavor = "C1M1") {
-    json body = {{"verstr", verstr}, {"image", image}, {"flavor", flavor}, {"mount_path", ""},
-                 {"port", 8080}, {"health_check", {{"path", health}, {"timeout", 2}}}};
+    json body = {{"verstr", verstr}, {"image", image},
+                 {"flavor", flavor}, {"mount_path", ""},
+                 {"port", 8080},     {"health_check", {{"path", health}, {"timeout", 2}}}};
     if (!env.empty()) body["env"] = env;
     auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", body.dump());
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
   }
   std::string deploy(const std::string& verstr, int expect) {
-    auto r = user_->run({"deploy", evon_, verstr, "--region", "z0", "--expect", std::to_string(expect)});
+    auto r =
+        user_->run({"deploy", evon_, verstr, "--region", "z0", "--expect", std::to_string(expect)});
     EXPECT_EQ(r.status, 0) << r.err;
     auto list = api_->getJson("/v1/evons/" + evon_ + "/deployments");
     return list.empty() ? "" : list.back().value("deployment_id", "");
@@ -95,7 +97,8 @@ class DockerRuntime : public ::testing::Test {
     return true;
   }
   json logs(const std::string& verstr, const std::string& query) {
-    return api_->getJson("/v1/evons/" + evon_ + "/releases/" + verstr + "/regions/z0/logs/search?" + query);
+    return api_->getJson("/v1/evons/" + evon_ + "/releases/" + verstr + "/regions/z0/logs/search?" +
+                         query);
   }
 
   static inline int made_ = 0;
@@ -110,12 +113,15 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
   REQUIRE_SHARED(e, namespacedEngine);
   startLumod(e, "web");
   // Values a shell would expand: they must arrive as written.
-  json env = {{"global", {{{"key", "MODE"}, {"value", "prod"}}, {{"key", "NOTE"}, {"value", "$(touch /x) 'q\""}}}},
-              {"z0", {{{"key", "MODE"}, {"value", "z0-$HOME"}}}}};
+  json env = {
+      {"global",
+       {{{"key", "MODE"}, {"value", "prod"}}, {{"key", "NOTE"}, {"value", "$(touch /x) 'q\""}}}},
+      {"z0", {{{"key", "MODE"}, {"value", "z0-$HOME"}}}}};
   release("v1", "hello:1.0", "/health", env);
   std::string id = deploy("v1", 2);
   ASSERT_TRUE(eventually([&] { return allRunning(2); })) << json(instances()).dump();
-  EXPECT_TRUE(eventually([&] { return deployment(id)["status"] == "succeeded"; })) << deployment(id);
+  EXPECT_TRUE(eventually([&] { return deployment(id)["status"] == "succeeded"; }))
+      << deployment(id);
   EXPECT_EQ(deployment(id)["message"], "2 of 2 instances running.");
   EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"],
             json::parse(R"([{"region":"z0","expect":2,"actual":2,"unhealthy":0}])"));
@@ -133,7 +139,8 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
   json wanted = {"MODE=z0-$HOME", "NOTE=$(touch /x) 'q\""};
   json got = json::array();
   for (const auto& v : full["Config"]["Env"]) {
-    if (v.get<std::string>().rfind("MODE=", 0) == 0 || v.get<std::string>().rfind("NOTE=", 0) == 0) got.push_back(v);
+    if (v.get<std::string>().rfind("MODE=", 0) == 0 || v.get<std::string>().rfind("NOTE=", 0) == 0)
+      got.push_back(v);
   }
   EXPECT_EQ(got, wanted);
   EXPECT_EQ(full["HostConfig"]["Init"], true);
@@ -147,7 +154,8 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
     out = logs("v1", "keyword=out-line");
     err = logs("v1", "keyword=err-line");
     return out["records"].size() == 2 && err["records"].size() == 2;
-  })) << out << err;
+  })) << out
+      << err;
   std::set<std::string> writers;
   for (const auto& r : out["records"]) {
     EXPECT_EQ(r["message"], "out-line MODE=z0-$HOME");
@@ -187,7 +195,8 @@ TEST_F(DockerRuntime, ANewReleaseReplacesTheOldAndCountZeroRemovesAll) {
   ASSERT_TRUE(eventually([&] { return allRunning(2); }));
   auto old = containerIds();
   std::string second = deploy("v2", 2);
-  ASSERT_TRUE(eventually([&] { return deployment(second)["status"] == "succeeded"; })) << deployment(second);
+  ASSERT_TRUE(eventually([&] { return deployment(second)["status"] == "succeeded"; }))
+      << deployment(second);
   ASSERT_TRUE(eventually([&] { return containers().size() == 2; })) << json(containers()).dump();
   for (const auto& [iid, c] : containers()) {
     EXPECT_EQ(old.count(iid), 0u) << iid;
@@ -198,7 +207,8 @@ TEST_F(DockerRuntime, ANewReleaseReplacesTheOldAndCountZeroRemovesAll) {
 
   std::string none = deploy("v2", 0);
   EXPECT_TRUE(eventually([&] { return containers().empty(); }));
-  EXPECT_TRUE(eventually([&] { return deployment(none)["status"] == "succeeded"; })) << deployment(none);
+  EXPECT_TRUE(eventually([&] { return deployment(none)["status"] == "succeeded"; }))
+      << deployment(none);
   EXPECT_TRUE(instances().empty());
 }
 
@@ -232,7 +242,8 @@ TEST_F(DockerRuntime, AnExitingContainerIsRestartedAndShownSo) {
   })) << json(instances()).dump();
   EXPECT_EQ(status.rfind("running", 0), std::string::npos) << status;
   EXPECT_EQ(deployment(id)["status"], "deploying");
-  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"][0]["actual"], 0);
+  EXPECT_EQ(api_->getJson("/v1/evons/" + evon_ + "/releases/v1/detail")["instances"][0]["actual"],
+            0);
   // Each run wrote its line.
   EXPECT_TRUE(eventually([&] { return logs("v1", "keyword=out-line")["records"].size() >= 2; }));
 }
@@ -251,7 +262,8 @@ TEST_F(DockerRuntime, ADeploymentTheEngineRefusesFailsWithItsReasonAndLeavesNoth
   std::string bad = deploy("v2", 2);
   ASSERT_TRUE(eventually([&] { return deployment(bad)["status"] == "failed"; })) << deployment(bad);
   std::string message = deployment(bad)["message"];
-  EXPECT_EQ(message.rfind("The instances cannot start: Error response from daemon: ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("The instances cannot start: Error response from daemon: ", 0), 0u)
+      << message;
   EXPECT_NE(message.find("CPU"), std::string::npos) << message;
   // What ran before keeps running; nothing of the failed one is left.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -270,9 +282,9 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
   size_t made = containers().size();
   ASSERT_TRUE(lumod_->restart());
   reconnect();
-  ASSERT_TRUE(eventually([&] { return allRunning(4); })) << "made before the kill: " << made << " "
-                                                        << json(instances()).dump()
-                                                        << api_->getJson("/v1/evons/" + evon_ + "/deployments");
+  ASSERT_TRUE(eventually([&] { return allRunning(4); }))
+      << "made before the kill: " << made << " " << json(instances()).dump()
+      << api_->getJson("/v1/evons/" + evon_ + "/deployments");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::set<std::string> listed;
   for (const auto& [iid, status] : instances()) listed.insert(iid);
@@ -284,23 +296,29 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
 TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
   testing::TempDir dir;
   std::string engine = "unix://" + dir.path() + "/no-engine.sock";
-  LumodProcess lumod = LumodProcess::start({{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine}, 0});
+  LumodProcess lumod =
+      LumodProcess::start({{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine}, 0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp api(lumod.port(), kAk, kSk);
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);
-  json release = {{"verstr", "v1"}, {"image", "hello:1.0"}, {"flavor", "C1M1"}, {"mount_path", ""},
-                  {"port", 8080}, {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
+  json release = {{"verstr", "v1"},   {"image", "hello:1.0"},
+                  {"flavor", "C1M1"}, {"mount_path", ""},
+                  {"port", 8080},     {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
   ASSERT_EQ(api.send("POST", "/v1/evons/lonely/releases", release.dump())->status, 200);
-  auto r = api.send("POST", "/v1/evons/lonely/deployments", R"({"verstr":"v1","region":"z0","expect":2})");
+  auto r = api.send("POST", "/v1/evons/lonely/deployments",
+                    R"({"verstr":"v1","region":"z0","expect":2})");
   ASSERT_EQ(r->status, 200) << r->body;
   std::string id = json::parse(r->body)["deployment_id"];
   json d;
-  ASSERT_TRUE(eventually([&] {
-    d = api.getJson("/v1/evons/lonely/deployments/" + id);
-    return d["status"] == "failed";
-  }, 20)) << d;
-  EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " + engine +
-                              ": Couldn't connect to server");
+  ASSERT_TRUE(eventually(
+      [&] {
+        d = api.getJson("/v1/evons/lonely/deployments/" + id);
+        return d["status"] == "failed";
+      },
+      20))
+      << d;
+  EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " +
+                              engine + ": Couldn't connect to server");
   EXPECT_EQ(api.getJson("/v1/evons/lonely/instances?region=&release_ver="), json::array());
 }
 

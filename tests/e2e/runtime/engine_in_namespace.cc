@@ -25,7 +25,6 @@ std::map<std::string, std::string> plainEnv() {
   return {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}};
 }
 
-
 struct Holder {
   std::unique_ptr<testing::TempDir> dir;  // only when this process started the Engine
   std::string path;
@@ -64,18 +63,20 @@ std::string buildTestImage(const std::string& socket, const std::string& registr
       "CMD [\"/bin/busybox\",\"sh\",\"-c\",\"echo out-line MODE=$MODE; echo err-line >&2; "
       "test -z $CRASH || exit 3; "
       "exec /bin/busybox httpd -f -p 8080 -h /www\"]";
-  std::string query = docker::encodeQuery({{"fromSrc", "-"}, {"repo", repo}, {"tag", "1.0"}, {"changes", cmd}});
-  std::string out = curl(socket, {"-X", "POST", "-H", "Content-Type: application/x-tar",
-                                    "--data-binary", "@" + dir + "/rootfs.tar",
-                                    "http://docker/v1.40/images/create?" + query});
+  std::string query =
+      docker::encodeQuery({{"fromSrc", "-"}, {"repo", repo}, {"tag", "1.0"}, {"changes", cmd}});
+  std::string out =
+      curl(socket, {"-X", "POST", "-H", "Content-Type: application/x-tar", "--data-binary",
+                    "@" + dir + "/rootfs.tar", "http://docker/v1.40/images/create?" + query});
   if (out.find("sha256:") == std::string::npos) return "import: " + out;
-  curl(socket, {"-X", "POST", "http://docker/v1.40/images/" + repo + ":1.0/tag?repo=" + repo + "&tag=2.0"});
+  curl(socket,
+       {"-X", "POST", "http://docker/v1.40/images/" + repo + ":1.0/tag?repo=" + repo + "&tag=2.0"});
   std::string token;
   std::ifstream(tokenFile) >> token;
   std::string auth = docker::genDockerAuth(token, registry);
   for (const char* tag : {"1.0", "2.0"}) {
     out = curl(socket, {"-X", "POST", "-H", "X-Registry-Auth: " + auth,
-                          "http://docker/v1.40/images/" + repo + "/push?tag=" + tag});
+                        "http://docker/v1.40/images/" + repo + "/push?tag=" + tag});
     if (out.find("\"error\"") != std::string::npos) return "push: " + out;
   }
   return "";
@@ -103,8 +104,9 @@ Holder& holder() {
   } else {
     h.dir = std::make_unique<testing::TempDir>();
     h.path = h.dir->path();
-    auto r = runProcess({std::string(KLUMO_SOURCE_DIR) + "/tools/start-docker", "start-netns", h.path},
-                        plainEnv(), std::chrono::seconds(90));
+    auto r =
+        runProcess({std::string(KLUMO_SOURCE_DIR) + "/tools/start-docker", "start-netns", h.path},
+                   plainEnv(), std::chrono::seconds(90));
     if (r.status != 0) {
       h.reason = "tools/start-docker start-netns: " + r.err;
       return h;
@@ -149,8 +151,14 @@ Holder& holder() {
 }  // namespace
 
 std::vector<std::string> NamespacedEngine::lumodArgs() const {
-  return {"--runtime", "docker", "--engine", "unix://" + socket, "--registry", registry,
-          "--registry-token-file", tokenFile};
+  return {"--runtime",
+          "docker",
+          "--engine",
+          "unix://" + socket,
+          "--registry",
+          registry,
+          "--registry-token-file",
+          tokenFile};
 }
 
 nlohmann::json NamespacedEngine::get(const std::string& path) const {

@@ -5,11 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/docker_env.h"
 
@@ -36,10 +35,9 @@ const NamespacedEngine* namespacedEngine(std::string& reason);
 
 // The test image: FROM scratch with busybox; it prints "out-line MODE=..."
 // on stdout and "err-line" on stderr, then exits with status 3 when CRASH is
-// set, else serves /www (with /www/health) over HTTP on port 8080. Pushed as u1/hello:1.0 and u1/hello:2.0, the
-// namespace of the first user of a fresh lumod.
-// Builds it in the Engine at `socket` (files under `dir`) and pushes it to
-// `registry`; the failure, or empty.
+// set, else serves /www (with /www/health) over HTTP on port 8080. Pushed as u1/hello:1.0 and
+// u1/hello:2.0, the namespace of the first user of a fresh lumod. Builds it in the Engine at
+// `socket` (files under `dir`) and pushes it to `registry`; the failure, or empty.
 std::string buildTestImage(const std::string& socket, const std::string& registry,
                            const std::string& tokenFile, const std::string& dir);
 
@@ -56,13 +54,13 @@ bool eventually(F done, int seconds = 60) {
 
 // Binds `var` to what `get(reason)` gives, or skips the test with the reason
 // (fails it where the engines must run: CI as root).
-#define REQUIRE_SHARED(var, get)                                        \
-  std::string var##Reason;                                              \
-  const auto* var##Ptr = get(var##Reason);                              \
-  if (var##Ptr == nullptr) {                                            \
-    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason;      \
-    GTEST_SKIP() << var##Reason;                                        \
-  }                                                                     \
+#define REQUIRE_SHARED(var, get)                                   \
+  std::string var##Reason;                                         \
+  const auto* var##Ptr = get(var##Reason);                         \
+  if (var##Ptr == nullptr) {                                       \
+    if (::klumo::testing::dockerRequired()) FAIL() << var##Reason; \
+    GTEST_SKIP() << var##Reason;                                   \
+  }                                                                \
   const auto& var = *var##Ptr
 
 // curl ARGS against the Engine at `socket`: the answer's body.

@@ -72,8 +72,9 @@ const Swarm* sharedSwarm(std::string& reason) {
     } else {
       h.dir = std::make_unique<testing::TempDir>();
       h.path = h.dir->path();
-      auto r = testing::runProcess({std::string(KLUMO_SOURCE_DIR) + "/tools/start-swarm", "start", h.path, "3"},
-                                   {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}}, std::chrono::seconds(120));
+      auto r = testing::runProcess(
+          {std::string(KLUMO_SOURCE_DIR) + "/tools/start-swarm", "start", h.path, "3"},
+          {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}}, std::chrono::seconds(120));
       if (r.status != 0) h.reason = "tools/start-swarm: " + r.err;
     }
     if (h.reason.empty()) {
@@ -118,14 +119,17 @@ class SwarmRuntime : public ::testing::Test {
     evon_ = evon + "-" + std::to_string(::getpid());
     lumod_ = std::make_unique<LumodProcess>(LumodProcess::start(
         {{{kAk, kSk}},
-         {"--runtime", "swarm", "--engine", s.env.at("MANAGER_HOST"), "--registry", s.env.at("REGISTRY"),
-          "--registry-token-file", s.env.at("REGISTRY_TOKEN_FILE")},
+         {"--runtime", "swarm", "--engine", s.env.at("MANAGER_HOST"), "--registry",
+          s.env.at("REGISTRY"), "--registry-token-file", s.env.at("REGISTRY_TOKEN_FILE")},
          0}));
     ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
     api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk);
-    ASSERT_EQ(api_->send("POST", "/v1/evons", json{{"name", evon_}, {"mode", "PRIVATE"}}.dump())->status, 200);
-    json release = {{"verstr", "v1"}, {"image", "hello:1.0"}, {"flavor", "C1M1"}, {"mount_path", ""},
-                    {"port", 8080}, {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
+    ASSERT_EQ(
+        api_->send("POST", "/v1/evons", json{{"name", evon_}, {"mode", "PRIVATE"}}.dump())->status,
+        200);
+    json release = {{"verstr", "v1"},   {"image", "hello:1.0"},
+                    {"flavor", "C1M1"}, {"mount_path", ""},
+                    {"port", 8080},     {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
     auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", release.dump());
     ASSERT_EQ(r->status, 200) << r->body;
   }
@@ -165,7 +169,9 @@ class SwarmRuntime : public ::testing::Test {
     std::map<std::string, std::multiset<int>> out;
     for (const auto& t : swarm_->get("/tasks")) {
       auto r = regionOf.find(t["ServiceID"]);
-      if (r == regionOf.end() || t["DesiredState"] != "running" || t["Status"]["State"] != "running") continue;
+      if (r == regionOf.end() || t["DesiredState"] != "running" ||
+          t["Status"]["State"] != "running")
+        continue;
       for (const auto& [n, id] : swarm_->nodeIds) {
         if (id == t["NodeID"]) out[r->second].insert(n);
       }
@@ -184,7 +190,8 @@ TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
   start(s, "placed");
   deploy("z0", 2);
   deploy("z1", 1);
-  ASSERT_TRUE(eventually([&] { return running("z0", 2) && running("z1", 1); })) << json(instances()).dump();
+  ASSERT_TRUE(eventually([&] { return running("z0", 2) && running("z1", 1); }))
+      << json(instances()).dump();
   auto where = placement();
   for (int n : where["z0"]) EXPECT_TRUE(n == 1 || n == 2) << n;
   EXPECT_EQ(where["z1"], std::multiset<int>{3});
@@ -195,7 +202,8 @@ TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
 
   json logs;
   ASSERT_TRUE(eventually([&] {
-    logs = api_->getJson("/v1/evons/" + evon_ + "/releases/v1/regions/z1/logs/search?keyword=err-line");
+    logs = api_->getJson("/v1/evons/" + evon_ +
+                         "/releases/v1/regions/z1/logs/search?keyword=err-line");
     return logs["records"].size() == 1;
   })) << logs;
   EXPECT_EQ(logs["records"][0]["type"], "stderr");
@@ -215,7 +223,9 @@ TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {
   deploy("z0", 2);
   ASSERT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
   s.setNode(2, "drain", "z0");
-  bool moved = eventually([&] { return placement()["z0"] == std::multiset<int>{1, 1} && running("z0", 2); });
+  bool moved = eventually([&] {
+    return placement()["z0"] == std::multiset<int>{1, 1} && running("z0", 2);
+  });
   s.setNode(2, "active", "z0");
   EXPECT_TRUE(moved) << json(placement()).dump() << json(instances()).dump();
 }

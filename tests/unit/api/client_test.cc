@@ -50,11 +50,16 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
 
   const OpCase cases[] = {
       // evons, access, catalog, images
-      {"CreateEvon", [](Client& c, const Ctx& x) { return c.CreateEvon(x, {"app1", "private", ""}); },
+      {"CreateEvon",
+       [](Client& c, const Ctx& x) {
+         return c.CreateEvon(x, {"app1", "private", ""});
+       },
        "POST", "/v1/evons", R"({"name":"app1","mode":"private"})", kJson},
       {"CreateEvon with desc",
-       [](Client& c, const Ctx& x) { return c.CreateEvon(x, {"app1", "public", "a<b"}); }, "POST",
-       "/v1/evons", R"({"name":"app1","mode":"public","desc":"a\u003cb"})", kJson},
+       [](Client& c, const Ctx& x) {
+         return c.CreateEvon(x, {"app1", "public", "a<b"});
+       },
+       "POST", "/v1/evons", R"({"name":"app1","mode":"public","desc":"a\u003cb"})", kJson},
       {"DeleteEvon", [](Client& c, const Ctx& x) { return c.DeleteEvon(x, "app1"); }, "DELETE",
        "/v1/evons/app1", "", nullptr},
       {"DeleteEvon with slash and question mark",
@@ -63,16 +68,17 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
       {"DeleteEvon with percent, space, CR and LF",
        [](Client& c, const Ctx& x) { return c.DeleteEvon(x, "5% a\r\nb"); }, "DELETE",
        "/v1/evons/5%25%20a%0D%0Ab", "", nullptr},
-      {"DeleteEvon with a dot-dot name", [](Client& c, const Ctx& x) { return c.DeleteEvon(x, ".."); },
-       "DELETE", "/v1/evons/%2E%2E", "", nullptr},
+      {"DeleteEvon with a dot-dot name",
+       [](Client& c, const Ctx& x) { return c.DeleteEvon(x, ".."); }, "DELETE", "/v1/evons/%2E%2E",
+       "", nullptr},
       {"GetEvons", [](Client& c, const Ctx& x) { return errOf(c.GetEvons(x)); }, "GET", "/v1/evons",
        "", nullptr, "[]"},
       {"ApplyEvon", [](Client& c, const Ctx& x) { return c.ApplyEvon(x, "app1"); }, "POST",
        "/v1/evons/app1/apply", "", kForm},
       {"UnApplyEvon", [](Client& c, const Ctx& x) { return c.UnApplyEvon(x, "app1"); }, "POST",
        "/v1/evons/app1/unapply", "", kForm},
-      {"GetAppliedevons", [](Client& c, const Ctx& x) { return errOf(c.GetAppliedevons(x)); }, "GET",
-       "/v1/appliedevons", "", nullptr, R"(["a"])"},
+      {"GetAppliedevons", [](Client& c, const Ctx& x) { return errOf(c.GetAppliedevons(x)); },
+       "GET", "/v1/appliedevons", "", nullptr, R"(["a"])"},
       {"ChangeEvonDesc",
        [](Client& c, const Ctx& x) { return c.ChangeEvonDesc(x, "app1", {"new"}); }, "POST",
        "/v1/evons/app1/desc", R"({"desc":"new"})", kJson},
@@ -83,41 +89,50 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
       {"ListImages", [](Client& c, const Ctx& x) { return errOf(c.ListImages(x)); }, "GET",
        "/v1/images", "", nullptr, "[]"},
       {"GetImageToken",
-       [](Client& c, const Ctx& x) { return errOf(c.GetImageToken(x, {"u/app:1.0", "push"})); },
+       [](Client& c, const Ctx& x) {
+         return errOf(c.GetImageToken(x, {"u/app:1.0", "push"}));
+       },
        "GET", "/v1/images/token?image_name=u%2Fapp%3A1.0&scope=push", "", nullptr, "{}"},
       // releases and deployments
-      {"GetEvonInfoBrief", [](Client& c, const Ctx& x) { return errOf(c.GetEvonInfoBrief(x, "app1")); },
-       "GET", "/v1/evons/app1/info/brief", "", nullptr, "{}"},
+      {"GetEvonInfoBrief",
+       [](Client& c, const Ctx& x) { return errOf(c.GetEvonInfoBrief(x, "app1")); }, "GET",
+       "/v1/evons/app1/info/brief", "", nullptr, "{}"},
       {"GetEvonInfoDetail without region",
        [](Client& c, const Ctx& x) { return errOf(c.GetEvonInfoDetail(x, "app1", "")); }, "GET",
        "/v1/evons/app1/info/detail?region=", "", nullptr, "{}"},
       {"GetEvonInfoDetail with region",
        [](Client& c, const Ctx& x) { return errOf(c.GetEvonInfoDetail(x, "app1", "z 0")); }, "GET",
        "/v1/evons/app1/info/detail?region=z+0", "", nullptr, "{}"},
-      {"CreateRelease", [&](Client& c, const Ctx& x) { return c.CreateRelease(x, "app1", release); },
-       "POST", "/v1/evons/app1/releases",
+      {"CreateRelease",
+       [&](Client& c, const Ctx& x) { return c.CreateRelease(x, "app1", release); }, "POST",
+       "/v1/evons/app1/releases",
        R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1","mount_path":"","port":0,)"
        R"("health_check":{"path":"","timeout":0},"env":{"global":[{"key":"A","value":"1"}],)"
        R"("z0":[{"key":"B","value":"2"}]}})",
        kJson},
       {"GetReleaseInfoBrief",
-       [](Client& c, const Ctx& x) { return errOf(c.GetReleaseInfoBrief(x, "app1", "v/1")); }, "GET",
-       "/v1/evons/app1/releases/v%2F1/brief", "", nullptr, "{}"},
+       [](Client& c, const Ctx& x) { return errOf(c.GetReleaseInfoBrief(x, "app1", "v/1")); },
+       "GET", "/v1/evons/app1/releases/v%2F1/brief", "", nullptr, "{}"},
       {"GetReleaseInfoDetail",
-       [](Client& c, const Ctx& x) { return errOf(c.GetReleaseInfoDetail(x, "app1", "v1")); }, "GET",
-       "/v1/evons/app1/releases/v1/detail", "", nullptr, "{}"},
+       [](Client& c, const Ctx& x) { return errOf(c.GetReleaseInfoDetail(x, "app1", "v1")); },
+       "GET", "/v1/evons/app1/releases/v1/detail", "", nullptr, "{}"},
       {"CreateDeployment",
-       [](Client& c, const Ctx& x) { return errOf(c.CreateDeployment(x, "app1", {"v2", "z0", 3})); },
+       [](Client& c, const Ctx& x) {
+         return errOf(c.CreateDeployment(x, "app1", {"v2", "z0", 3}));
+       },
        "POST", "/v1/evons/app1/deployments", R"({"verstr":"v2","region":"z0","expect":3})", kJson,
        R"({"deployment_id":"d1"})"},
-      {"ListDeployments", [](Client& c, const Ctx& x) { return errOf(c.ListDeployments(x, "app1")); },
-       "GET", "/v1/evons/app1/deployments", "", nullptr, "null"},
+      {"ListDeployments",
+       [](Client& c, const Ctx& x) { return errOf(c.ListDeployments(x, "app1")); }, "GET",
+       "/v1/evons/app1/deployments", "", nullptr, "null"},
       {"GetDeployment",
        [](Client& c, const Ctx& x) { return errOf(c.GetDeployment(x, "app1", "d#1")); }, "GET",
        "/v1/evons/app1/deployments/d%231", "", nullptr, "{}"},
       // instances, logs, exec, monitors
       {"GetEvonInstances",
-       [](Client& c, const Ctx& x) { return errOf(c.GetEvonInstances(x, "app1", {"z0", ""})); },
+       [](Client& c, const Ctx& x) {
+         return errOf(c.GetEvonInstances(x, "app1", {"z0", ""}));
+       },
        "GET", "/v1/evons/app1/instances?region=z0&release_ver=", "", nullptr, "[]"},
       {"GetLogsSearch with only a keyword",
        [&](Client& c, const Ctx& x) {
@@ -129,23 +144,29 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
        "", nullptr, R"({"records":null})"},
       {"GetLogsSearch with every argument",
        [](Client& c, const Ctx& x) {
-         return errOf(c.GetLogsSearch(x, "app1", "v1", "z0", {"1", "2", "i-1", "k", "100", "stdout"}, nullptr));
+         return errOf(c.GetLogsSearch(x, "app1", "v1", "z0",
+                                      {"1", "2", "i-1", "k", "100", "stdout"}, nullptr));
        },
        "GET",
        "/v1/evons/app1/releases/v1/regions/z0/logs/search"
        "?from=1&instance_id=i-1&keyword=k&size=100&to=2&type=stdout",
        "", nullptr, "{}"},
-      {"CreateExec", [](Client& c, const Ctx& x) { return errOf(c.CreateExec(x, "app1", "z0", "i-1")); },
-       "POST", "/v1/evons/app1/regions/z0/instances/i-1/exec", "", kForm, R"("e-1")"},
+      {"CreateExec",
+       [](Client& c, const Ctx& x) { return errOf(c.CreateExec(x, "app1", "z0", "i-1")); }, "POST",
+       "/v1/evons/app1/regions/z0/instances/i-1/exec", "", kForm, R"("e-1")"},
       {"ResizeExecTTY",
-       [](Client& c, const Ctx& x) { return c.ResizeExecTTY(x, "app1", "z0", "i-1", "e-1", 24, 80); },
-       "POST", "/v1/evons/app1/regions/z0/instances/i-1/exec/e-1/resize", R"({"h":24,"w":80})", kJson},
+       [](Client& c, const Ctx& x) {
+         return c.ResizeExecTTY(x, "app1", "z0", "i-1", "e-1", 24, 80);
+       },
+       "POST", "/v1/evons/app1/regions/z0/instances/i-1/exec/e-1/resize", R"({"h":24,"w":80})",
+       kJson},
       {"GetEvonMonitors",
        [](Client& c, const Ctx& x) {
          return errOf(c.GetEvonMonitors(x, "app1", {"cpu", "1", "2", "15", "", "z0", "v1"}));
        },
        "GET",
-       "/v1/evons/app1/monitors?from=1&instance_id=&metric=cpu&region=z0&release_ver=v1&step=15&to=2",
+       "/v1/evons/app1/"
+       "monitors?from=1&instance_id=&metric=cpu&region=z0&release_ver=v1&step=15&to=2",
        "", nullptr, "[]"},
       // load balancing, autoscaling, official flag, clean-up
       {"UpdateEvonLbalgorithm",
@@ -191,7 +212,9 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
        R"("expect":5}]})",
        kJson},
       {"SwitchEvonAutoscalings",
-       [](Client& c, const Ctx& x) { return c.SwitchEvonAutoscalings(x, "app1", "c/pu", {"on", "z0"}); },
+       [](Client& c, const Ctx& x) {
+         return c.SwitchEvonAutoscalings(x, "app1", "c/pu", {"on", "z0"});
+       },
        "POST", "/v1/evons/app1/autoscalings/c%2Fpu/switch?action=on&region=z0", "", kForm},
       {"GetEvonAutoscalings",
        [](Client& c, const Ctx& x) { return errOf(c.GetEvonAutoscalings(x, "app1")); }, "GET",
@@ -205,8 +228,9 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
        },
        "GET", "/v1/evons/app1/autoscalings/logs?from=&page_num=1&page_size=&region=z0&to=", "",
        nullptr, "{}"},
-      {"GetOfficialStatus", [](Client& c, const Ctx& x) { return errOf(c.GetOfficialStatus(x, "app1")); },
-       "GET", "/v1/evons/app1/official", "", nullptr, "{}"},
+      {"GetOfficialStatus",
+       [](Client& c, const Ctx& x) { return errOf(c.GetOfficialStatus(x, "app1")); }, "GET",
+       "/v1/evons/app1/official", "", nullptr, "{}"},
       {"SwitchOfficalStatus",
        [](Client& c, const Ctx& x) { return c.SwitchOfficalStatus(x, "app1", {true}); }, "POST",
        "/v1/evons/app1/official", R"({"official":true})", kJson},
@@ -233,7 +257,8 @@ TEST(Client, EveryOperationSendsItsMethodPathQueryAndBody) {
       EXPECT_FALSE(got[i].hasHeader("Content-Type")) << c.name;
     } else {
       EXPECT_EQ(got[i].header("Content-Type"), c.contentType) << c.name;
-      EXPECT_EQ(got[i].header("Content-Length"), std::to_string(std::string(c.body).size())) << c.name;
+      EXPECT_EQ(got[i].header("Content-Length"), std::to_string(std::string(c.body).size()))
+          << c.name;
     }
     EXPECT_EQ(got[i].header("Authorization").rfind("Kelto ak:", 0), 0u) << c.name;
     EXPECT_EQ(got[i].header("X-Reqid").size(), 16u) << c.name;
@@ -301,9 +326,12 @@ TEST(Client, RefusalsBecomeServiceErrorsAndDecodingFailuresPassUnchanged) {
       .header("Content-Type", "application/json; charset=utf-8");
   fake.expect("POST", "/v1/evons").reply(201, "{}");
   fake.expect("GET", "/v1/images")
-      .reply(200, R"([{"name":"a","ctime":"2018-03-01T10:20:30Z"},{"name":"b","ctime":"yesterday"}])");
+      .reply(200,
+             R"([{"name":"a","ctime":"2018-03-01T10:20:30Z"},{"name":"b","ctime":"yesterday"}])");
   fake.expect("GET", "/v1/flavors").reply(200, R"([{"name":"f","cpu":-1}])");
-  fake.expect("GET", "/v1/regions").reply(502, "<html>bad</html>").header("Content-Type", "text/html");
+  fake.expect("GET", "/v1/regions")
+      .reply(502, "<html>bad</html>")
+      .header("Content-Type", "text/html");
   auto client = clientFor(fake);
   auto ctx = Context::Background();
 
@@ -326,13 +354,15 @@ TEST(Client, RefusalsBecomeServiceErrorsAndDecodingFailuresPassUnchanged) {
   auto images = client->ListImages(ctx);
   ASSERT_TRUE(images.err);
   EXPECT_EQ(images.err.as<rpc::HTTPError>(), nullptr);
-  EXPECT_EQ(images.err.text(),
-            R"(parsing time "yesterday" as "2006-01-02T15:04:05Z07:00": cannot parse "yesterday" as "2006")");
+  EXPECT_EQ(
+      images.err.text(),
+      R"(parsing time "yesterday" as "2006-01-02T15:04:05Z07:00": cannot parse "yesterday" as "2006")");
   ASSERT_EQ(images.value.size(), 2u);
   EXPECT_EQ(images.value[0].Name, "a");
 
   auto flavors = client->ListFlavors(ctx);
-  EXPECT_EQ(flavors.err.text(), "json: cannot unmarshal number -1 into field Flavor.cpu of type uint64");
+  EXPECT_EQ(flavors.err.text(),
+            "json: cannot unmarshal number -1 into field Flavor.cpu of type uint64");
 
   auto regions = client->ListRegions(ctx);
   httpErr = regions.err.as<rpc::HTTPError>();
@@ -410,13 +440,15 @@ TEST(Client, LogSearchAnswersHaveTheirOwnLimit) {
   EXPECT_GE(MaxLogSearchBody, std::size_t{1000000} * 150);  // a million records of today's kind
   const std::size_t size = rpc::MaxResponseBody + 4096;
   for (bool announced : {true, false}) {
-    auto logs = New(Config{"ak", "sk", "http://controller", std::make_shared<Generated>(
-        R"({"records":[{"message":"m"})", size, "]}", announced)});
+    auto logs = New(Config{
+        "ak", "sk", "http://controller",
+        std::make_shared<Generated>(R"({"records":[{"message":"m"})", size, "]}", announced)});
     auto found = logs->GetLogsSearch(Context::Background(), "app", "v1", "z0", {}, nullptr);
     ASSERT_FALSE(found.err) << found.err.text();
     ASSERT_EQ(found.value.lines.size(), 1u);
     EXPECT_EQ(found.value.lines[0].Message, "m");
-    auto other = New(Config{"ak", "sk", "http://controller", std::make_shared<Generated>("[", size, "]", announced)});
+    auto other = New(Config{"ak", "sk", "http://controller",
+                            std::make_shared<Generated>("[", size, "]", announced)});
     EXPECT_EQ(other->GetEvonInstances(Context::Background(), "app", {}).err.text(),
               "http: body larger than " + std::to_string(rpc::MaxResponseBody) + " bytes");
   }

@@ -34,8 +34,7 @@ TEST(Codec, EveryRecordReadsAndWritesItsMembersInOrder) {
       {"EvonArgs", roundTrip<EvonArgs>, R"({"name":"app1","mode":"private","desc":"d"})"},
       {"EvonInfo", roundTrip<EvonInfo>, R"({"desc":"d","mode":"public","name":"app1"})"},
       {"EvonChangeDescArgs", roundTrip<EvonChangeDescArgs>, R"({"desc":"new"})"},
-      {"Region", roundTrip<std::vector<Region>>,
-       R"([{"name":"z0","desc":"East"},{"name":"z1"}])"},
+      {"Region", roundTrip<std::vector<Region>>, R"([{"name":"z0","desc":"East"},{"name":"z1"}])"},
       {"Flavor", roundTrip<Flavor>,
        R"({"name":"C1M1","cpu":1,"memory":1024,"disk":"20G","gpu":"none"})"},
       {"Image", roundTrip<Image>,
@@ -158,9 +157,10 @@ TEST(Codec, EmptyMembersAreOmittedOnlyWhereTheRecordSaysSo) {
 
 TEST(Codec, RecordsPrintThroughTheTextJsonHelper) {
   Record r{"i-1", "a\tb <x>", "2018-03-01 10:20:30", "stdout"};
-  EXPECT_EQ(text::json(r),
-            R"({"instance_id":"i-1","message":"a\tb \u003cx\u003e","timestamp":"2018-03-01 10:20:30",)"
-            R"("type":"stdout"})");
+  EXPECT_EQ(
+      text::json(r),
+      R"({"instance_id":"i-1","message":"a\tb \u003cx\u003e","timestamp":"2018-03-01 10:20:30",)"
+      R"("type":"stdout"})");
   // An env the controller left out prints nothing; an empty one prints {}.
   Release absent, empty;
   ASSERT_FALSE(decodeJson(R"({"env":null})", absent));
@@ -278,7 +278,8 @@ TEST(Codec, TimestampsMustBeRFC3339AndKeepTheirOffset) {
 
   err = decodeJson(R"([{"ctime":1520000000}])", out);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.text(), "json: cannot unmarshal number 1520000000 into field Image.ctime of type time");
+  EXPECT_EQ(err.text(),
+            "json: cannot unmarshal number 1520000000 into field Image.ctime of type time");
 }
 
 TEST(Codec, NullAndAbsentMembersLeaveFieldsEmpty) {
@@ -321,12 +322,15 @@ TEST(Codec, NarrowIntegersRefuseValuesOutsideTheirRange) {
   DeleteUserEvons body;
   Error err = decodeJson(R"({"uid":4294967296})", body);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.text(), "json: cannot unmarshal number 4294967296 into field DeleteUserEvons.uid of type uint32");
+  EXPECT_EQ(
+      err.text(),
+      "json: cannot unmarshal number 4294967296 into field DeleteUserEvons.uid of type uint32");
   EvonsAutoscalingsLogsRet logs;
   err = decodeJson(R"({"total":9223372036854775808})", logs);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.text(),
-            "json: cannot unmarshal number 9223372036854775808 into field EvonsAutoscalingsLogsRet.total of type int64");
+            "json: cannot unmarshal number 9223372036854775808 into field "
+            "EvonsAutoscalingsLogsRet.total of type int64");
 }
 
 }  // namespace

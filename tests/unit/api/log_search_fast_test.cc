@@ -32,8 +32,8 @@ bool fast(std::string_view body, FoundLogs& r, std::size_t slice = kLogSearchSli
 std::vector<std::string> flat(const FoundLogs& r) {
   std::vector<std::string> out;
   for (const LogLine& l : r.lines) {
-    out.push_back(std::string(l.InstanceID) + "|" + std::string(l.Message) + "|" + std::string(l.Timestamp) + "|" +
-                  std::string(l.Type));
+    out.push_back(std::string(l.InstanceID) + "|" + std::string(l.Message) + "|" +
+                  std::string(l.Timestamp) + "|" + std::string(l.Type));
   }
   return out;
 }
@@ -74,7 +74,8 @@ const std::vector<Case>& plainCases() {
   static const std::vector<Case> cases = {
       {R"({"records":[{"instance_id":"i-1","message":"ok","timestamp":"t","type":"stdout"}]})",
        {"i-1|ok|t|stdout"}},
-      {" {\n\t\"records\" : [ { \"type\" : \"stderr\" , \"message\" : \"a\" } , {} ] } \r\n", {"|a||stderr", "|||"}},
+      {" {\n\t\"records\" : [ { \"type\" : \"stderr\" , \"message\" : \"a\" } , {} ] } \r\n",
+       {"|a||stderr", "|||"}},
       // The controller's own order and spelling, then the same members with
       // white space, in another order, or with some left out.
       {R"({"records":[{"instance_id":"i","message":"m","timestamp":"t","type":"y"},)"
@@ -88,7 +89,8 @@ const std::vector<Case>& plainCases() {
       {"{\"records\":[\n]\n}\n", {}},
       // A pretty layout, indented, members in another order.
       {"{\n  \"records\": [\n    {\n      \"timestamp\": \"t\",\n      \"type\": \"y\",\n"
-       "      \"message\": \"m\",\n      \"instance_id\": \"i\"\n    },\n    {\n      \"message\": \"n\"\n    }\n  ]\n}",
+       "      \"message\": \"m\",\n      \"instance_id\": \"i\"\n    },\n    {\n      \"message\": "
+       "\"n\"\n    }\n  ]\n}",
        {"i|m|t|y", "|n||"}},
       // What looks like the end of a record inside a text.
       {R"({"records":[{"message":"[{},{}]"},{"message":"x},{"},{"message":"}, {\"a\":1}"}]})",
@@ -125,8 +127,12 @@ const std::vector<std::string>& otherBodies() {
       R"({"other":1,"records":[]})",
       R"({"records":[],"records":null})",
       R"({"rec\u006frds":[]})",
-      R"({"records":[{"message":"a)" "\x01" R"("}]})",
-      R"({"records":[{"message":")" "\xff" R"("}]})",
+      R"({"records":[{"message":"a)"
+      "\x01"
+      R"("}]})",
+      R"({"records":[{"message":")"
+      "\xff"
+      R"("}]})",
       R"({"records":[{"message":"\ud800"}]})",
       R"({"records":[{"message":"\x"}]})",
       R"({"records":[{"message":"\u12"}]})",
@@ -184,15 +190,20 @@ TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
 // An answer cut short or followed by more, a byte or a few from its end,
 // gives what the general reader makes of it: an error when it is cut short.
 TEST(LogSearchFast, AnswersBrokenAtTheEndGiveTheGeneralError) {
-  const std::string compact = R"({"records":[{"instance_id":"i","message":"m\u00e9","timestamp":"t","type":"y"}]})";
-  const std::string pretty = "{\n  \"records\": [\n    {\"message\": \"m\", \"type\": \"y\"}\n  ]\n}\n";
+  const std::string compact =
+      R"({"records":[{"instance_id":"i","message":"m\u00e9","timestamp":"t","type":"y"}]})";
+  const std::string pretty =
+      "{\n  \"records\": [\n    {\"message\": \"m\", \"type\": \"y\"}\n  ]\n}\n";
   for (const std::string& whole : {compact, pretty}) {
     std::vector<std::string> broken;
-    for (std::size_t cut = 1; cut <= 14; ++cut) broken.push_back(whole.substr(0, whole.size() - cut));
-    for (const char* more : {"}", "]", ",", "x", "\"", "{}", " null", "\x80"}) broken.push_back(whole + more);
+    for (std::size_t cut = 1; cut <= 14; ++cut)
+      broken.push_back(whole.substr(0, whole.size() - cut));
+    for (const char* more : {"}", "]", ",", "x", "\"", "{}", " null", "\x80"})
+      broken.push_back(whole + more);
     for (const std::string& b : broken) {
       const auto want = generally(b);
-      if (b.size() < whole.size() && whole.find_first_not_of(" \n", b.size()) != std::string::npos) {
+      if (b.size() < whole.size() &&
+          whole.find_first_not_of(" \n", b.size()) != std::string::npos) {
         ASSERT_NE(want.first, "") << testing::PrintToString(b);
       }
       EXPECT_EQ(viaEntry(b), want) << testing::PrintToString(b);
@@ -264,7 +275,8 @@ TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
       EXPECT_EQ(sink.expected, std::to_string(b.size()) + " ") << testing::PrintToString(b);
       EXPECT_TRUE(viaSink.lines.empty()) << testing::PrintToString(b);
       if (!err) {
-        EXPECT_EQ(flat(sink.lines), flat(wholeViaEntry)) << piece << " " << testing::PrintToString(b);
+        EXPECT_EQ(flat(sink.lines), flat(wholeViaEntry))
+            << piece << " " << testing::PrintToString(b);
         EXPECT_EQ(sink.resets, tookWhole ? 0 : 1) << piece << " " << testing::PrintToString(b);
       }
     }
@@ -276,14 +288,25 @@ TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
 // reader does.
 TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
   struct Probe {
-    std::string raw;   // as written in the body
-    bool plain;        // the fast reader takes it
+    std::string raw;  // as written in the body
+    bool plain;       // the fast reader takes it
   };
   const std::vector<Probe> probes = {
-      {"~", true},          {" ", true},           {"\x7f", true},        {"\\n", true},
-      {"\\u00e9", true},    {"\\\"", true},       {"\xc3\xa9", true},    {"\xe4\xb8\x96", true},
-      {"\xf0\x9f\x98\x80", true}, {"\x01", false},     {"\x1f", false},       {"\xff", false},
-      {"\xc3", false},       {"\xed\xa0\x80", false}, {"\xc0\xaf", false},
+      {"~", true},
+      {" ", true},
+      {"\x7f", true},
+      {"\\n", true},
+      {"\\u00e9", true},
+      {"\\\"", true},
+      {"\xc3\xa9", true},
+      {"\xe4\xb8\x96", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\x01", false},
+      {"\x1f", false},
+      {"\xff", false},
+      {"\xc3", false},
+      {"\xed\xa0\x80", false},
+      {"\xc0\xaf", false},
   };
   for (const Probe& p : probes) {
     for (std::size_t at = 0; at <= 70; ++at) {
@@ -311,7 +334,8 @@ TEST(LogSearchFast, GeneralReaderStillDecidesTheRest) {
   Error err = readFoundLogs(std::string_view(R"({"records":[{"message":5}]})"), r);
   EXPECT_EQ(err.text(), "json: cannot unmarshal number 5 into field Record.message of type string");
   r = {};
-  ASSERT_FALSE(readFoundLogs(std::string_view(R"({"records":[{"message":"m","extra":[1]}],"more":{}})"), r));
+  ASSERT_FALSE(
+      readFoundLogs(std::string_view(R"({"records":[{"message":"m","extra":[1]}],"more":{}})"), r));
   EXPECT_EQ(flat(r), std::vector<std::string>{"|m||"});
 }
 
@@ -349,10 +373,10 @@ TEST(LogSearchFast, LinesOutliveTheBodyTheyCameFrom) {
 TEST(LogSearchFast, LargeAnswersReadInSlicesAsWhole) {
   struct Large {
     const char* name;
-    std::string message;     // written into every record, JSON-escaped
+    std::string message;  // written into every record, JSON-escaped
     bool pretty;
-    std::size_t badAt;       // the record whose message is a number; none when past the end
-    bool quick;              // the quick reader takes it
+    std::size_t badAt;  // the record whose message is a number; none when past the end
+    bool quick;         // the quick reader takes it
   };
   const std::string many = "[" + [] {
     std::string t = "{}";
@@ -374,9 +398,10 @@ TEST(LogSearchFast, LargeAnswersReadInSlicesAsWhole) {
     std::string b = "{\"records\"" + colon + "[";
     for (std::size_t i = 0; i < 16000; ++i) {
       if (i > 0) b += comma;
-      const std::string message = i == c.badAt ? "5" : "\"" + std::to_string(i) + " " + c.message + "\"";
-      b += "{\"instance_id\"" + colon + "\"i-" + std::to_string(i % 7) + "\"" + comma + "\"message\"" + colon +
-           message + comma + "\"type\"" + colon + "\"stdout\"}";
+      const std::string message =
+          i == c.badAt ? "5" : "\"" + std::to_string(i) + " " + c.message + "\"";
+      b += "{\"instance_id\"" + colon + "\"i-" + std::to_string(i % 7) + "\"" + comma +
+           "\"message\"" + colon + message + comma + "\"type\"" + colon + "\"stdout\"}";
     }
     b += "]}";
     ASSERT_GT(b.size(), std::size_t{3} << 18) << c.name;

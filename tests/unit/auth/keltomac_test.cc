@@ -16,15 +16,16 @@ const std::string kSecret = "s3cr3t-key";
 std::string hmacSha1(const std::string& key, const std::string& data) {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-       data.size(), out, &len);
+  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(data.data()), data.size(), out, &len);
   return std::string(reinterpret_cast<char*>(out), len);
 }
 
 std::string urlBase64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   for (char& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
   return out;
@@ -41,7 +42,8 @@ struct Case {
 };
 
 std::unique_ptr<http::Request> build(const Case& c) {
-  auto r = http::NewRequest(c.method, c.url, c.withBody ? http::stringBody(c.body) : nullptr, c.length);
+  auto r =
+      http::NewRequest(c.method, c.url, c.withBody ? http::stringBody(c.body) : nullptr, c.length);
   EXPECT_FALSE(r.err) << r.err.text();
   for (const auto& [k, v] : c.headers) r.value->header.Add(k, v);
   return std::move(r.value);
@@ -50,30 +52,93 @@ std::unique_ptr<http::Request> build(const Case& c) {
 TEST(SignRequest, MacOverTheExactStringToSign) {
   const std::string json = R"({"name":"app1","desc":"<&>"})";
   Case cases[] = {
-      {"get with query", "GET", "http://h.example:3214/v1/evons?b=1&a=%2F", {{"X-Reqid", "r"}}, "", 0, false,
+      {"get with query",
+       "GET",
+       "http://h.example:3214/v1/evons?b=1&a=%2F",
+       {{"X-Reqid", "r"}},
+       "",
+       0,
+       false,
        "GET /v1/evons?b=1&a=%2F\nHost: h.example:3214\n\n"},
-      {"get without query", "GET", "https://h.example/v1/evons", {}, "", 0, false,
+      {"get without query",
+       "GET",
+       "https://h.example/v1/evons",
+       {},
+       "",
+       0,
+       false,
        "GET /v1/evons\nHost: h.example\n\n"},
       {"empty query adds nothing", "GET", "http://h/v1?", {}, "", 0, false, "GET /v1\nHost: h\n\n"},
-      {"path is decoded", "DELETE", "http://h/v1/evons/a%2Fb%20c", {}, "", 0, false,
+      {"path is decoded",
+       "DELETE",
+       "http://h/v1/evons/a%2Fb%20c",
+       {},
+       "",
+       0,
+       false,
        "DELETE /v1/evons/a/b c\nHost: h\n\n"},
-      {"json body", "POST", "http://h/v1/evons", {{"Content-Type", "application/json"}}, json,
-       static_cast<int64_t>(json.size()), true, "POST /v1/evons\nHost: h\nContent-Type: application/json\n\n" + json},
-      {"empty form", "POST", "http://h/v1/evons/a/start", {{"Content-Type", "application/x-www-form-urlencoded"}}, "",
-       0, false, "POST /v1/evons/a/start\nHost: h\nContent-Type: application/x-www-form-urlencoded\n\n"},
-      {"octet stream body is not signed", "PUT", "http://h/blob", {{"Content-Type", "application/octet-stream"}},
-       "raw", 3, true, "PUT /blob\nHost: h\nContent-Type: application/octet-stream\n\n"},
-      {"octet stream with parameters is", "PUT", "http://h/blob",
-       {{"Content-Type", "application/octet-stream; x=1"}}, "raw", 3, true,
+      {"json body",
+       "POST",
+       "http://h/v1/evons",
+       {{"Content-Type", "application/json"}},
+       json,
+       static_cast<int64_t>(json.size()),
+       true,
+       "POST /v1/evons\nHost: h\nContent-Type: application/json\n\n" + json},
+      {"empty form",
+       "POST",
+       "http://h/v1/evons/a/start",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
+       "",
+       0,
+       false,
+       "POST /v1/evons/a/start\nHost: h\nContent-Type: application/x-www-form-urlencoded\n\n"},
+      {"octet stream body is not signed",
+       "PUT",
+       "http://h/blob",
+       {{"Content-Type", "application/octet-stream"}},
+       "raw",
+       3,
+       true,
+       "PUT /blob\nHost: h\nContent-Type: application/octet-stream\n\n"},
+      {"octet stream with parameters is",
+       "PUT",
+       "http://h/blob",
+       {{"Content-Type", "application/octet-stream; x=1"}},
+       "raw",
+       3,
+       true,
        "PUT /blob\nHost: h\nContent-Type: application/octet-stream; x=1\n\nraw"},
       {"body without type", "POST", "http://h/p", {}, "raw", 3, true, "POST /p\nHost: h\n\n"},
-      {"undeclared length is signed", "POST", "http://h/p", {{"Content-Type", "text/plain"}}, "abc", -1, true,
+      {"undeclared length is signed",
+       "POST",
+       "http://h/p",
+       {{"Content-Type", "text/plain"}},
+       "abc",
+       -1,
+       true,
        "POST /p\nHost: h\nContent-Type: text/plain\n\nabc"},
-      {"maker headers sorted, others not signed", "GET", "http://h/p",
-       {{"X-Kelto-B", "2"}, {"x-kelto-a", "1"}, {"X-Kelto-", "bare"}, {"X-Kelto-E", ""}, {"User-Agent", "u"},
-        {"X-Reqid", "r"}, {"X-Keltox", "no"}},
-       "", 0, false, "GET /p\nHost: h\nX-Kelto-A: 1\nX-Kelto-B: 2\nX-Kelto-E: \n\n"},
-      {"first value only", "GET", "http://h/p", {{"X-Kelto-Date", "one"}, {"X-Kelto-Date", "two"}}, "", 0, false,
+      {"maker headers sorted, others not signed",
+       "GET",
+       "http://h/p",
+       {{"X-Kelto-B", "2"},
+        {"x-kelto-a", "1"},
+        {"X-Kelto-", "bare"},
+        {"X-Kelto-E", ""},
+        {"User-Agent", "u"},
+        {"X-Reqid", "r"},
+        {"X-Keltox", "no"}},
+       "",
+       0,
+       false,
+       "GET /p\nHost: h\nX-Kelto-A: 1\nX-Kelto-B: 2\nX-Kelto-E: \n\n"},
+      {"first value only",
+       "GET",
+       "http://h/p",
+       {{"X-Kelto-Date", "one"}, {"X-Kelto-Date", "two"}},
+       "",
+       0,
+       false,
        "GET /p\nHost: h\nX-Kelto-Date: one\n\n"},
   };
   for (const auto& c : cases) {
@@ -144,13 +209,14 @@ TEST(SigningTransport, BodyFailuresStopTheRequestBeforeItIsSent) {
     int64_t length;
     std::string err;
   } bad[] = {
-      {std::string(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x'), seekable::MaxBodyLength + 1,
-       "too large body"},
+      {std::string(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x'),
+       seekable::MaxBodyLength + 1, "too large body"},
       {std::string(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x'), -1, "too large body"},
       {"abc", 5, "unexpected EOF"},
   };
   for (const auto& b : bad) {
-    auto req = http::NewRequest("POST", "http://h/v1/evons", http::stringBody(b.body), b.length).value;
+    auto req =
+        http::NewRequest("POST", "http://h/v1/evons", http::stringBody(b.body), b.length).value;
     req->header.Set("Content-Type", "application/json");
     auto res = t.RoundTrip(Context::Background(), *req);
     ASSERT_TRUE(res.err);
@@ -160,7 +226,9 @@ TEST(SigningTransport, BodyFailuresStopTheRequestBeforeItIsSent) {
 
   // Exactly the limit is still signed and sent.
   std::string max(static_cast<size_t>(seekable::MaxBodyLength), 'y');
-  auto req = http::NewRequest("POST", "http://h/v1/evons", http::stringBody(max), seekable::MaxBodyLength).value;
+  auto req =
+      http::NewRequest("POST", "http://h/v1/evons", http::stringBody(max), seekable::MaxBodyLength)
+          .value;
   req->header.Set("Content-Type", "application/json");
   ASSERT_FALSE(t.RoundTrip(Context::Background(), *req).err);
   EXPECT_EQ(inner->calls, 1);

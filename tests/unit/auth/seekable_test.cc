@@ -34,8 +34,8 @@ TEST(Reader, ReadSeekAndBytes) {
     int whence;
     int64_t want;
     bool fails;
-  } seeks[] = {{1, 0, 1, false}, {2, 1, 3, false}, {-1, 2, 4, false}, {10, 0, 5, false},
-               {-6, 2, 0, true},  {0, 3, 0, true}};
+  } seeks[] = {{1, 0, 1, false},  {2, 1, 3, false}, {-1, 2, 4, false},
+               {10, 0, 5, false}, {-6, 2, 0, true}, {0, 3, 0, true}};
   for (const auto& s : seeks) {
     auto got = r.Seek(s.offset, s.whence);
     if (s.fails) {
@@ -72,12 +72,9 @@ TEST(ReadAll, ByDeclaredLength) {
     int64_t length;
     std::string want, err;
   } cases[] = {
-      {"abc", 0, "", "no body"},
-      {"abcdef", 3, "abc", ""},
-      {"ab", 3, "", "unexpected EOF"},
-      {"", 3, "", "EOF"},
-      {"abc", -1, "abc", ""},
-      {"abc", MaxBodyLength + 1, "", "too large body"},
+      {"abc", 0, "", "no body"},       {"abcdef", 3, "abc", ""},
+      {"ab", 3, "", "unexpected EOF"}, {"", 3, "", "EOF"},
+      {"abc", -1, "abc", ""},          {"abc", MaxBodyLength + 1, "", "too large body"},
   };
   for (const auto& c : cases) {
     http::Request req;

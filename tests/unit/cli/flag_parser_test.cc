@@ -79,10 +79,17 @@ TEST(FlagParser, DefaultsAreStoredAtDefinition) {
 
 TEST(FlagParser, UnsignedConversionErrors) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", "invalid syntax"},      {"-1", "invalid syntax"},    {"+1", "invalid syntax"},
-      {"1.5", "invalid syntax"},   {"0x", "invalid syntax"},    {"08", "invalid syntax"},
-      {"_1", "invalid syntax"},    {"1_", "invalid syntax"},    {"1__0", "invalid syntax"},
-      {" 1", "invalid syntax"},    {"18446744073709551616", "value out of range"},
+      {"", "invalid syntax"},
+      {"-1", "invalid syntax"},
+      {"+1", "invalid syntax"},
+      {"1.5", "invalid syntax"},
+      {"0x", "invalid syntax"},
+      {"08", "invalid syntax"},
+      {"_1", "invalid syntax"},
+      {"1_", "invalid syntax"},
+      {"1__0", "invalid syntax"},
+      {" 1", "invalid syntax"},
+      {"18446744073709551616", "value out of range"},
       {"0x1_0000000000000000", "value out of range"},
   };
   for (const auto& [input, reason] : cases) {

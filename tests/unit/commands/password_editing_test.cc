@@ -1,8 +1,8 @@
-#include "commands/login/password_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "commands/login/password_reader.h"
 
 namespace klumo::commands {
 namespace {
@@ -16,12 +16,18 @@ TEST(PasswordReader, EditsTheLineAsTyped) {
   const Case cases[] = {
       {"secret\nnext line\n", "secret", ""},
       {"secret\r\n", "secret", ""},
-      {std::string("sx\x7f" "e\x08" "c\0ret\n", 11), "scret", ""},
+      {std::string("sx\x7f"
+                   "e\x08"
+                   "c\0ret\n",
+                   11),
+       "scret", ""},
       {"\x7f\x7fok\n", "ok", ""},
       {"\n", "", ""},
       {"no line break", "", "end of input"},
       {"", "", "end of input"},
-      {"ab\x03" "cd\n", "", "interrupted"},
+      {"ab\x03"
+       "cd\n",
+       "", "interrupted"},
       {std::string(512, 'a') + "\n", std::string(512, 'a'), ""},
       {std::string(513, 'a') + "\n", "", "maximum length exceeded"},
       // Every keystroke counts, also those that erase.

@@ -1,15 +1,14 @@
 #include "commands/login/password_reader.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <ext/stdio_filebuf.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <ext/stdio_filebuf.h>
 #include <sstream>
 #include <thread>
 
@@ -50,7 +49,9 @@ class Pty : public ::testing::Test {
   std::string screen() const {
     std::string shown;
     char b[256];
-    struct pollfd p {master, POLLIN, 0};
+    struct pollfd p {
+      master, POLLIN, 0
+    };
     while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
       ssize_t n = ::read(master, b, sizeof b);
       if (n <= 0) break;

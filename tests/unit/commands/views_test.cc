@@ -44,19 +44,19 @@ TEST(DeployView, Table) {
   list[0] = {"d1", "v1", "z0", 1, 3, at("2016-10-17T08:00:00.5+08:00"), "running", "ok"};
   list[1] = {"d22", "v10", "z1", 0, 12, text::Time(), "", "a b"};
   EXPECT_EQ(deploymentTable(list),
-            pad("Version", 13) + pad("Expect", 12) + pad("Region", 12) + pad("Created", 25) + pad("Id", 9) +
-                pad("Status", 13) + "Message\n" +
-                pad("v1", 13) + pad("3", 12) + pad("z0", 12) + pad("2016-10-17 08:00:00", 25) + pad("d1", 9) +
-                pad("running", 13) + "ok\n" +
-                pad("v10", 13) + pad("12", 12) + pad("z1", 12) + pad("0001-01-01 00:00:00", 25) + pad("d22", 9) +
-                pad("", 13) + "a b\n");
+            pad("Version", 13) + pad("Expect", 12) + pad("Region", 12) + pad("Created", 25) +
+                pad("Id", 9) + pad("Status", 13) + "Message\n" + pad("v1", 13) + pad("3", 12) +
+                pad("z0", 12) + pad("2016-10-17 08:00:00", 25) + pad("d1", 9) + pad("running", 13) +
+                "ok\n" + pad("v10", 13) + pad("12", 12) + pad("z1", 12) +
+                pad("0001-01-01 00:00:00", 25) + pad("d22", 9) + pad("", 13) + "a b\n");
 }
 
 TEST(InstanceView, GroupsAlignedOnTheirOwn) {
   Result<text::Zone> shanghai = text::Zone::load("Asia/Shanghai");
   ASSERT_TRUE(shanghai.ok());
   std::vector<api::EvonsInstancesListRet> groups = {
-      {"z0", "v1",
+      {"z0",
+       "v1",
        {{at("2016-10-17T08:00:00+08:00"), "i-1", "Running"},
         {at("2016-10-17T00:00:00.250Z"), "i-22", "Pending"}}},
       {"z1", "v2", {{text::Time(), "i-9", "Dead"}}},
@@ -64,12 +64,13 @@ TEST(InstanceView, GroupsAlignedOnTheirOwn) {
   };
   EXPECT_EQ(instanceTable(groups, shanghai.value),
             pad("ID", 10) + pad("Ctime", 38) + pad("Status", 13) + pad("Region", 12) + "Verstr\n" +
-                pad("i-1", 10) + pad("2016-10-17 08:00:00 +0800 CST", 38) + pad("Running", 13) + pad("z0", 12) + "v1\n" +
-                pad("i-22", 10) + pad("2016-10-17 00:00:00.25 +0000 UTC", 38) + pad("Pending", 13) + pad("z0", 12) +
-                "v1\n\n" +
-                pad("ID", 9) + pad("Ctime", 35) + pad("Status", 12) + pad("Region", 12) + "Verstr\n" +
-                pad("i-9", 9) + pad("0001-01-01 00:00:00 +0000 UTC", 35) + pad("Dead", 12) + pad("z1", 12) + "v2\n\n" +
-                pad("ID", 8) + pad("Ctime", 11) + pad("Status", 12) + pad("Region", 12) + "Verstr\n\n");
+                pad("i-1", 10) + pad("2016-10-17 08:00:00 +0800 CST", 38) + pad("Running", 13) +
+                pad("z0", 12) + "v1\n" + pad("i-22", 10) +
+                pad("2016-10-17 00:00:00.25 +0000 UTC", 38) + pad("Pending", 13) + pad("z0", 12) +
+                "v1\n\n" + pad("ID", 9) + pad("Ctime", 35) + pad("Status", 12) + pad("Region", 12) +
+                "Verstr\n" + pad("i-9", 9) + pad("0001-01-01 00:00:00 +0000 UTC", 35) +
+                pad("Dead", 12) + pad("z1", 12) + "v2\n\n" + pad("ID", 8) + pad("Ctime", 11) +
+                pad("Status", 12) + pad("Region", 12) + "Verstr\n\n");
   EXPECT_EQ(instanceTable({}, shanghai.value), "\n");
 }
 
@@ -89,16 +90,19 @@ TEST(LogView, Forms) {
   };
   const std::vector<Case> cases = {
       {"simple", "hello      world\nERROR <x> & y\n"},
-      {"detail", "timestamp=2016-10-17T08:00:00Z type=stdout instance_id=i-1 message=hello      world\n"
-                 "timestamp=t2 type=stderr instance_id=i-22 message=ERROR <x> & y\n"},
-      {"json", R"({"instance_id":"i-1","message":"hello\tworld","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})"
-               "\n"
-               R"({"instance_id":"i-22","message":"ERROR \u003cx\u003e \u0026 y","timestamp":"t2","type":"stderr"})"
-               "\n"},
-      {"bunyan", R"({"hostname":"i-1","msg":"hello\tworld","time":"2016-10-17T08:00:00Z","name":"stdout","pid":0,"level":20,"v":0})"
-                 "\n"
-                 R"({"hostname":"i-22","msg":"ERROR \u003cx\u003e \u0026 y","time":"t2","name":"stderr","pid":0,"level":50,"v":0})"
-                 "\n"},
+      {"detail",
+       "timestamp=2016-10-17T08:00:00Z type=stdout instance_id=i-1 message=hello      world\n"
+       "timestamp=t2 type=stderr instance_id=i-22 message=ERROR <x> & y\n"},
+      {"json",
+       R"({"instance_id":"i-1","message":"hello\tworld","timestamp":"2016-10-17T08:00:00Z","type":"stdout"})"
+       "\n"
+       R"({"instance_id":"i-22","message":"ERROR \u003cx\u003e \u0026 y","timestamp":"t2","type":"stderr"})"
+       "\n"},
+      {"bunyan",
+       R"({"hostname":"i-1","msg":"hello\tworld","time":"2016-10-17T08:00:00Z","name":"stdout","pid":0,"level":20,"v":0})"
+       "\n"
+       R"({"hostname":"i-22","msg":"ERROR \u003cx\u003e \u0026 y","time":"t2","name":"stderr","pid":0,"level":50,"v":0})"
+       "\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(logText(records, c.show), c.want) << c.show;
@@ -112,10 +116,23 @@ TEST(LogView, Forms) {
 // layout; any line, plain or not, must read as the general writer writes it.
 TEST(LogView, JsonFormsWriteWhatTheWriterWrites) {
   const std::vector<std::string> texts = {
-      "", "plain text, 123 /:=~'", "a<b>&c", "q\"b\\s", "tab\there", std::string("nul\0x", 5), "\x7f",
-      "caf\xc3\xa9 \xf0\x9f\x98\x80", "a\xe2\x80\xa8" "b", "bad \xff\xc3(", "FATAL and INFO", "WARN",
+      "",
+      "plain text, 123 /:=~'",
+      "a<b>&c",
+      "q\"b\\s",
+      "tab\there",
+      std::string("nul\0x", 5),
+      "\x7f",
+      "caf\xc3\xa9 \xf0\x9f\x98\x80",
+      "a\xe2\x80\xa8"
+      "b",
+      "bad \xff\xc3(",
+      "FATAL and INFO",
+      "WARN",
       // Past a word of plain bytes.
-      "eight chars & then more", "eight chars \" then more", "eight chars \xe2\x80\xa9 then more",
+      "eight chars & then more",
+      "eight chars \" then more",
+      "eight chars \xe2\x80\xa9 then more",
   };
   std::vector<api::Record> records;
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -141,7 +158,8 @@ TEST(LogView, JsonFormsWriteWhatTheWriterWrites) {
 TEST(LogView, LongListingsMatchTheAligner) {
   std::vector<api::Record> plain;
   for (int i = 0; i < 3000; ++i) {
-    plain.push_back({"i-" + std::to_string(i % 7), "INFO request " + std::to_string(i) + " served in 12 ms",
+    plain.push_back({"i-" + std::to_string(i % 7),
+                     "INFO request " + std::to_string(i) + " served in 12 ms",
                      "2016-10-17T08:00:00Z", "stdout"});
   }
   std::vector<api::Record> tabbedLate = plain;
@@ -161,24 +179,30 @@ TEST(LogView, LongListingsMatchTheAligner) {
     std::string show;
   };
   const std::vector<Case> cases = {
-      {"plain", &plain, "simple"},          {"plain", &plain, "detail"},
-      {"tabbed late", &tabbedLate, "simple"}, {"tabbed late", &tabbedLate, "detail"},
-      {"tabbed type", &tabbedType, "simple"}, {"tabbed type", &tabbedType, "detail"},
-      {"tabbed first", &tabbedFirst, "simple"}, {"tabbed middle", &tabbedMiddle, "simple"},
+      {"plain", &plain, "simple"},
+      {"plain", &plain, "detail"},
+      {"tabbed late", &tabbedLate, "simple"},
+      {"tabbed late", &tabbedLate, "detail"},
+      {"tabbed type", &tabbedType, "simple"},
+      {"tabbed type", &tabbedType, "detail"},
+      {"tabbed first", &tabbedFirst, "simple"},
+      {"tabbed middle", &tabbedMiddle, "simple"},
       {"tabbed middle", &tabbedMiddle, "detail"},
   };
   for (const Case& c : cases) {
     std::string whole;
     for (const api::Record& r : *c.records) {
       whole += c.show == "simple" ? r.Message
-                                  : "timestamp=" + r.Timestamp + " type=" + r.Type + " instance_id=" + r.InstanceID +
-                                        " message=" + r.Message;
+                                  : "timestamp=" + r.Timestamp + " type=" + r.Type +
+                                        " instance_id=" + r.InstanceID + " message=" + r.Message;
       whole += '\n';
     }
-    EXPECT_EQ(logText(*c.records, c.show), text::renderIdent(std::string_view(whole))) << c.name << " " << c.show;
+    EXPECT_EQ(logText(*c.records, c.show), text::renderIdent(std::string_view(whole)))
+        << c.name << " " << c.show;
   }
   const std::string late = logText(tabbedLate, "simple");
-  EXPECT_TRUE(late.ends_with("served in 12 ms\na              b\nlong cell      b\n")) << late.substr(late.size() - 80);
+  EXPECT_TRUE(late.ends_with("served in 12 ms\na              b\nlong cell      b\n"))
+      << late.substr(late.size() - 80);
 }
 
 // The listing made line by line as a search reads them is logText's, also
@@ -186,11 +210,13 @@ TEST(LogView, LongListingsMatchTheAligner) {
 // again from the start.
 TEST(LogView, BuilderGivesLogTextOfTheLinesSinceTheLastReset) {
   std::vector<api::Record> records;
-  for (int i = 0; i < 50; ++i) records.push_back({"i-1", "line " + std::to_string(i), "t", "stdout"});
+  for (int i = 0; i < 50; ++i)
+    records.push_back({"i-1", "line " + std::to_string(i), "t", "stdout"});
   records[30].Message = "a\tb";
   records[31].Message = "long cell\tb";
   const api::FoundLogs lines = api::linesOf({records});
-  const api::FoundLogs others = api::linesOf({{{"i-9", "x\ty", "t", "stderr"}, {"i-9", "z", "t", "stderr"}}});
+  const api::FoundLogs others =
+      api::linesOf({{{"i-9", "x\ty", "t", "stderr"}, {"i-9", "z", "t", "stderr"}}});
   for (LogForm form : {LogForm::Simple, LogForm::Detail, LogForm::Json, LogForm::Bunyan}) {
     LogTextBuilder b(form);
     b.expect(10);

@@ -31,10 +31,13 @@ Ctx bg() { return Context::Background(); }
 
 TEST(EngineClient, SendsEachOperationAsOneRequest) {
   FakeEngine engine(socketPath("ops"));
-  engine.expect("GET", "/v1.20/version", EngineReply::json(200, R"({"Version":"20.10.24","ApiVersion":"1.41"})"));
-  engine.expect("GET", "/v1.20/images/json", EngineReply::json(200, R"([{"Id":"sha256:aa"},{"Id":"sha256:bb"}])"));
+  engine.expect("GET", "/v1.20/version",
+                EngineReply::json(200, R"({"Version":"20.10.24","ApiVersion":"1.41"})"));
+  engine.expect("GET", "/v1.20/images/json",
+                EngineReply::json(200, R"([{"Id":"sha256:aa"},{"Id":"sha256:bb"}])"));
   engine.expect("POST", "/v1.20/images/sha256:aa/tag", EngineReply::json(201, ""));
-  engine.expect("POST", "/v1.20/images/127.0.0.1:5000/u1/app/push", EngineReply::json(200, "{\"status\":\"ok\"}\n"));
+  engine.expect("POST", "/v1.20/images/127.0.0.1:5000/u1/app/push",
+                EngineReply::json(200, "{\"status\":\"ok\"}\n"));
   engine.expect("POST", "/v1.20/images/create", EngineReply::json(200, "{\"status\":\"ok\"}\n"));
   engine.expect("DELETE", "/v1.20/images/127.0.0.1:5000/u1/app:1.0", EngineReply::json(200, "[]"));
   auto c = client(engine.address());
@@ -63,14 +66,15 @@ TEST(EngineClient, SendsEachOperationAsOneRequest) {
     EXPECT_EQ(r.header("Host"), "docker");
     EXPECT_EQ(r.body, "");
   }
-  EXPECT_EQ(targets, (std::vector<std::string>{
-                         "GET /v1.20/version",
-                         "GET /v1.20/images/json?filter=app%3A1.0",
-                         "POST /v1.20/images/sha256:aa/tag?repo=127.0.0.1%3A5000%2Fu1%2Fapp&tag=1.0",
-                         "POST /v1.20/images/127.0.0.1:5000/u1/app/push?tag=1.0",
-                         "POST /v1.20/images/create?fromImage=127.0.0.1%3A5000%2Fu1%2Fapp&tag=latest",
-                         "DELETE /v1.20/images/127.0.0.1:5000/u1/app:1.0?noprune=1",
-                     }));
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{
+                "GET /v1.20/version",
+                "GET /v1.20/images/json?filter=app%3A1.0",
+                "POST /v1.20/images/sha256:aa/tag?repo=127.0.0.1%3A5000%2Fu1%2Fapp&tag=1.0",
+                "POST /v1.20/images/127.0.0.1:5000/u1/app/push?tag=1.0",
+                "POST /v1.20/images/create?fromImage=127.0.0.1%3A5000%2Fu1%2Fapp&tag=latest",
+                "DELETE /v1.20/images/127.0.0.1:5000/u1/app:1.0?noprune=1",
+            }));
   EXPECT_EQ(got[3].header("X-Registry-Auth"), "QVVUSA==");
   EXPECT_EQ(got[4].header("X-Registry-Auth"), "UFVMTA==");
   EXPECT_FALSE(got[0].hasHeader("X-Registry-Auth"));
@@ -104,10 +108,12 @@ TEST(EngineClient, TcpAddressWithPathPrefix) {
 
 TEST(EngineClient, RetriesOnceWithEmptyCredentialsAfter401) {
   FakeEngine engine(socketPath("retry"));
-  engine.expect("POST", "/v1.20/images/create", EngineReply::json(401, R"({"message":"login first"})"));
+  engine.expect("POST", "/v1.20/images/create",
+                EngineReply::json(401, R"({"message":"login first"})"));
   engine.expect("POST", "/v1.20/images/create", EngineReply::json(200, "{\"status\":\"Pulled\"}"));
   engine.expect("POST", "/v1.20/images/r/a/push", EngineReply::json(401, R"({"message":"no"})"));
-  engine.expect("POST", "/v1.20/images/r/a/push", EngineReply::json(401, R"({"message":"still no"})"));
+  engine.expect("POST", "/v1.20/images/r/a/push",
+                EngineReply::json(401, R"({"message":"still no"})"));
   auto c = client(engine.address());
 
   auto pull = c->ImagePull(bg(), "r/a:1", "CRED");
@@ -130,27 +136,30 @@ TEST(EngineClient, RetriesOnceWithEmptyCredentialsAfter401) {
 
 TEST(EngineClient, RefusalTexts) {
   FakeEngine engine(socketPath("refusals"));
-  engine.expect("POST", "/v1.20/images/nope/tag", EngineReply::json(404, "{\"message\":\"No such image: nope\"}\n"));
+  engine.expect("POST", "/v1.20/images/nope/tag",
+                EngineReply::json(404, "{\"message\":\"No such image: nope\"}\n"));
   EngineReply text = EngineReply::json(500, "  disk full\n");
   text.contentType = "text/plain";
   engine.expect("DELETE", "/v1.20/images/a", text);
   engine.expect("GET", "/v1.20/images/json", EngineReply::json(409, ""));
   engine.expect("GET", "/v1.20/version", EngineReply::json(200, "[]"));
   auto c = client(engine.address());
-  EXPECT_EQ(c->ImageTag(bg(), "nope", "r/a:1").text(), "Error response from daemon: No such image: nope");
+  EXPECT_EQ(c->ImageTag(bg(), "nope", "r/a:1").text(),
+            "Error response from daemon: No such image: nope");
   EXPECT_EQ(c->ImageRemove(bg(), "a").text(), "Error response from daemon: disk full");
   EXPECT_EQ(c->ImageList(bg(), "x:latest").err.text(),
             "Error: request returned Conflict for API route and version "
             "http://docker/v1.20/images/json?filter=x%3Alatest, check if the server supports the "
             "requested API version");
-  EXPECT_EQ(c->ServerVersion(bg()).err.text(), "Error response from daemon: unreadable version answer");
+  EXPECT_EQ(c->ServerVersion(bg()).err.text(),
+            "Error response from daemon: unreadable version answer");
 }
 
 TEST(EngineClient, UnreachableEngine) {
   std::string missing = socketPath("missing");
   auto c = client("unix://" + missing);
-  EXPECT_EQ(c->ServerVersion(bg()).err.text(),
-            "Cannot connect to the Docker daemon at unix://" + missing + ". Is the docker daemon running?");
+  EXPECT_EQ(c->ServerVersion(bg()).err.text(), "Cannot connect to the Docker daemon at unix://" +
+                                                   missing + ". Is the docker daemon running?");
 
   int port;
   {

@@ -39,7 +39,8 @@ TEST(EngineHost, Refusals) {
       {"localhost:2375", "unable to parse docker host `localhost:2375`"},
       {"", "unable to parse docker host ``"},
       {"tcp://localhost:ab", "parse \"tcp://localhost:ab\": invalid port \":ab\" after host"},
-      {"tcp://local host:1", "parse \"tcp://local host:1\": invalid character in host name or path"},
+      {"tcp://local host:1",
+       "parse \"tcp://local host:1\": invalid character in host name or path"},
       {"tcp://", "parse \"tcp://\": missing host"},
       {"http://localhost:2375", "unsupported protocol scheme \"http\""},
   };

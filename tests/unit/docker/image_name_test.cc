@@ -66,8 +66,8 @@ TEST(ImageName, ReferenceGrammar) {
       "app?x=1",
       "app#x",
       "app name",
-      "App",                      // upper case only in a registry domain
-      "Registry.Example",         // a domain needs a path after it
+      "App",               // upper case only in a registry domain
+      "Registry.Example",  // a domain needs a path after it
       "u1//app",
       "u1/app/",
       "/app",

@@ -58,12 +58,12 @@ TEST(ProgressDisplay, ReadsMessagesSplitAnywhere) {
 TEST(ProgressDisplay, PlainLineStartsANewBlock) {
   std::ostringstream out;
   ProgressDisplay d(out);
-  EXPECT_FALSE(d.feed(
-      "{\"status\":\"Waiting\",\"progressDetail\":{},\"id\":\"aaa\"}"
-      "{\"status\":\"Digest: x\"}"
-      "{\"status\":\"Done\",\"progressDetail\":{},\"id\":\"aaa\"}"
-      "{\"status\":\"Already exists\",\"id\":\"ccc\"}"
-      "{\"stream\":\"Step 1\\n\"}"));
+  EXPECT_FALSE(
+      d.feed("{\"status\":\"Waiting\",\"progressDetail\":{},\"id\":\"aaa\"}"
+             "{\"status\":\"Digest: x\"}"
+             "{\"status\":\"Done\",\"progressDetail\":{},\"id\":\"aaa\"}"
+             "{\"status\":\"Already exists\",\"id\":\"ccc\"}"
+             "{\"stream\":\"Step 1\\n\"}"));
   EXPECT_EQ(out.str(),
             "\n\x1b[1A\x1b[2K\raaa: Waiting \r\x1b[1B"
             "Digest: x\n"
@@ -125,9 +125,10 @@ TEST(ProgressDisplay, FitsLayerLinesToTheTerminalWidth) {
   EXPECT_EQ(os::terminalWidth(-1), 0u);
 
   const std::string bar = "[============>                                      ]";
-  const std::string push = "{\"status\":\"Pushing\",\"progressDetail\":{\"current\":1146880,"
-                           "\"total\":4411373},\"progress\":\"" + bar +
-                           "  1.147MB/4.411MB\",\"id\":\"a1b2c3d4e5f6\"}";
+  const std::string push =
+      "{\"status\":\"Pushing\",\"progressDetail\":{\"current\":1146880,"
+      "\"total\":4411373},\"progress\":\"" +
+      bar + "  1.147MB/4.411MB\",\"id\":\"a1b2c3d4e5f6\"}";
   const std::string whole = "a1b2c3d4e5f6: Pushing " + bar + "  1.147MB/4.411MB";
   struct Case {
     size_t width;
@@ -151,8 +152,8 @@ TEST(ProgressDisplay, FitsLayerLinesToTheTerminalWidth) {
     std::ostringstream out;
     ProgressDisplay d(out, {true, c.width});
     ASSERT_FALSE(d.feed(c.stream + "{\"status\":\"a plain line is never cut, however long\"}"));
-    EXPECT_EQ(out.str(), "\n\x1b[1A\x1b[2K\r" + c.line +
-                             "\r\x1b[1Ba plain line is never cut, however long\n")
+    EXPECT_EQ(out.str(),
+              "\n\x1b[1A\x1b[2K\r" + c.line + "\r\x1b[1Ba plain line is never cut, however long\n")
         << c.width << " " << c.stream;
   }
 }

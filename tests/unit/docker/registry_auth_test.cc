@@ -25,8 +25,9 @@ TEST(RegistryAuth, CompactSortedRecordInStandardBase64) {
             "{\"auth\":\"\",\"email\":\"\",\"password\":\"t0k+n/=\","
             "\"serveraddress\":\"127.0.0.1:5000\",\"username\":\"__KEVONCTL__\"}");
   EXPECT_EQ(push.size() % 4, 0u);
-  EXPECT_EQ(push.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-            std::string::npos);
+  EXPECT_EQ(
+      push.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+      std::string::npos);
 
   std::string pull = genDockerAuthForPull("a\"<b>&", "reg");
   EXPECT_EQ(decode(pull),

@@ -57,24 +57,27 @@ class HostileTest : public ::testing::Test {
       res.set_content("late", "text/plain");
     });
     plain.server.Get("/half", [released](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(10, "application/json", [released](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset == 0) return sink.write("[{\"a\"", 5);
-        released.wait_for(10s);
-        return false;
-      });
+      res.set_content_provider(10, "application/json",
+                               [released](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) return sink.write("[{\"a\"", 5);
+                                 released.wait_for(10s);
+                                 return false;
+                               });
     });
     // A byte every 40 ms: slow, never silent for long.
     plain.server.Get("/drip", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [n = 0](size_t, httplib::DataSink& sink) mutable {
-        std::this_thread::sleep_for(40ms);
-        if (n++ == 8) {
-          sink.done();
-          return true;
-        }
-        return sink.write("x", 1);
-      });
+      res.set_chunked_content_provider("text/plain",
+                                       [n = 0](size_t, httplib::DataSink& sink) mutable {
+                                         std::this_thread::sleep_for(40ms);
+                                         if (n++ == 8) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         return sink.write("x", 1);
+                                       });
     });
-    plain.server.Post("/v1/evons", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    plain.server.Post("/v1/evons",
+                      [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     plain.start();
 
     tls.server.Post("/v1/evons", [this](const httplib::Request&, httplib::Response& res) {
@@ -94,19 +97,22 @@ class HostileTest : public ::testing::Test {
     plain.stop();
   }
 
-  static constexpr const char* kProxyVars[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                               "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+  static constexpr const char* kProxyVars[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                               "HTTPS_PROXY", "all_proxy",  "ALL_PROXY",
+                                               "no_proxy",    "NO_PROXY"};
   static inline std::string dir;
   std::promise<void> release;
   std::mutex mu;
   std::vector<std::string> inClear;
   klumo::testing::LocalServer plain;
-  klumo::testing::LocalServerT<httplib::SSLServer> tls{(dir + "/cert.pem").c_str(), (dir + "/key.pem").c_str()};
+  klumo::testing::LocalServerT<httplib::SSLServer> tls{(dir + "/cert.pem").c_str(),
+                                                       (dir + "/key.pem").c_str()};
 };
 
 // Sends one request and reads its body to the end: the first failure, or
 // "", and in `body` what of the body arrived.
-std::string exchange(Client& client, const Ctx& ctx, std::unique_ptr<Request> req, std::string& body) {
+std::string exchange(Client& client, const Ctx& ctx, std::unique_ptr<Request> req,
+                     std::string& body) {
   auto res = client.Do(ctx, std::move(req));
   if (res.err) return res.err.text();
   auto all = readAll(*res.value->body);
@@ -126,33 +132,76 @@ TEST_F(HostileTest, EachFailsNamingTheRealCause) {
     std::string wantErr;           // "" for success
     std::string wantBody;
   } cases[] = {
-      {"silent after the request", {.stallTimeout = 200ms}, "GET", plain.url("/silent"), nullptr,
-       "Get \"" + plain.url("/silent") + "\": no data received for 200ms", ""},
-      {"silent halfway through the body", {.stallTimeout = 200ms}, "GET", plain.url("/half"), nullptr,
-       "Get \"" + plain.url("/half") + "\": no data received for 200ms", "[{\"a\""},
-      {"a slow drip is not a stall", {.stallTimeout = 200ms}, "GET", plain.url("/drip"), nullptr, "",
+      {"silent after the request",
+       {.stallTimeout = 200ms},
+       "GET",
+       plain.url("/silent"),
+       nullptr,
+       "Get \"" + plain.url("/silent") + "\": no data received for 200ms",
+       ""},
+      {"silent halfway through the body",
+       {.stallTimeout = 200ms},
+       "GET",
+       plain.url("/half"),
+       nullptr,
+       "Get \"" + plain.url("/half") + "\": no data received for 200ms",
+       "[{\"a\""},
+      {"a slow drip is not a stall",
+       {.stallTimeout = 200ms},
+       "GET",
+       plain.url("/drip"),
+       nullptr,
+       "",
        "xxxxxxxx"},
-      {"https redirected to http", {.sslCertFile = cert}, "POST", tls.url("/v1/evons"), nullptr,
-       "Post \"" + plain.url("/v1/evons") + "\": refused the redirect from \"" + tls.url("/v1/evons") +
-           "\": it leaves https for http",
+      {"https redirected to http",
+       {.sslCertFile = cert},
+       "POST",
+       tls.url("/v1/evons"),
+       nullptr,
+       "Post \"" + plain.url("/v1/evons") + "\": refused the redirect from \"" +
+           tls.url("/v1/evons") + "\": it leaves https for http",
        ""},
-      {"dead proxy", {}, "GET", "http://lumo.test/v1/evons",
+      {"dead proxy",
+       {},
+       "GET",
+       "http://lumo.test/v1/evons",
        [&] { ::setenv("http_proxy", ("http://" + dead).c_str(), 1); },
-       "Get \"http://lumo.test/v1/evons\": proxyconnect tcp: dial tcp " + dead + ": connect: connection refused",
+       "Get \"http://lumo.test/v1/evons\": proxyconnect tcp: dial tcp " + dead +
+           ": connect: connection refused",
        ""},
-      {"proxy with an unknown name", {}, "GET", "http://lumo.test/v1/evons",
+      {"proxy with an unknown name",
+       {},
+       "GET",
+       "http://lumo.test/v1/evons",
        [] { ::setenv("http_proxy", "http://proxy.invalid:3128", 1); },
-       "Get \"http://lumo.test/v1/evons\": proxyconnect tcp: dial tcp: lookup proxy.invalid: no such host", ""},
-      {"missing SSL_CERT_FILE", {.sslCertFile = "/nope.pem"}, "GET", tls.url("/v1/evons"), nullptr,
-       "Get \"" + tls.url("/v1/evons") +
-           "\": tls: cannot read certificate file \"/nope.pem\" (SSL_CERT_FILE): no such file or directory",
+       "Get \"http://lumo.test/v1/evons\": proxyconnect tcp: dial tcp: lookup proxy.invalid: no "
+       "such host",
        ""},
-      {"missing CURL_CA_BUNDLE", {.curlCaBundle = "/nope.pem"}, "GET", tls.url("/v1/evons"), nullptr,
+      {"missing SSL_CERT_FILE",
+       {.sslCertFile = "/nope.pem"},
+       "GET",
+       tls.url("/v1/evons"),
+       nullptr,
        "Get \"" + tls.url("/v1/evons") +
-           "\": tls: cannot read certificate file \"/nope.pem\" (CURL_CA_BUNDLE): no such file or directory",
+           "\": tls: cannot read certificate file \"/nope.pem\" (SSL_CERT_FILE): no such file or "
+           "directory",
        ""},
-      {"SSL_CERT_FILE wins over CURL_CA_BUNDLE", {.sslCertFile = cert, .curlCaBundle = "/nope.pem"}, "GET",
-       tls.url("/v1/evons"), nullptr, "", "[]"},
+      {"missing CURL_CA_BUNDLE",
+       {.curlCaBundle = "/nope.pem"},
+       "GET",
+       tls.url("/v1/evons"),
+       nullptr,
+       "Get \"" + tls.url("/v1/evons") +
+           "\": tls: cannot read certificate file \"/nope.pem\" (CURL_CA_BUNDLE): no such file or "
+           "directory",
+       ""},
+      {"SSL_CERT_FILE wins over CURL_CA_BUNDLE",
+       {.sslCertFile = cert, .curlCaBundle = "/nope.pem"},
+       "GET",
+       tls.url("/v1/evons"),
+       nullptr,
+       "",
+       "[]"},
   };
   for (auto& c : cases) {
     for (const char* v : kProxyVars) ::unsetenv(v);

@@ -13,8 +13,8 @@ class Recorder : public Transport {
  public:
   explicit Recorder(std::shared_ptr<Transport> inner) : inner_(std::move(inner)) {}
   Result<std::unique_ptr<Response>> RoundTrip(const Ctx& ctx, Request& req) override {
-    hops.push_back(req.method + " " + req.url.RequestURI() + " auth=" + req.header.Get("Authorization") +
-                   " type=" + req.header.Get("Content-Type"));
+    hops.push_back(req.method + " " + req.url.RequestURI() + " auth=" +
+                   req.header.Get("Authorization") + " type=" + req.header.Get("Content-Type"));
     req.header.Set("Authorization", "hop" + std::to_string(hops.size()));
     return inner_->RoundTrip(ctx, req);
   }
@@ -29,7 +29,8 @@ class RedirectTest : public ::testing::Test {
   void SetUp() override {
     server.server.set_post_routing_handler([this](const httplib::Request& r, httplib::Response&) {
       std::lock_guard<std::mutex> g(mu);
-      arrived.push_back(r.method + " " + r.target + " [" + r.body + "] " + r.get_header_value("Authorization"));
+      arrived.push_back(r.method + " " + r.target + " [" + r.body + "] " +
+                        r.get_header_value("Authorization"));
     });
     server.server.Post("/old/(\\d+)", [](const httplib::Request& r, httplib::Response& res) {
       res.status = std::stoi(r.matches[1]);
@@ -39,7 +40,9 @@ class RedirectTest : public ::testing::Test {
       res.status = 302;
       res.set_header("Location", "/loop");
     });
-    auto ok = [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); };
+    auto ok = [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("ok", "text/plain");
+    };
     server.server.Get("/new", ok);
     server.server.Post("/new", ok);
     server.start();
@@ -78,12 +81,14 @@ TEST_F(RedirectTest, SeeOtherBecomesGetWithoutBodyAndEveryHopPassesTheTransport)
     ASSERT_FALSE(res.err) << res.err.text();
     EXPECT_EQ(res.value->statusCode, 200);
     drainAndClose(*res.value->body);
-    EXPECT_EQ(recorder->hops, (std::vector<std::string>{"POST /old/" + std::to_string(code) + " auth= type=application/json",
+    EXPECT_EQ(recorder->hops, (std::vector<std::string>{"POST /old/" + std::to_string(code) +
+                                                            " auth= type=application/json",
                                                         "GET /new?x=1 auth= type="}))
         << code;
     std::lock_guard<std::mutex> g(mu);
-    EXPECT_EQ(arrived, (std::vector<std::string>{"POST /old/" + std::to_string(code) + " [{\"a\":1}] hop1",
-                                                 "GET /new?x=1 [] hop2"}));
+    EXPECT_EQ(arrived,
+              (std::vector<std::string>{"POST /old/" + std::to_string(code) + " [{\"a\":1}] hop1",
+                                        "GET /new?x=1 [] hop2"}));
   }
 }
 
@@ -97,14 +102,17 @@ TEST_F(RedirectTest, TemporaryAndPermanentKeepMethodAndBody) {
     ASSERT_FALSE(res.err) << res.err.text();
     drainAndClose(*res.value->body);
     std::lock_guard<std::mutex> g(mu);
-    EXPECT_EQ(arrived, (std::vector<std::string>{"POST /old/" + std::to_string(code) + " [{\"a\":1}] hop" +
-                                                     std::to_string(recorder->hops.size() - 1),
-                                                 "POST /new?x=1 [{\"a\":1}] hop" + std::to_string(recorder->hops.size())}));
+    EXPECT_EQ(arrived,
+              (std::vector<std::string>{
+                  "POST /old/" + std::to_string(code) + " [{\"a\":1}] hop" +
+                      std::to_string(recorder->hops.size() - 1),
+                  "POST /new?x=1 [{\"a\":1}] hop" + std::to_string(recorder->hops.size())}));
   }
 }
 
 TEST_F(RedirectTest, StopsAfterTenHops) {
-  auto res = client.Do(Context::Background(), std::move(NewRequest("GET", server.url("/loop")).value));
+  auto res =
+      client.Do(Context::Background(), std::move(NewRequest("GET", server.url("/loop")).value));
   ASSERT_TRUE(res.err);
   EXPECT_EQ(res.err.text(), "Get \"/loop\": stopped after 10 redirects");
   EXPECT_EQ(recorder->hops.size(), 10u);
@@ -177,8 +185,9 @@ TEST(Header, CanonicalNames) {
     const char* in;
     const char* want;
   } cases[] = {
-      {"content-type", "Content-Type"}, {"X-KELTO-date", "X-Kelto-Date"}, {"x-reqid", "X-Reqid"},
-      {"www-authenticate", "Www-Authenticate"}, {"bad name", "bad name"}, {"", ""},
+      {"content-type", "Content-Type"}, {"X-KELTO-date", "X-Kelto-Date"},
+      {"x-reqid", "X-Reqid"},           {"www-authenticate", "Www-Authenticate"},
+      {"bad name", "bad name"},         {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CanonicalHeaderKey(c.in), c.want) << c.in;
   Header h;

@@ -14,9 +14,11 @@ inline std::string makeThrowawayCert() {
   char tmpl[] = "/tmp/klumo-cert-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return "";
   std::string dir = tmpl;
-  std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                    " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                    " -keyout " + dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
+  std::string cmd =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+      " -keyout " +
+      dir + "/key.pem -out " + dir + "/cert.pem 2>/dev/null";
   return std::system(cmd.c_str()) == 0 ? dir : "";
 }
 

@@ -30,7 +30,8 @@ class TlsTest : public ::testing::Test {
     });
     server.start();
     Client client(NewCurlTransport(options));
-    auto res = client.Do(Context::Background(), std::move(NewRequest("GET", server.url("/v1/evons")).value));
+    auto res = client.Do(Context::Background(),
+                         std::move(NewRequest("GET", server.url("/v1/evons")).value));
     if (res.err) return res.err;
     body = readAll(*res.value->body).value;
     res.value->body->Close();
@@ -59,7 +60,8 @@ TEST_F(TlsTest, UntrustedCertificateFails) {
   auto res = get({});
   unsetenv("SSL_CERT_FILE");
   ASSERT_TRUE(res.err);
-  EXPECT_NE(res.err.text().find("\": tls: failed to verify certificate: "), std::string::npos) << res.err.text();
+  EXPECT_NE(res.err.text().find("\": tls: failed to verify certificate: "), std::string::npos)
+      << res.err.text();
   EXPECT_EQ(res.err.text().rfind("Get \"https://127.0.0.1:", 0), 0u) << res.err.text();
 }
 

@@ -1,3 +1,5 @@
+#include "http/transport.h"
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,7 +11,6 @@
 #include <mutex>
 
 #include "http/client.h"
-#include "http/transport.h"
 #include "unit/http/local_server.h"
 
 namespace klumo::http {
@@ -102,8 +103,10 @@ TEST_F(TransportTest, SendsOnlyTheRequestsOwnHeadersAndReadsTheResponse) {
 }
 
 TEST_F(TransportTest, BodiesAndLengthsByMethod) {
-  server.server.Post("/p", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
-  server.server.Delete("/p", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.server.Post("/p",
+                     [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.server.Delete("/p",
+                       [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   start();
   struct Case {
     std::string method;
@@ -133,15 +136,19 @@ TEST_F(TransportTest, BodiesAndLengthsByMethod) {
 }
 
 TEST_F(TransportTest, ShortBodyFailsTheRequest) {
-  server.server.Post("/p", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.server.Post("/p",
+                     [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   start();
   auto res = send(request("POST", "/p", stringBody("abc"), 5));
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.text(), "Post \"" + server.url("/p") + "\": http: ContentLength=5 with Body length 3");
+  EXPECT_EQ(res.err.text(),
+            "Post \"" + server.url("/p") + "\": http: ContentLength=5 with Body length 3");
 }
 
 TEST_F(TransportTest, ReusesTheConnection) {
-  server.server.Get("/r", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+  server.server.Get("/r", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("x", "text/plain");
+  });
   start();
   for (int i = 0; i < 3; ++i) {
     auto res = send(request("GET", "/r"));
@@ -182,7 +189,8 @@ TEST_F(TransportTest, EachRequestOnAReusedConnectionIsSentAsItsOwn) {
   int port = 0;
   for (const auto& c : cases) {
     auto req = c.body.empty() ? request(c.method, c.path)
-                              : request(c.method, c.path, stringBody(c.body), static_cast<int64_t>(c.body.size()));
+                              : request(c.method, c.path, stringBody(c.body),
+                                        static_cast<int64_t>(c.body.size()));
     if (!c.header.empty()) {
       auto colon = c.header.find(':');
       req->header.Set(c.header.substr(0, colon), c.header.substr(colon + 2));
@@ -232,14 +240,15 @@ TEST_F(TransportTest, AnAbandonedBodyDoesNotSpoilTheNextRequest) {
 }
 
 TEST_F(TransportTest, RefusesControlCharactersInHeadersBeforeSending) {
-  server.server.Get("/h", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.server.Get("/h",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   start();
   auto req = request("GET", "/h");
   req->header.Set("Authorization", "Kelto ak\r\nX-Evil: 1");
   auto res = send(std::move(req));
   ASSERT_TRUE(res.err);
-  EXPECT_EQ(res.err.text(),
-            "Get \"" + server.url("/h") + "\": net/http: invalid header field value for \"Authorization\"");
+  EXPECT_EQ(res.err.text(), "Get \"" + server.url("/h") +
+                                "\": net/http: invalid header field value for \"Authorization\"");
   EXPECT_EQ(count(), 0u);
 }
 
@@ -247,17 +256,18 @@ TEST_F(TransportTest, StreamsTheBodyAsItArrives) {
   std::promise<void> firstRead;
   auto firstReadDone = firstRead.get_future().share();
   server.server.Get("/stream", [firstReadDone](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/json", [firstReadDone, step = 0](size_t, httplib::DataSink& sink) mutable {
-      if (step++ == 0) {
-        sink.write("{\"status\":\"a\"}\n", 15);
-      } else {
-        // The second part goes out only once the client has the first.
-        firstReadDone.wait_for(std::chrono::seconds(5));
-        sink.write("{\"status\":\"b\"}\n", 15);
-        sink.done();
-      }
-      return true;
-    });
+    res.set_chunked_content_provider(
+        "application/json", [firstReadDone, step = 0](size_t, httplib::DataSink& sink) mutable {
+          if (step++ == 0) {
+            sink.write("{\"status\":\"a\"}\n", 15);
+          } else {
+            // The second part goes out only once the client has the first.
+            firstReadDone.wait_for(std::chrono::seconds(5));
+            sink.write("{\"status\":\"b\"}\n", 15);
+            sink.done();
+          }
+          return true;
+        });
   });
   start();
   auto res = send(request("GET", "/stream"));
@@ -281,12 +291,13 @@ TEST_F(TransportTest, CancelAbortsBothWaitingForTheHeadAndReadingTheBody) {
     res.set_content("late", "text/plain");
   });
   server.server.Get("/trickle", [released](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain", [released, step = 0](size_t, httplib::DataSink& sink) mutable {
-      if (step++ == 0) return sink.write("a", 1);
-      released.wait_for(std::chrono::seconds(5));
-      sink.done();
-      return true;
-    });
+    res.set_chunked_content_provider("text/plain",
+                                     [released, step = 0](size_t, httplib::DataSink& sink) mutable {
+                                       if (step++ == 0) return sink.write("a", 1);
+                                       released.wait_for(std::chrono::seconds(5));
+                                       sink.done();
+                                       return true;
+                                     });
   });
   start();
 
@@ -368,7 +379,8 @@ TEST(UnixSocket, RequestGoesToTheSocketWithTheUrlsHost) {
     ::close(c);
   });
   Client client(NewCurlTransport({.unixSocket = path}));
-  auto res = client.Do(Context::Background(), std::move(NewRequest("GET", "http://docker/v1.20/version").value));
+  auto res = client.Do(Context::Background(),
+                       std::move(NewRequest("GET", "http://docker/v1.20/version").value));
   peer.join();
   ::close(lfd);
   ::unlink(path.c_str());
@@ -377,10 +389,11 @@ TEST(UnixSocket, RequestGoesToTheSocketWithTheUrlsHost) {
   EXPECT_EQ(head.rfind("GET /v1.20/version HTTP/1.1\r\nHost: docker\r\n", 0), 0u) << head;
 
   Client gone(NewCurlTransport({.unixSocket = path}));
-  auto failed = gone.Do(Context::Background(), std::move(NewRequest("GET", "http://docker/_ping").value));
+  auto failed =
+      gone.Do(Context::Background(), std::move(NewRequest("GET", "http://docker/_ping").value));
   ASSERT_TRUE(failed.err);
-  EXPECT_EQ(failed.err.text(),
-            "Get \"http://docker/_ping\": dial unix " + path + ": connect: no such file or directory");
+  EXPECT_EQ(failed.err.text(), "Get \"http://docker/_ping\": dial unix " + path +
+                                   ": connect: no such file or directory");
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ class Access : public LumodFixture {
 
 TEST_F(Access, AnotherUsersPrivateEvonDoesNotExistForBob) {
   EXPECT_EQ(send(kBob, "GET", "/v1/evons").body, R"([{"desc":"","mode":"PUBLIC","name":"a-pub"}])");
-  for (auto [method, path, body] : std::initializer_list<std::tuple<const char*, std::string, std::string>>{
+  for (auto [method, path, body] :
+       std::initializer_list<std::tuple<const char*, std::string, std::string>>{
            {"GET", "/v1/evons/a-priv/info/brief", ""},
            {"DELETE", "/v1/evons/a-priv", ""},
            {"POST", "/v1/evons/a-priv/releases", kRelease},
@@ -41,7 +42,8 @@ TEST_F(Access, OnlyTheOwnerChangesAVisibleEvon) {
   EXPECT_EQ(send(kBob, "DELETE", "/v1/evons/a-pub").status, 403);
   EXPECT_EQ(send(kBob, "POST", "/v1/evons/a-pub/releases", kRelease).status, 403);
   EXPECT_EQ(send(kBob, "POST", "/v1/evons/a-pub/deployments",
-                 R"({"verstr":"v1","region":"z0","expect":1})").status,
+                 R"({"verstr":"v1","region":"z0","expect":1})")
+                .status,
             403);
 }
 
@@ -51,8 +53,9 @@ TEST_F(Access, ApplyingOpensAProtectedEvonAndUnapplyingClosesIt) {
   EXPECT_EQ(send(kBob, "POST", "/v1/evons/a-prot/apply").status, 200);  // already granted
   EXPECT_EQ(send(kBob, "GET", "/v1/evons/a-prot/info/brief").status, 200);
   EXPECT_EQ(send(kBob, "GET", "/v1/appliedevons").body, R"(["a-prot"])");
-  EXPECT_EQ(send(kBob, "GET", "/v1/evons").body,
-            R"([{"desc":"","mode":"PUBLIC","name":"a-pub"},{"desc":"","mode":"PROTECTED","name":"a-prot"}])");
+  EXPECT_EQ(
+      send(kBob, "GET", "/v1/evons").body,
+      R"([{"desc":"","mode":"PUBLIC","name":"a-pub"},{"desc":"","mode":"PROTECTED","name":"a-prot"}])");
   EXPECT_EQ(send(kBob, "POST", "/v1/evons/a-prot/unapply").status, 200);
   EXPECT_EQ(send(kBob, "GET", "/v1/evons/a-prot/info/brief").status, 403);
   EXPECT_EQ(send(kBob, "POST", "/v1/evons/a-prot/unapply").status, 404);
@@ -60,19 +63,22 @@ TEST_F(Access, ApplyingOpensAProtectedEvonAndUnapplyingClosesIt) {
 
 TEST_F(Access, UnregisteringRemovesEverythingOfTheEvon) {
   ASSERT_EQ(send(kAlice, "POST", "/v1/evons/a-pub/deployments",
-                 R"({"verstr":"v1","region":"z0","expect":2})").status,
+                 R"({"verstr":"v1","region":"z0","expect":2})")
+                .status,
             200);
   ASSERT_EQ(send(kBob, "POST", "/v1/evons/a-pub/apply").status, 200);
   ASSERT_EQ(send(kAlice, "DELETE", "/v1/evons/a-pub").status, 200);
   ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"a-pub","mode":"PUBLIC"})").status, 200);
-  EXPECT_EQ(send(kAlice, "GET", "/v1/evons/a-pub/info/brief").body, R"({"mode":"PUBLIC","releases":[]})");
+  EXPECT_EQ(send(kAlice, "GET", "/v1/evons/a-pub/info/brief").body,
+            R"({"mode":"PUBLIC","releases":[]})");
   EXPECT_EQ(send(kAlice, "GET", "/v1/evons/a-pub/instances?region=&release_ver=").body, "[]");
   EXPECT_EQ(send(kBob, "GET", "/v1/appliedevons").body, "[]");
 }
 
 TEST_F(Access, StateSurvivesARestart) {
   ASSERT_EQ(send(kAlice, "POST", "/v1/evons/a-priv/deployments",
-                 R"({"verstr":"v1","region":"z1","expect":2})").status,
+                 R"({"verstr":"v1","region":"z1","expect":2})")
+                .status,
             200);
   std::string before = send(kAlice, "GET", "/v1/evons/a-priv/instances?region=&release_ver=").body;
   reopen();

@@ -37,8 +37,8 @@ TEST_F(Errors, EveryErrorPathAnswersJsonWithItsStatus) {
        R"({"verstr":"v2","image":"app:1.0","flavor":"XXL","health_check":{"path":"","timeout":0}})",
        400, "InvalidArgs"},
       {"POST", "/v1/evons/a1/releases",
-       R"({"verstr":"v2","image":"app","flavor":"C1M1","health_check":{"path":"","timeout":0}})", 400,
-       "InvalidArgs"},
+       R"({"verstr":"v2","image":"app","flavor":"C1M1","health_check":{"path":"","timeout":0}})",
+       400, "InvalidArgs"},
       {"POST", "/v1/evons/a1/releases",
        R"({"verstr":"v2","image":"app:1","flavor":"C1M1","port":-1})", 400, "InvalidArgs"},
       {"POST", "/v1/evons/a1/releases",
@@ -80,8 +80,9 @@ TEST_F(Errors, EveryErrorPathAnswersJsonWithItsStatus) {
 
 TEST_F(Errors, ADescriptionSaysWhatToChange) {
   Reply r = send(kAlice, "POST", "/v1/evons", R"({"name":"a2","mode":"SHARED"})");
-  EXPECT_EQ(r.body,
-            R"({"error":"InvalidArgs","desc":"Invalid mode \"SHARED\": use PRIVATE, PUBLIC or PROTECTED."})");
+  EXPECT_EQ(
+      r.body,
+      R"({"error":"InvalidArgs","desc":"Invalid mode \"SHARED\": use PRIVATE, PUBLIC or PROTECTED."})");
 }
 
 }  // namespace

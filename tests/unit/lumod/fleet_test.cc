@@ -14,8 +14,9 @@ class Fleet : public LumodFixture {
     LumodFixture::SetUp();
     ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
     for (const char* v : {"v1", "v2"}) {
-      std::string body = std::string(R"({"verstr":")") + v +
-                         R"(","image":"app:1.0","flavor":"C2M4","health_check":{"path":"/health","timeout":3}})";
+      std::string body =
+          std::string(R"({"verstr":")") + v +
+          R"(","image":"app:1.0","flavor":"C2M4","health_check":{"path":"/health","timeout":3}})";
       ASSERT_EQ(send(kAlice, "POST", "/v1/evons/app1/releases", body).status, 200);
     }
   }
@@ -70,7 +71,8 @@ TEST_F(Fleet, ANewerDeploymentSupersedesOneStillRunning) {
   nowMs_ += 10;
   std::string second = deploy("v1", "z1", 5);
   EXPECT_EQ(deployment(first)["status"], "superseded");
-  EXPECT_EQ(deployment(first)["message"], "Superseded by deployment " + second + " before it finished.");
+  EXPECT_EQ(deployment(first)["message"],
+            "Superseded by deployment " + second + " before it finished.");
   EXPECT_EQ(deployment(second)["origin"], 2);
   auto list = get("/v1/evons/app1/deployments");
   ASSERT_EQ(list.size(), 2u);
@@ -121,7 +123,8 @@ TEST_F(Fleet, LogsAreSearchedByTimeInstanceKeywordTypeAndSize) {
 
 TEST_F(Fleet, ARemovedInstanceLogsItsStopAndANoHealthCheckReleaseWarns) {
   ASSERT_EQ(send(kAlice, "POST", "/v1/evons/app1/releases",
-                 R"({"verstr":"v3","image":"app:1.0","flavor":"C1M1"})").status,
+                 R"({"verstr":"v3","image":"app:1.0","flavor":"C1M1"})")
+                .status,
             200);
   deploy("v3", "z1", 1);
   nowMs_ += 10;

@@ -1,5 +1,7 @@
 // lumod's HTTP front over a real socket: body limit, JSON on every refusal,
 // the bytes of an answer, idle clients, the access log.
+#include "lumod/http_server.h"
+
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -11,7 +13,6 @@
 #include <regex>
 #include <thread>
 
-#include "lumod/http_server.h"
 #include "lumod_fixture.h"
 
 namespace lumod::testing {
@@ -21,12 +22,12 @@ class Http : public LumodFixture {
  protected:
   void SetUp() override {
     LumodFixture::SetUp();
-    server_ = std::make_unique<HttpServer>(
-        [this](const Incoming& in) { return service_->handle(in); },
-        [this](const std::string& line) {
-          std::lock_guard<std::mutex> lock(mu_);
-          log_ += line;
-        });
+    server_ =
+        std::make_unique<HttpServer>([this](const Incoming& in) { return service_->handle(in); },
+                                     [this](const std::string& line) {
+                                       std::lock_guard<std::mutex> lock(mu_);
+                                       log_ += line;
+                                     });
     ASSERT_FALSE(server_->bind("127.0.0.1:0"));
     serving_ = std::thread([this] { server_->serve(); });
   }
@@ -181,21 +182,23 @@ TEST_F(Http, UnreadableRequestsAreRefusedWithJsonAndTimedFromTheirFirstByte) {
     std::string request;
     std::string want;
   } cases[] = {
-      {"GARBAGE\r\n\r\n",
-       answer("400 Bad Request", "keep-alive",
-              R"({"error":"InvalidArgs","desc":"The request is malformed."})")},
+      {"GARBAGE\r\n\r\n", answer("400 Bad Request", "keep-alive",
+                                 R"({"error":"InvalidArgs","desc":"The request is malformed."})")},
       {"GET /v1/regions HTTP/2.0\r\nHost: x\r\n\r\n",
        answer("400 Bad Request", "keep-alive",
               R"({"error":"InvalidArgs","desc":"The request is malformed."})")},
       {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-       answer("414 URI Too Long", "keep-alive",
-              R"({"error":"RequestURITooLong","desc":"The request target is longer than 8192 bytes."})")},
+       answer(
+           "414 URI Too Long", "keep-alive",
+           R"({"error":"RequestURITooLong","desc":"The request target is longer than 8192 bytes."})")},
       {"GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-       answer("414 URI Too Long", "keep-alive",
-              R"({"error":"RequestURITooLong","desc":"The request target is longer than 8192 bytes."})")},
+       answer(
+           "414 URI Too Long", "keep-alive",
+           R"({"error":"RequestURITooLong","desc":"The request target is longer than 8192 bytes."})")},
       {"POST /v1/evons HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n{",
-       answer("413 Payload Too Large", "keep-alive",
-              R"({"error":"RequestEntityTooLarge","desc":"The request body is larger than 1 MiB."})")},
+       answer(
+           "413 Payload Too Large", "keep-alive",
+           R"({"error":"RequestEntityTooLarge","desc":"The request body is larger than 1 MiB."})")},
       {"TRACE /v1/regions HTTP/1.1\r\nHost: x\r\n\r\n",
        answer("404 Not Found", "keep-alive",
               R"({"error":"NotFound","desc":"Resource is not found."})")},

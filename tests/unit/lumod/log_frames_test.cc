@@ -18,11 +18,11 @@ std::string frame(char stream, const std::string& payload) {
 }
 
 TEST(LogFrames, LinesCarryTheirStreamTimeAndText) {
-  std::string body = frame(1, "2026-12-21T16:21:01.612201490Z out-line\n") +
-                     frame(2, "2026-12-21T16:21:01.612293186Z err line\r\n") +
-                     frame(1, "2026-12-21T16:21:02.000000001Z a\n2026-12-21T16:21:02.000000002Z b\n") +
-                     frame(1, "no-timestamp\n") +
-                     frame(1, std::string(300, 'x')).substr(0, 100);  // cut short
+  std::string body =
+      frame(1, "2026-12-21T16:21:01.612201490Z out-line\n") +
+      frame(2, "2026-12-21T16:21:01.612293186Z err line\r\n") +
+      frame(1, "2026-12-21T16:21:02.000000001Z a\n2026-12-21T16:21:02.000000002Z b\n") +
+      frame(1, "no-timestamp\n") + frame(1, std::string(300, 'x')).substr(0, 100);  // cut short
   auto lines = splitFrames(body, 0);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_STREQ(lines[0].type, "stdout");

@@ -25,8 +25,10 @@ void LumodFixture::reopen() {
 Incoming LumodFixture::signedRequest(const User& user, const std::string& method,
                                      const std::string& target, const std::string& body) {
   std::string type;
-  if (!body.empty()) type = "application/json";
-  else if (method == "POST") type = "application/x-www-form-urlencoded";
+  if (!body.empty())
+    type = "application/json";
+  else if (method == "POST")
+    type = "application/x-www-form-urlencoded";
   return signedRequestAs(user, method, target, body, type);
 }
 

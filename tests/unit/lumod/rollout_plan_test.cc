@@ -1,8 +1,9 @@
 // The docker runtime's passes: from records and containers to actions.
 #include "lumod/runtime/rollout_plan.h"
-#include "lumod/runtime/service_plan.h"
 
 #include <gtest/gtest.h>
+
+#include "lumod/runtime/service_plan.h"
 
 namespace lumod {
 namespace {
@@ -20,7 +21,8 @@ Container box(const std::string& id, const std::string& verstr, const std::strin
 
 std::string summary(const RolloutPlan& p) {
   std::string s;
-  for (const auto& c : p.create) s += "create " + std::to_string(c.count) + " of #" + std::to_string(c.rollout) + "; ";
+  for (const auto& c : p.create)
+    s += "create " + std::to_string(c.count) + " of #" + std::to_string(c.rollout) + "; ";
   for (const auto& id : p.start) s += "start " + id + "; ";
   for (const auto& id : p.remove) s += "remove " + id + "; ";
   for (const auto& m : p.marks) s += m.deployment + " " + m.status + "; ";
@@ -40,30 +42,51 @@ TEST(RolloutPlan, FromRecordsAndContainersToActions) {
   const RolloutState v2failed{"d2", "app", "v2", "z0", 1, "failed"};
   const std::vector<Case> cases = {
       {"a new deployment makes its containers", {v1x2}, {}, "create 2 of #0; "},
-      {"half made after a crash: the rest, and a start", {v1x2}, {box("a", "v1", "created")},
+      {"half made after a crash: the rest, and a start",
+       {v1x2},
+       {box("a", "v1", "created")},
        "create 1 of #0; start a; "},
-      {"all run: nothing to do", {v1x2}, {box("a", "v1", "running"), box("b", "v1", "running")},
+      {"all run: nothing to do",
+       {v1x2},
+       {box("a", "v1", "running"), box("b", "v1", "running")},
        ""},
-      {"one restarting: still deploying", {v1x2},
-       {box("a", "v1", "running"), box("b", "v1", "restarting")}, ""},
-      {"too many: the newest go", {v1done},
+      {"one restarting: still deploying",
+       {v1x2},
+       {box("a", "v1", "running"), box("b", "v1", "restarting")},
+       ""},
+      {"too many: the newest go",
+       {v1done},
        {box("a", "v1", "running"), box("b", "v1", "running"), box("c", "v1", "running")},
        "remove c; "},
-      {"the old release stays until the new runs", {v1x2, v2x1},
-       {box("a", "v1", "running"), box("b", "v1", "running")}, "create 1 of #1; d1 superseded; "},
-      {"then the old goes", {v1done, v2x1},
-       {box("a", "v1", "running"), box("n", "v2", "running")}, "remove a; "},
-      {"a failed deployment falls back to the one before", {v1done, v2failed},
-       {box("a", "v1", "running")}, "create 1 of #0; "},
-      {"no deployment of the evon: everything goes", {},
-       {box("a", "v1", "running"), box("x", "v1", "removing")}, "remove a; "},
-      {"count 0", {{"d3", "app", "v1", "z0", 0, "deploying"}}, {box("a", "v1", "running")},
+      {"the old release stays until the new runs",
+       {v1x2, v2x1},
+       {box("a", "v1", "running"), box("b", "v1", "running")},
+       "create 1 of #1; d1 superseded; "},
+      {"then the old goes",
+       {v1done, v2x1},
+       {box("a", "v1", "running"), box("n", "v2", "running")},
        "remove a; "},
-      {"regions stay apart", {v1done}, {box("a", "v1", "running"), box("b", "v1", "running"),
-                                       box("z", "v1", "running", "app", "z1")},
+      {"a failed deployment falls back to the one before",
+       {v1done, v2failed},
+       {box("a", "v1", "running")},
+       "create 1 of #0; "},
+      {"no deployment of the evon: everything goes",
+       {},
+       {box("a", "v1", "running"), box("x", "v1", "removing")},
+       "remove a; "},
+      {"count 0",
+       {{"d3", "app", "v1", "z0", 0, "deploying"}},
+       {box("a", "v1", "running")},
+       "remove a; "},
+      {"regions stay apart",
+       {v1done},
+       {box("a", "v1", "running"), box("b", "v1", "running"),
+        box("z", "v1", "running", "app", "z1")},
        "remove z; "},
-      {"a dead container is replaced", {v1done},
-       {box("a", "v1", "running"), box("b", "v1", "dead")}, "create 1 of #0; remove b; "},
+      {"a dead container is replaced",
+       {v1done},
+       {box("a", "v1", "running"), box("b", "v1", "dead")},
+       "create 1 of #0; remove b; "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(summary(planRollouts(c.rollouts, c.containers)), c.want) << c.name;
@@ -97,17 +120,31 @@ TEST(ServicePlan, OneServicePerReleaseOfARegion) {
   const std::vector<Case> cases = {
       {"a new release gets its service", {v1x2}, {}, {}, {}, "create for #0; "},
       {"its tasks all run: nothing to do", {v1x2}, {s1}, {{"s1", 2}}, {}, ""},
-      {"a new count scales it", {v1x2, v1x3}, {s1}, {{"s1", 2}}, {}, "scale s1 to 3; d1 superseded; "},
-      {"the old release goes once the new runs", {v1x2, v2x1}, {s1, s2}, {{"s1", 2}, {"s2", 1}}, {},
+      {"a new count scales it",
+       {v1x2, v1x3},
+       {s1},
+       {{"s1", 2}},
+       {},
+       "scale s1 to 3; d1 superseded; "},
+      {"the old release goes once the new runs",
+       {v1x2, v2x1},
+       {s1, s2},
+       {{"s1", 2}, {"s2", 1}},
+       {},
        "remove s1; d1 superseded; "},
       {"but not before", {v1x2, v2x1}, {s1, s2}, {{"s1", 2}}, {}, "d1 superseded; "},
-      {"a rejected task fails its deployment and its service goes", {v2x1}, {s2}, {},
-       {{"s2", "no such image"}}, "remove s2; d2 failed: no such image; "},
+      {"a rejected task fails its deployment and its service goes",
+       {v2x1},
+       {s2},
+       {},
+       {{"s2", "no such image"}},
+       "remove s2; d2 failed: no such image; "},
       {"no deployment: the service goes", {}, {s1}, {}, {}, "remove s1; "},
       {"count 0", {{"d4", "app", "v1", "z0", 0, "deploying"}}, {s1}, {}, {}, "remove s1; "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(summary(planServices(c.rollouts, c.services, c.running, c.rejected)), c.want) << c.name;
+    EXPECT_EQ(summary(planServices(c.rollouts, c.services, c.running, c.rejected)), c.want)
+        << c.name;
   }
 }
 

@@ -1,12 +1,13 @@
 // lumod's command line: what it needs, what it refuses, and that no refusal
 // repeats a secret.
+#include "lumod/settings.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "lumod/catalog.h"
-#include "lumod/settings.h"
 #include "lumod_fixture.h"
 
 namespace lumod::testing {
@@ -42,7 +43,10 @@ TEST(Settings, TheRuntimeAndItsEngine) {
       {{}, "tcp://1.2.3.4:2375", "sim", ""},
       {{"--runtime", "docker"}, nullptr, "docker", "unix:///var/run/docker.sock"},
       {{"--runtime", "docker"}, "tcp://1.2.3.4:2375", "docker", "tcp://1.2.3.4:2375"},
-      {{"--runtime=swarm", "--engine", "unix:///m.sock"}, "tcp://1.2.3.4:2375", "swarm", "unix:///m.sock"},
+      {{"--runtime=swarm", "--engine", "unix:///m.sock"},
+       "tcp://1.2.3.4:2375",
+       "swarm",
+       "unix:///m.sock"},
   };
   for (const auto& c : cases) {
     if (c.dockerHost) {
@@ -74,10 +78,14 @@ TEST(Settings, AUsersFileOthersCanReachIsTakenWithAWarning) {
   } cases[] = {
       {0600, {}},
       {0400, {}},
-      {0644, {"permissions 0644 for '" + users + "' are too open: other users can read or change "
-              "the secret keys in it (chmod 600 it)"}},
-      {0620, {"permissions 0620 for '" + users + "' are too open: other users can read or change "
-              "the secret keys in it (chmod 600 it)"}},
+      {0644,
+       {"permissions 0644 for '" + users +
+        "' are too open: other users can read or change "
+        "the secret keys in it (chmod 600 it)"}},
+      {0620,
+       {"permissions 0620 for '" + users +
+        "' are too open: other users can read or change "
+        "the secret keys in it (chmod 600 it)"}},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(chmod(users.c_str(), c.mode), 0);

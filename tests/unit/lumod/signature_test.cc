@@ -25,17 +25,24 @@ TEST_F(Signature, RefusedRequestsGet401WithTheWordAlone) {
     const char* name;
     std::function<void(Incoming&)> spoil;
   } cases[] = {
-      {"unsigned", [](Incoming& in) { std::erase_if(in.headers, [](auto& h) { return h.first == "Authorization"; }); }},
+      {"unsigned",
+       [](Incoming& in) {
+         std::erase_if(in.headers, [](auto& h) { return h.first == "Authorization"; });
+       }},
       {"other scheme", [&](Incoming& in) { setHeader(in, "Authorization", "Basic QUs6U0s="); }},
       {"no mac", [&](Incoming& in) { setHeader(in, "Authorization", "Kelto AK-ALICE"); }},
-      {"unknown key", [&](Incoming& in) {
-         for (auto& [k, v] : in.headers) if (k == "Authorization") v.replace(6, 8, "AK-CAROL");
+      {"unknown key",
+       [&](Incoming& in) {
+         for (auto& [k, v] : in.headers)
+           if (k == "Authorization") v.replace(6, 8, "AK-CAROL");
        }},
-      {"signature of another body", [&](Incoming& in) { in.body = R"({"name":"a2","mode":"PRIVATE"})"; }},
+      {"signature of another body",
+       [&](Incoming& in) { in.body = R"({"name":"a2","mode":"PRIVATE"})"; }},
       {"another query", [&](Incoming& in) { in.target += "?x=1"; }},
       {"another host", [&](Incoming& in) { setHeader(in, "Host", "127.0.0.1:9999"); }},
       {"another content type", [&](Incoming& in) { setHeader(in, "Content-Type", "text/plain"); }},
-      {"a maker header added", [&](Incoming& in) { in.headers.emplace_back("X-Kelto-Extra", "1"); }},
+      {"a maker header added",
+       [&](Incoming& in) { in.headers.emplace_back("X-Kelto-Extra", "1"); }},
   };
   for (const auto& c : cases) {
     Incoming in = signedRequest(kAlice, "POST", "/v1/evons", body);
@@ -57,7 +64,8 @@ TEST_F(Signature, ABodyTheSignatureDoesNotCoverIsRefusedWhereABodyIsRead) {
   reopen();
   ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
   ASSERT_EQ(send(kAlice, "POST", "/v1/evons/app1/releases",
-                 R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1"})").status,
+                 R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1"})")
+                .status,
             200);
   const std::string before = send(kAlice, "GET", "/v1/evons").body;
   struct Case {

@@ -17,12 +17,16 @@ TEST(ProxySettings, TheSchemesEntryElseTheGenericOneAndTheBypassList) {
       {"https", "http=h1:80;https=h2:443", "", {"h2:443", ""}},
       {"https", "http=h1:80 generic:3128", "", {"generic:3128", ""}},
       {"https", "http=h1:80", "*.corp", {"", ""}},  // none for https: no bypass either
-      {"http", "p:1", "<local>;*.corp; 10.*,example.com", {"p:1", "localhost,.corp,10.*,example.com"}},
+      {"http",
+       "p:1",
+       "<local>;*.corp; 10.*,example.com",
+       {"p:1", "localhost,.corp,10.*,example.com"}},
       {"http", "p:1", "*", {"p:1", "*"}},
       {"http", "", "<local>", {"", ""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(proxyFromSettings(c.scheme, c.proxies, c.bypass), c.want) << c.scheme << " " << c.proxies;
+    EXPECT_EQ(proxyFromSettings(c.scheme, c.proxies, c.bypass), c.want)
+        << c.scheme << " " << c.proxies;
   }
 }
 

@@ -9,9 +9,11 @@ namespace {
 
 // Every field on a line of its own, so that a mismatch shows where it is.
 std::string describe(const buildArgs& b) {
-  std::string out = "verstr=" + b.Verstr + "\ndesc=" + b.Desc + "\nimage=" + b.Image + "\nflavor=" + b.Flavor +
-                    "\nnetwork=" + b.Network + "\nport=" + std::to_string(b.Port) + "\nmount_path=" + b.MountPath +
-                    "\nhealth=" + b.HealthCk.Path + "," + std::to_string(b.HealthCk.Timeout) + "\nlogs=";
+  std::string out = "verstr=" + b.Verstr + "\ndesc=" + b.Desc + "\nimage=" + b.Image +
+                    "\nflavor=" + b.Flavor + "\nnetwork=" + b.Network +
+                    "\nport=" + std::to_string(b.Port) + "\nmount_path=" + b.MountPath +
+                    "\nhealth=" + b.HealthCk.Path + "," + std::to_string(b.HealthCk.Timeout) +
+                    "\nlogs=";
   for (const auto& p : b.LogFilePaths) out += "[" + p + "]";
   out += "\nevonname=" + b.EvonName + "\nenv=";
   if (b.Env) {
@@ -80,7 +82,8 @@ TEST(ReadSpec, DefaultSpecYieldsItsFourValues) {
 TEST(ReadSpec, DefaultSpecHasItsFixedLines) {
   std::string spec(defaultSpec);
   std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = spec.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (std::size_t start = 0, end; (end = spec.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     lines.push_back(spec.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 21u);
@@ -192,16 +195,19 @@ TEST(ReadSpec, MismatchesFailNamingTheLine) {
       {"health_check:\n  timeout: -1\n", head + "line 2: cannot unmarshal !!int `-1` into uint64"},
       {"verstr: [v1]\n", head + "line 1: cannot unmarshal !!seq into string"},
       {"image: {name: a}\n", head + "line 1: cannot unmarshal !!map into string"},
-      {"health_check: /health\n", head + "line 1: cannot unmarshal !!str `/health` into commands.healthCheck"},
-      {"log_file_paths: /var/log\n", head + "line 1: cannot unmarshal !!str `/var/log` into []string"},
+      {"health_check: /health\n",
+       head + "line 1: cannot unmarshal !!str `/health` into commands.healthCheck"},
+      {"log_file_paths: /var/log\n",
+       head + "line 1: cannot unmarshal !!str `/var/log` into []string"},
       {"log_file_paths: [[a]]\n", head + "line 1: cannot unmarshal !!seq into string"},
       {"env: [a]\n", head + "line 1: cannot unmarshal !!seq into map[string][]api.EnvVariable"},
       {"env:\n  global: x\n", head + "line 2: cannot unmarshal !!str `x` into []api.EnvVariable"},
-      {"env:\n  global:\n    - x\n", head + "line 3: cannot unmarshal !!str `x` into api.EnvVariable"},
+      {"env:\n  global:\n    - x\n",
+       head + "line 3: cannot unmarshal !!str `x` into api.EnvVariable"},
       {"just text\n", head + "line 1: cannot unmarshal !!str `just text` into commands.buildArgs"},
       {"verstr: v1\nverstr: v2\n", head + "line 2: key \"verstr\" already set in map"},
-      {"port: x\nverstr: [1]\n",
-       head + "line 1: cannot unmarshal !!str `x` into uint64\n  line 2: cannot unmarshal !!seq into string"},
+      {"port: x\nverstr: [1]\n", head + "line 1: cannot unmarshal !!str `x` into uint64\n  line 2: "
+                                        "cannot unmarshal !!seq into string"},
       {"verstr: v1\n  image: x\n", "yaml: line 2: illegal map value"},
       {"verstr: v1\ndesc: \"a\x01\"\n", "yaml: line 2: control characters are not allowed"},
       {"verstr: v1\n\ndesc: \xC3\x28\n", "yaml: line 3: invalid UTF-8"},
@@ -218,7 +224,8 @@ TEST(ReadSpec, HostileDocumentsEndWithAnError) {
   std::string bomb = "vars: &v [";
   for (int i = 0; i < 200; ++i) bomb += std::string(i ? ", " : "") + "{key: k, value: v}";
   bomb += "]\nenv: {";
-  for (int i = 0; i < 2000; ++i) bomb += std::string(i ? ", " : "") + "s" + std::to_string(i) + ": *v";
+  for (int i = 0; i < 2000; ++i)
+    bomb += std::string(i ? ", " : "") + "s" + std::to_string(i) + ": *v";
   bomb += "}\n";
   EXPECT_EQ(readSpec(bomb).err.text(), "yaml: document contains excessive aliasing");
 
@@ -231,7 +238,8 @@ TEST(ReadSpec, HostileDocumentsEndWithAnError) {
   EXPECT_EQ(readSpec(deep).err.text(), "yaml: line 1: the document is nested too deeply");
 
   std::string big(maxSpecSize + 1, '#');
-  EXPECT_EQ(readSpec(big).err.text(), "yaml: the spec is 1048577 bytes, more than the 1048576 a spec may have");
+  EXPECT_EQ(readSpec(big).err.text(),
+            "yaml: the spec is 1048577 bytes, more than the 1048576 a spec may have");
 
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>((i * 7919) & 0xFF));

@@ -1,9 +1,8 @@
 #include "releasespec/spec_dir.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +38,8 @@ TEST_F(SpecDir, EnteringResolvesOrFailsAsChdirWould) {
   Result<std::string> r = enterSpecDir(dir + "/link/");
   EXPECT_FALSE(r.err) << r.err.text();
   EXPECT_EQ(r.value, dir + "/real");
-  EXPECT_EQ(enterSpecDir(dir + "/none").err.text(), "chdir " + dir + "/none: no such file or directory");
+  EXPECT_EQ(enterSpecDir(dir + "/none").err.text(),
+            "chdir " + dir + "/none: no such file or directory");
   EXPECT_EQ(enterSpecDir(dir + "/file").err.text(), "chdir " + dir + "/file: not a directory");
   EXPECT_EQ(specPath("/"), "/lumo.yaml");
   EXPECT_EQ(specPath("/a/b"), "/a/b/lumo.yaml");
@@ -54,7 +54,8 @@ TEST_F(SpecDir, ReadsTheWholeFileOrSaysWhyNot) {
   EXPECT_TRUE(isSpecFileMissing(readSpecFile(dir, 100).err));
 
   put("lumo.yaml", std::string(101, 'x'));
-  EXPECT_EQ(readSpecFile(dir, 100).err.text(), "read lumo.yaml: the file has 101 bytes, more than the 100 a spec may have");
+  EXPECT_EQ(readSpecFile(dir, 100).err.text(),
+            "read lumo.yaml: the file has 101 bytes, more than the 100 a spec may have");
   put("lumo.yaml", "verstr: v1\n");
   r = readSpecFile(dir, 100);
   EXPECT_EQ(r.value, "verstr: v1\n");

@@ -12,17 +12,34 @@ TEST(YamlScalar, ResolvesPlainScalars) {
     const char* want;
   };
   const Case cases[] = {
-      {"?", "", "!!null"},        {"?", "~", "!!null"},         {"?", "NULL", "!!null"},
-      {"?", "yes", "!!bool"},     {"?", "Off", "!!bool"},       {"?", "12", "!!int"},
-      {"?", "-12", "!!int"},      {"?", "0x1f", "!!int"},       {"?", "0o17", "!!int"},
-      {"?", "017", "!!int"},      {"?", "0b101", "!!int"},      {"?", "1_000", "!!int"},
-      {"?", "019", "!!float"},    {"?", "1.10", "!!float"},     {"?", ".5", "!!float"},
-      {"?", "1e3", "!!float"},    {"?", "-.inf", "!!float"},    {"?", ".nan", "!!float"},
-      {"?", "v1", "!!str"},       {"?", "1.2.3", "!!str"},      {"?", "0x", "!!str"},
-      {"!", "12", "!!str"},       {"tag:yaml.org,2002:str", "12", "!!str"},
-      {"tag:yaml.org,2002:int", "12", "!!int"},                 {"!custom", "x", "!custom"},
+      {"?", "", "!!null"},
+      {"?", "~", "!!null"},
+      {"?", "NULL", "!!null"},
+      {"?", "yes", "!!bool"},
+      {"?", "Off", "!!bool"},
+      {"?", "12", "!!int"},
+      {"?", "-12", "!!int"},
+      {"?", "0x1f", "!!int"},
+      {"?", "0o17", "!!int"},
+      {"?", "017", "!!int"},
+      {"?", "0b101", "!!int"},
+      {"?", "1_000", "!!int"},
+      {"?", "019", "!!float"},
+      {"?", "1.10", "!!float"},
+      {"?", ".5", "!!float"},
+      {"?", "1e3", "!!float"},
+      {"?", "-.inf", "!!float"},
+      {"?", ".nan", "!!float"},
+      {"?", "v1", "!!str"},
+      {"?", "1.2.3", "!!str"},
+      {"?", "0x", "!!str"},
+      {"!", "12", "!!str"},
+      {"tag:yaml.org,2002:str", "12", "!!str"},
+      {"tag:yaml.org,2002:int", "12", "!!int"},
+      {"!custom", "x", "!custom"},
   };
-  for (const Case& c : cases) EXPECT_EQ(scalarShortTag(c.tag, c.value), c.want) << c.tag << " " << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(scalarShortTag(c.tag, c.value), c.want) << c.tag << " " << c.value;
 }
 
 TEST(YamlScalar, UnsignedValues) {

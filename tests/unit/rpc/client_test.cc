@@ -46,11 +46,14 @@ class RpcTest : public ::testing::Test {
     std::lock_guard<std::mutex> g(mu);
     return seen;
   }
-  Ctx ctxWith(std::shared_ptr<xlog::Logger> l) { return xlog::NewContext(Context::Background(), std::move(l)); }
+  Ctx ctxWith(std::shared_ptr<xlog::Logger> l) {
+    return xlog::NewContext(Context::Background(), std::move(l));
+  }
 
   std::mutex mu;
   std::vector<Seen> seen;
-  Client client{std::make_shared<keltomac::Transport>(keltomac::Mac{"AK", "SK"}, http::NewCurlTransport())};
+  Client client{
+      std::make_shared<keltomac::Transport>(keltomac::Mac{"AK", "SK"}, http::NewCurlTransport())};
   // Last, so that it stops (and its handlers finish) before the rest goes.
   klumo::testing::LocalServer server;
 };
@@ -64,11 +67,13 @@ TEST_F(RpcTest, StatusesAndErrorBodies) {
   } cases[] = {
       {204, "", "", true, "", "", "No Content"},
       {201, "application/json", "{}", false, "", "", "Created"},
-      {404, "application/json; charset=utf-8", R"({"error":"NotFound","desc":"Resource is not found."})", true,
-       "NotFound", "Resource is not found.", "NotFound"},
-      {400, "application/json", R"({"error":"InvalidArgs"})", false, "InvalidArgs", "", "InvalidArgs"},
-      {400, "application/json", R"({"error":400,"desc":"x"})", false, R"({"error":400,"desc":"x"})", "",
-       R"({"error":400,"desc":"x"})"},
+      {404, "application/json; charset=utf-8",
+       R"({"error":"NotFound","desc":"Resource is not found."})", true, "NotFound",
+       "Resource is not found.", "NotFound"},
+      {400, "application/json", R"({"error":"InvalidArgs"})", false, "InvalidArgs", "",
+       "InvalidArgs"},
+      {400, "application/json", R"({"error":400,"desc":"x"})", false, R"({"error":400,"desc":"x"})",
+       "", R"({"error":400,"desc":"x"})"},
       {400, "application/json", "not json", false, "not json", "", "not json"},
       {502, "text/html", "<html>bad gateway</html>", false, "", "", "Bad Gateway"},
       {500, "application/json", "", false, "", "", "Internal Server Error"},
@@ -189,7 +194,8 @@ TEST_F(RpcTest, RedirectIsSignedAgainForTheNewPath) {
     res.status = 302;
     res.set_header("Location", "/v1/new?k=v");
   });
-  server.server.Get("/v1/new", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.server.Get("/v1/new",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   server.start();
   ASSERT_FALSE(client.Call(nullptr, nullptr, "GET", server.url("/v1/old")));
   auto s = arrived();
@@ -198,7 +204,8 @@ TEST_F(RpcTest, RedirectIsSignedAgainForTheNewPath) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     std::string text = line + "\nHost: 127.0.0.1:" + std::to_string(server.port) + "\n\n";
-    HMAC(EVP_sha1(), "SK", 2, reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &len);
+    HMAC(EVP_sha1(), "SK", 2, reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac,
+         &len);
     return "Kelto AK:" + base64UrlEncode(std::string(reinterpret_cast<char*>(mac), len));
   };
   EXPECT_EQ(s[0].header("Authorization"), expect("GET /v1/old"));
@@ -275,7 +282,8 @@ class Pieces : public http::Body {
 };
 
 // A 200 answer with `bytes` as its body, announcing `length`.
-std::unique_ptr<http::Response> answer(const std::string& bytes, int64_t length, size_t failAt = SIZE_MAX) {
+std::unique_ptr<http::Response> answer(const std::string& bytes, int64_t length,
+                                       size_t failAt = SIZE_MAX) {
   auto resp = std::make_unique<http::Response>();
   resp->statusCode = 200;
   resp->contentLength = length;
@@ -305,7 +313,8 @@ TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
   const std::vector<Case> cases = {
       {"large", bytes, static_cast<int64_t>(big), SIZE_MAX, big, ""},
       {"length unknown", bytes, -1, SIZE_MAX, big, ""},
-      {"just below the bound", bytes.substr(0, kArrivingFrom - 1), kArrivingFrom - 1, SIZE_MAX, big, ""},
+      {"just below the bound", bytes.substr(0, kArrivingFrom - 1), kArrivingFrom - 1, SIZE_MAX, big,
+       ""},
       {"at the bound", bytes.substr(0, kArrivingFrom), kArrivingFrom, SIZE_MAX, big, ""},
       {"small", "[1]", 3, SIZE_MAX, big, ""},
       {"transfer fails", bytes, static_cast<int64_t>(big), 300000, big, "unexpected EOF"},
@@ -353,8 +362,9 @@ TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
     return newError("read " + std::to_string(body->whole().size()) + " bytes");
   };
   Client client;
-  EXPECT_EQ(client.CallRet(nullptr, nullptr, answer(bytes, static_cast<int64_t>(big)), &refuse).text(),
-            "read " + std::to_string(big) + " bytes");
+  EXPECT_EQ(
+      client.CallRet(nullptr, nullptr, answer(bytes, static_cast<int64_t>(big)), &refuse).text(),
+      "read " + std::to_string(big) + " bytes");
 }
 
 TEST(ErrorInfo, DetailJsonAndConversion) {
@@ -362,10 +372,12 @@ TEST(ErrorInfo, DetailJsonAndConversion) {
   e.Err = "";
   e.Desc = "d<";
   e.Code = 502;
-  EXPECT_EQ(e.ErrorDetail(), R"({"error":"","desc":"d\u003c","reqid":"","details":null,"code":502})");
+  EXPECT_EQ(e.ErrorDetail(),
+            R"({"error":"","desc":"d\u003c","reqid":"","details":null,"code":502})");
   e.Details = std::vector<std::string>{"a", "b"};
   e.Reqid = "R";
-  EXPECT_EQ(e.ErrorDetail(), R"({"error":"","desc":"d\u003c","reqid":"R","details":["a","b"],"code":502})");
+  EXPECT_EQ(e.ErrorDetail(),
+            R"({"error":"","desc":"d\u003c","reqid":"R","details":["a","b"],"code":502})");
 
   Error converted = toHTTPError(Error(std::make_shared<ErrorInfo>(e)));
   const auto* h = converted.as<HTTPError>();

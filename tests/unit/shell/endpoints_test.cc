@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace klumo::commands {
 namespace {
 
@@ -26,16 +25,26 @@ TEST(Endpoints, DecodesHostsConfigFiles) {
   const Case cases[] = {
       {R"({"lumo-controller":"http://127.0.0.1:9"})", {"http://127.0.0.1:9", "", ""}, ""},
       {R"({"LUMO-Controller":"http://a","Lumo-Host":"a:80","INDEXD":"i","other":5})",
-       {"http://a", "a:80", "i"}, ""},
+       {"http://a", "a:80", "i"},
+       ""},
       {"{}", {}, ""},
       {R"({"lumo-controller":null})", {}, ""},
       {"null", {}, "json: cannot unmarshal null into value of type env"},
       {R"(["http://a"])", {}, "json: cannot unmarshal array into value of type env"},
-      {R"({"lumo-controller":7})", {},
+      {R"({"lumo-controller":7})",
+       {},
        "json: cannot unmarshal number 7 into field env.lumo-controller of type string"},
-      {R"({"indexd":true})", {}, "json: cannot unmarshal bool into field env.indexd of type string"},
-      {"", {}, "json: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
-      {R"({"lumo-controller":"x"} {})", {}, "json: parse error at line 1, column 25: syntax error while parsing value - unexpected '{'; expected end of input"},
+      {R"({"indexd":true})",
+       {},
+       "json: cannot unmarshal bool into field env.indexd of type string"},
+      {"",
+       {},
+       "json: parse error at line 1, column 1: syntax error while parsing value - unexpected end "
+       "of input; expected '[', '{', or a literal"},
+      {R"({"lumo-controller":"x"} {})",
+       {},
+       "json: parse error at line 1, column 25: syntax error while parsing value - unexpected '{'; "
+       "expected end of input"},
   };
   for (const Case& c : cases) {
     auto got = decodeHostsConfig(c.content);

@@ -25,7 +25,8 @@ TEST_F(AppDataDir, ChoosesTheFolderFromTheEnvironmentInOrder) {
   const Case cases[] = {
       {{{"LOCALAPPDATA", "/local"}, {"APPDATA", "/roaming"}, {"HOME", "/home"}},
        "/local/KlumoCtl/conf"},
-      {{{"LOCALAPPDATA", ""}, {"APPDATA", "/roaming"}, {"HOME", "/home"}}, "/roaming/KlumoCtl/conf"},
+      {{{"LOCALAPPDATA", ""}, {"APPDATA", "/roaming"}, {"HOME", "/home"}},
+       "/roaming/KlumoCtl/conf"},
       {{{"HOME", "/home"}, {"HOMEDRIVE", "/drive"}, {"HOMEPATH", "/path"}}, "/home/.klumoctl"},
       {{{"HOME", ""}, {"HOMEDRIVE", "/drive"}, {"HOMEPATH", "/path"}}, "/drive/path/.klumoctl"},
   };

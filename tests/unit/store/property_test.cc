@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "os/files.h"
 #include "store/cipher.h"
 #include "store/digest_auth.h"
-#include "os/files.h"
 #include "store/step_error.h"
 #include "store_fixture.h"
 
@@ -44,8 +44,7 @@ TEST_F(Store, WritesTheExactFileOfTheFormat) {
 TEST_F(Store, LoadsAFileWrittenByOpenssl) {
   if (!KLUMO_TEST_POSIX) GTEST_SKIP() << "no openssl tool";
   ASSERT_FALSE(os::mkdirAll(root + "/.klumoctl", 0700));
-  spit(credFile(),
-       opensslEncrypt(root, R"({"secret_key":"S","extra":1,"access_key":"A"})"));
+  spit(credFile(), opensslEncrypt(root, R"({"secret_key":"S","extra":1,"access_key":"A"})"));
   auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
   ASSERT_TRUE(pair.ok()) << pair.err.text();
   EXPECT_EQ(pair.value.AccessKey, "A");

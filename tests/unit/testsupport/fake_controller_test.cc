@@ -21,7 +21,9 @@ httplib::Client clientOf(const FakeController& fake) {
 
 TEST(FakeController, AnswersStubsAndRecordsRawRequests) {
   FakeController fake;
-  fake.expect("GET", "/v1/evons/a%2Fb?x=1+2&y=").reply(200, R"({"ok":true})").header("X-Reqid", "r1");
+  fake.expect("GET", "/v1/evons/a%2Fb?x=1+2&y=")
+      .reply(200, R"({"ok":true})")
+      .header("X-Reqid", "r1");
   fake.expect("POST", "/v1/evons").reply(404, "<html>").header("Content-Type", "text/html");
 
   auto c = clientOf(fake);

@@ -67,14 +67,16 @@ TEST(Time, LongFormUsesLocalAbbreviationPerInstant) {
   EXPECT_EQ(mustParse("2016-07-01T12:00:00-04:00").formatLong(ny), "2016-07-01 12:00:00 -0400 EDT");
   EXPECT_EQ(mustParse("2016-01-01T12:00:00-05:00").formatLong(ny), "2016-01-01 12:00:00 -0500 EST");
   // In January New York is not at -04:00.
-  EXPECT_EQ(mustParse("2016-01-01T12:00:00-04:00").formatLong(ny), "2016-01-01 12:00:00 -0400 -0400");
+  EXPECT_EQ(mustParse("2016-01-01T12:00:00-04:00").formatLong(ny),
+            "2016-01-01 12:00:00 -0400 -0400");
   // TZ values that name no zone mean UTC, as does an empty one.
   for (const char* tz : {"", "UTC", ":UTC", "No/Such_Zone"}) {
     EXPECT_EQ(mustParse("2016-01-01T12:00:00+00:00").formatLong(Zone::fromTZ(std::string(tz))),
               "2016-01-01 12:00:00 +0000 UTC")
         << tz;
   }
-  EXPECT_EQ(mustParse("2016-01-01T12:00:00+08:00").formatLong(Zone::fromTZ(std::string(":Asia/Shanghai"))),
+  EXPECT_EQ(mustParse("2016-01-01T12:00:00+08:00")
+                .formatLong(Zone::fromTZ(std::string(":Asia/Shanghai"))),
             "2016-01-01 12:00:00 +0800 CST");
 }
 
@@ -100,24 +102,33 @@ TEST(TimeParse, RefusesWhatIsNotRFC3339) {
   const std::vector<Case> cases = {
       {"", R"(parsing time "")" + as + R"("" as "2006")"},
       {"yesterday", R"(parsing time "yesterday")" + as + R"("yesterday" as "2006")"},
-      {"2016-10-17 08:00:00Z", R"(parsing time "2016-10-17 08:00:00Z")" + as + R"(" 08:00:00Z" as "T")"},
+      {"2016-10-17 08:00:00Z",
+       R"(parsing time "2016-10-17 08:00:00Z")" + as + R"(" 08:00:00Z" as "T")"},
       {"2016-10-17T08:00:00", R"(parsing time "2016-10-17T08:00:00")" + as + R"("" as "Z07:00")"},
-      {"2016-10-17T08:00:00z", R"(parsing time "2016-10-17T08:00:00z")" + as + R"("z" as "Z07:00")"},
-      {"2016-10-17T08:00:00+0800", R"(parsing time "2016-10-17T08:00:00+0800")" + as + R"("+0800" as "Z07:00")"},
-      {"2016-1-17T08:00:00Z", R"(parsing time "2016-1-17T08:00:00Z")" + as + R"("1-17T08:00:00Z" as "01")"},
-      {"\xc3\xa9t\xc3\xa9", R"(parsing time "\xc3\xa9t\xc3\xa9")" + as + R"("\xc3\xa9t\xc3\xa9" as "2006")"},
+      {"2016-10-17T08:00:00z",
+       R"(parsing time "2016-10-17T08:00:00z")" + as + R"("z" as "Z07:00")"},
+      {"2016-10-17T08:00:00+0800",
+       R"(parsing time "2016-10-17T08:00:00+0800")" + as + R"("+0800" as "Z07:00")"},
+      {"2016-1-17T08:00:00Z",
+       R"(parsing time "2016-1-17T08:00:00Z")" + as + R"("1-17T08:00:00Z" as "01")"},
+      {"\xc3\xa9t\xc3\xa9",
+       R"(parsing time "\xc3\xa9t\xc3\xa9")" + as + R"("\xc3\xa9t\xc3\xa9" as "2006")"},
       {"2016-13-01T00:00:00Z", R"(parsing time "2016-13-01T00:00:00Z": month out of range)"},
       {"2015-02-29T00:00:00Z", R"(parsing time "2015-02-29T00:00:00Z": day out of range)"},
       {"2016-10-17T24:00:00Z", R"(parsing time "2016-10-17T24:00:00Z": hour out of range)"},
       {"2016-10-17T08:61:00Z", R"(parsing time "2016-10-17T08:61:00Z": minute out of range)"},
       {"2016-10-17T08:00:60Z", R"(parsing time "2016-10-17T08:00:60Z": second out of range)"},
-      {"2016-10-17T08:00:00+25:00", R"(parsing time "2016-10-17T08:00:00+25:00": time zone offset hour out of range)"},
-      {"2016-10-17T08:00:00Zjunk", R"(parsing time "2016-10-17T08:00:00Zjunk": extra text: "junk")"},
+      {"2016-10-17T08:00:00+25:00",
+       R"(parsing time "2016-10-17T08:00:00+25:00": time zone offset hour out of range)"},
+      {"2016-10-17T08:00:00Zjunk",
+       R"(parsing time "2016-10-17T08:00:00Zjunk": extra text: "junk")"},
       // Forms a lenient reading lets through but RFC 3339 does not allow.
       {"2016-10-17T8:00:00Z", R"(parsing time "2016-10-17T8:00:00Z")" + as + R"("8" as "15")"},
       {"2016-10-17T08:00:00,5Z", R"(parsing time "2016-10-17T08:00:00,5Z")" + as + R"("," as ".")"},
-      {"2016-10-17T08:00:00+24:00", R"(parsing time "2016-10-17T08:00:00+24:00": timezone hour out of range)"},
-      {"2016-10-17T08:00:00+23:60", R"(parsing time "2016-10-17T08:00:00+23:60": timezone minute out of range)"},
+      {"2016-10-17T08:00:00+24:00",
+       R"(parsing time "2016-10-17T08:00:00+24:00": timezone hour out of range)"},
+      {"2016-10-17T08:00:00+23:60",
+       R"(parsing time "2016-10-17T08:00:00+23:60": timezone minute out of range)"},
   };
   for (const Case& c : cases) {
     Result<Time> r = parseRFC3339(c.in);
@@ -144,10 +155,10 @@ TEST(TimeParse, CompactLayoutInZone) {
       {"20161000000000", R"(parsing time "20161000000000": day out of range)"},
       {"2016101a000000",
        R"(parsing time "2016101a000000" as "20060102150405": cannot parse "1a000000" as "02")"},
-      {"201610170000000",
-       R"(parsing time "201610170000000": extra text: "0")"},
+      {"201610170000000", R"(parsing time "201610170000000": extra text: "0")"},
   };
-  for (const Case& c : bad) EXPECT_EQ(parseLayout("20060102150405", c.in, shanghai).err.text(), c.err);
+  for (const Case& c : bad)
+    EXPECT_EQ(parseLayout("20060102150405", c.in, shanghai).err.text(), c.err);
 }
 
 TEST(Zone, WallClockInSkippedHour) {

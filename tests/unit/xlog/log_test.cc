@@ -27,7 +27,8 @@ TEST(LevelLogger, StdLineLayout) {
   ASSERT_FALSE(l.Output("", Linfo, where, "ends\n"));
   ASSERT_EQ(sink.lines.size(), 2u);
   // sourceFile() has its own table below.
-  std::string pos = sourceFile(where.file_name(), LstdFlags) + ":" + std::to_string(where.line()) + ": ";
+  std::string pos =
+      sourceFile(where.file_name(), LstdFlags) + ":" + std::to_string(where.line()) + ": ";
   std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} )");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(sink.lines[0], m, stamp));
@@ -75,8 +76,7 @@ TEST(RequestLogger, WritesThroughStdWithItsId) {
   rl.Errorf("start at {}, do at {}", "a", "b");
   Std().SetOutput(fdWriter(2));
   ASSERT_EQ(sink.lines.size(), 1u);
-  EXPECT_NE(sink.lines[0].find("[RID][ERROR] "), std::string::npos)
-      << sink.lines[0];
+  EXPECT_NE(sink.lines[0].find("[RID][ERROR] "), std::string::npos) << sink.lines[0];
   EXPECT_TRUE(sink.lines[0].ends_with(": start at a, do at b\n")) << sink.lines[0];
 }
 
