@@ -73,10 +73,15 @@ struct QueryFields {
 };
 
 // The argument records that travel as a query.
-#define KLUMO_API_QUERY_RECORDS(X)                                                   \
-  X(ImageTokenArgs)                                                                  \
-  X(EvonsInstancesListArgs) X(LogSearchArgs) X(GetMonitorsArg) X(AutoscalActionArgs) \
-      X(EvonsAutoscalingsLogsArgs)
+// clang-format off
+#define KLUMO_API_QUERY_RECORDS(X) \
+  X(ImageTokenArgs)                \
+  X(EvonsInstancesListArgs)        \
+  X(LogSearchArgs)                 \
+  X(GetMonitorsArg)                \
+  X(AutoscalActionArgs)            \
+  X(EvonsAutoscalingsLogsArgs)
+// clang-format on
 
 #define KLUMO_API_DECLARE_QUERY(R) Query toQuery(const R& v);
 KLUMO_API_QUERY_RECORDS(KLUMO_API_DECLARE_QUERY)
