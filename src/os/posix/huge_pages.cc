@@ -14,8 +14,8 @@ void adviseHugePages(void* p, std::size_t n) {
   const std::uintptr_t last = (begin + n) & ~(kHuge - 1);
   if (last <= first) return;
   // Rounding to page boundaries needs the address as a number and back.
-  madvise(reinterpret_cast<void*>(first), last - first,
-          MADV_HUGEPAGE);  // NOLINT(performance-no-int-to-ptr)
+  void* start = reinterpret_cast<void*>(first);  // NOLINT(performance-no-int-to-ptr)
+  madvise(start, last - first, MADV_HUGEPAGE);
 #else
   (void)p;
   (void)n;
