@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "docker/engine_query.h"
+#include "lumod/runtime/engine_json.h"
 
 namespace lumod {
 namespace {
@@ -12,11 +13,6 @@ namespace {
 using klumo::docker::encodeQuery;
 using klumo::docker::escapePath;
 using nlohmann::json;
-
-std::string label(const json& labels, const char* key) {
-  auto it = labels.find(key);
-  return it != labels.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 }  // namespace
 
@@ -33,11 +29,11 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
     const json& labels = c.value("Labels", json::object());
     Container k;
     k.id = c.value("Id", "");
-    k.evon = label(labels, "lumo.evon");
-    k.verstr = label(labels, "lumo.release");
-    k.region = label(labels, "lumo.region");
-    k.instance = label(labels, "lumo.instance");
-    k.deployment = label(labels, "lumo.deployment");
+    k.evon = stringMember(labels, "lumo.evon");
+    k.verstr = stringMember(labels, "lumo.release");
+    k.region = stringMember(labels, "lumo.region");
+    k.instance = stringMember(labels, "lumo.instance");
+    k.deployment = stringMember(labels, "lumo.deployment");
     k.state = c.value("State", "");
     k.createdSec = c.value("Created", int64_t{0});
     if (c.contains("NetworkSettings") && c["NetworkSettings"].contains("Networks")) {

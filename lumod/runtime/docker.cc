@@ -12,12 +12,7 @@ klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(const Setting
                                                                    Store& store,
                                                                    const Catalog& catalog,
                                                                    const Registry* registry) {
-  auto api = EngineApi::open(settings.engine);
-  if (api.err) return api.err;
-  std::unique_ptr<DockerRuntime> rt(
-      new DockerRuntime(store, catalog, registry, std::move(api.value)));
-  if (auto err = rt->begin()) return err;
-  return rt;
+  return startOn<DockerRuntime>(settings, store, catalog, registry);
 }
 
 // The Engine makes containers side by side much faster than one after

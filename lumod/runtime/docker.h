@@ -18,6 +18,7 @@ class DockerRuntime : public EngineRuntime {
   ~DockerRuntime() override { stopWorker(); }
 
  private:
+  friend class EngineRuntime;  // startOn makes it
   using EngineRuntime::EngineRuntime;
 
   klumo::Result<Outcome> reconcile(const Records& records) override;

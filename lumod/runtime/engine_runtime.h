@@ -42,6 +42,20 @@ class EngineRuntime : public Runtime {
   void pass();
 
  protected:
+  // Opens the Engine at settings.engine, makes the runtime R on it, takes up
+  // the instances of earlier runs (one pass before returning) and starts
+  // the worker.
+  template <class R>
+  static klumo::Result<std::unique_ptr<R>> startOn(const Settings& settings, Store& store,
+                                                   const Catalog& catalog,
+                                                   const Registry* registry) {
+    auto api = EngineApi::open(settings.engine);
+    if (api.err) return api.err;
+    std::unique_ptr<R> rt(new R(store, catalog, registry, std::move(api.value)));
+    if (auto err = rt->begin()) return err;
+    return rt;
+  }
+
   // What a deployment's instances are made from.
   struct Recipe {
     ContainerSpec base;  // all but the instance

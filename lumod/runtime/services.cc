@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "docker/engine_query.h"
+#include "lumod/runtime/engine_json.h"
 #include "text/time_parse.h"
 
 namespace lumod {
@@ -22,11 +23,6 @@ klumo::Result<json> getJson(EngineApi& api, const std::string& path) {
   return j;
 }
 
-std::string text(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 klumo::Result<std::vector<SwarmService>> listServices(EngineApi& api, const std::string& owner) {
@@ -37,16 +33,16 @@ klumo::Result<std::vector<SwarmService>> listServices(EngineApi& api, const std:
   for (const auto& s : list.value) {
     const json& spec = s.value("Spec", json::object());
     const json& labels = spec.value("Labels", json::object());
-    SwarmService v{text(s, "ID"),
-                   text(labels, "lumo.evon"),
-                   text(labels, "lumo.release"),
-                   text(labels, "lumo.region"),
-                   text(labels, "lumo.deployment"),
+    SwarmService v{stringMember(s, "ID"),
+                   stringMember(labels, "lumo.evon"),
+                   stringMember(labels, "lumo.release"),
+                   stringMember(labels, "lumo.region"),
+                   stringMember(labels, "lumo.deployment"),
                    0};
     if (spec.contains("Mode") && spec["Mode"].contains("Replicated")) {
       v.replicas = spec["Mode"]["Replicated"].value("Replicas", uint64_t{0});
     }
-    dated.emplace_back(text(s, "CreatedAt"), std::move(v));
+    dated.emplace_back(stringMember(s, "CreatedAt"), std::move(v));
   }
   std::sort(dated.begin(), dated.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -62,16 +58,16 @@ klumo::Result<std::vector<SwarmTask>> listTasks(EngineApi& api) {
   std::vector<SwarmTask> out;
   for (const auto& t : list.value) {
     SwarmTask k;
-    k.id = text(t, "ID");
-    k.service = text(t, "ServiceID");
-    k.node = text(t, "NodeID");
-    k.desired = text(t, "DesiredState");
+    k.id = stringMember(t, "ID");
+    k.service = stringMember(t, "ServiceID");
+    k.node = stringMember(t, "NodeID");
+    k.desired = stringMember(t, "DesiredState");
     k.slot = t.value("Slot", int64_t{0});
     const json& status = t.value("Status", json::object());
-    k.state = text(status, "State");
-    k.err = text(status, "Err");
-    if (k.err.empty()) k.err = text(status, "Message");
-    auto at = klumo::text::parseRFC3339(text(t, "CreatedAt"));
+    k.state = stringMember(status, "State");
+    k.err = stringMember(status, "Err");
+    if (k.err.empty()) k.err = stringMember(status, "Message");
+    auto at = klumo::text::parseRFC3339(stringMember(t, "CreatedAt"));
     if (!at.err) k.createdSec = at.value.unixSeconds();
     if (status.contains("PortStatus") && status["PortStatus"].contains("Ports")) {
       for (const auto& p : status["PortStatus"]["Ports"])
@@ -90,7 +86,7 @@ klumo::Result<std::map<std::string, std::string>> nodeAddresses(EngineApi& api) 
   if (list.err) return list.err;
   std::map<std::string, std::string> out;
   for (const auto& n : list.value)
-    out[text(n, "ID")] = text(n.value("Status", json::object()), "Addr");
+    out[stringMember(n, "ID")] = stringMember(n.value("Status", json::object()), "Addr");
   return out;
 }
 

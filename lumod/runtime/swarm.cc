@@ -17,12 +17,7 @@ klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const Settings&
                                                                  Store& store,
                                                                  const Catalog& catalog,
                                                                  const Registry* registry) {
-  auto api = EngineApi::open(settings.engine);
-  if (api.err) return api.err;
-  std::unique_ptr<SwarmRuntime> rt(
-      new SwarmRuntime(store, catalog, registry, std::move(api.value)));
-  if (auto err = rt->begin()) return err;
-  return rt;
+  return startOn<SwarmRuntime>(settings, store, catalog, registry);
 }
 
 void SwarmRuntime::collectLogs(const std::vector<SwarmService>& services,
