@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "os/huge_pages.h"
-
 namespace klumo::http {
 
 namespace {
@@ -38,7 +36,6 @@ Result<std::string> readAll(Body& body, int64_t expected, size_t limit) {
   if (expected > 0) {
     out.reserve(static_cast<size_t>(std::min(expected, kMaxReserve)));
     if (out.capacity() > limit) out.shrink_to_fit();
-    adviseHugePages(out.data(), out.capacity());
   }
   char buf[32 * 1024];
   for (;;) {
