@@ -45,11 +45,14 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
         }
       }
     }
-    // Only the full record holds the restart count.
+    // Only the full record holds the restart count and the start.
     auto full = api.call("GET", "/containers/" + escapePath(k.id) + "/json");
     if (!full.err && full.value.status == 200) {
       auto j = json::parse(full.value.body, nullptr, false);
-      if (j.is_object()) k.restarts = j.value("RestartCount", int64_t{0});
+      if (j.is_object()) {
+        k.restarts = j.value("RestartCount", int64_t{0});
+        k.started = stringMember(j.value("State", json::object()), "StartedAt");
+      }
     }
     if (!k.id.empty()) out.push_back(std::move(k));
   }
@@ -57,6 +60,12 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
     return a.createdSec != b.createdSec ? a.createdSec < b.createdSec : a.instance < b.instance;
   });
   return out;
+}
+
+bool sameRun(const Container& earlier, const Container& later) {
+  return earlier.id == later.id && earlier.state == "running" && later.state == "running" &&
+         earlier.restarts == later.restarts && earlier.started == later.started &&
+         earlier.ip == later.ip && earlier.hostPort == later.hostPort;
 }
 
 klumo::Result<std::string> createContainer(EngineApi& api, const ContainerSpec& s) {

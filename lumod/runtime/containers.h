@@ -27,7 +27,12 @@ struct Container {
   std::string ip;        // the address to probe it at, empty when it has none
   int64_t hostPort = 0;  // the port there when the Engine published one, else 0
   int64_t restarts = 0;
+  std::string started;  // when this run of it began, as the Engine words it
 };
+
+// Whether `later` shows the same run of the container `earlier` showed
+// running: same id, start, restart count and address, and still running.
+bool sameRun(const Container& earlier, const Container& later);
 
 // The owner's containers in every state, oldest first.
 klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::string& owner);

@@ -54,7 +54,7 @@ klumo::Error DockerRuntime::makeContainers(const ContainerSpec& base, const std:
 }
 
 klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& records) {
-  auto listed = listContainers(*api_, owner_);
+  auto listed = listInstances();
   if (listed.err) return listed.err;
   collectLogs(listed.value, records.evons);
   RolloutPlan plan = planRollouts(records.rollouts, listed.value);
@@ -63,7 +63,7 @@ klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& re
   out.marks = plan.marks;
   bool changed = !plan.remove.empty() || !plan.start.empty() || !plan.create.empty();
   if (changed) {
-    auto now = listContainers(*api_, owner_);
+    auto now = listInstances();
     if (!now.err) listed = std::move(now);
   }
   std::set<std::string> live;
@@ -121,7 +121,7 @@ std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan,
   }
   // A deployment that failed leaves nothing of its own behind.
   if (!failures.empty()) {
-    auto again = listContainers(*api_, owner_);
+    auto again = listInstances();
     if (!again.err) {
       for (const auto& c : again.value) {
         if (failures.count(c.deployment)) removeContainer(*api_, c.id);

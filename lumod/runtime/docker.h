@@ -22,6 +22,9 @@ class DockerRuntime : public EngineRuntime {
   using EngineRuntime::EngineRuntime;
 
   klumo::Result<Outcome> reconcile(const Records& records) override;
+  klumo::Result<std::vector<Container>> listInstances() override {
+    return listContainers(*api_, owner_);
+  }
   void collectLogs(const std::vector<Container>& listed, const std::set<std::string>& evons);
   // Carries out the plan; the failures by deployment id.
   std::map<std::string, std::string> act(const RolloutPlan& plan, const Records& records,

@@ -195,10 +195,22 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     probed.push_back(i);
   }
   runProbes(probes);
+  // Between the listing and the probe a container may have stopped or
+  // restarted and another taken its address: an answer counts only for a
+  // container seen again in the same run, else it is no answer this pass.
+  std::set<std::string> same;
+  if (!probes.empty()) same = stillSame(listed);
   std::map<std::string, Health> health;
+  std::set<std::string> unanswered;
   for (size_t k = 0; k < probes.size(); ++k) {
     const std::string& id = listed[probed[k]].id;
     Health h = health_.count(id) ? health_[id] : Health{};
+    if (!same.count(id)) {
+      h.ok = false;  // the failures so far stand, neither reset nor advanced
+      health[id] = h;
+      unanswered.insert(id);
+      continue;
+    }
     h.ok = probes[k].healthy;
     h.failures = h.ok ? 0 : h.failures + 1;
     health[id] = h;
@@ -212,8 +224,9 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     if (c.state == "running") {
       // Three failed probes in a row make an instance unhealthy.
       bool checked = h != health.end();
-      s.counted = !checked || h->second.ok;
-      s.unhealthy = checked && !h->second.ok && h->second.failures >= 3;
+      bool answered = !unanswered.count(c.id);
+      s.counted = !checked || (answered && h->second.ok);
+      s.unhealthy = checked && answered && !h->second.ok && h->second.failures >= 3;
       s.status = s.counted ? "running" : s.unhealthy ? "unhealthy" : "starting";
     } else if (c.state == "created") {
       s.status = "starting";
@@ -231,6 +244,19 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
   std::lock_guard<std::mutex> lock(mu_);
   seen_ = std::move(seen);
   busy_ = busy;
+}
+
+std::set<std::string> EngineRuntime::stillSame(const std::vector<Container>& listed) {
+  std::set<std::string> out;
+  auto now = listInstances();
+  if (now.err) return out;
+  std::map<std::string, const Container*> byId;
+  for (const auto& c : now.value) byId[c.id] = &c;
+  for (const auto& c : listed) {
+    auto it = byId.find(c.id);
+    if (it != byId.end() && sameRun(c, *it->second)) out.insert(c.id);
+  }
+  return out;
 }
 
 void EngineRuntime::pass() {

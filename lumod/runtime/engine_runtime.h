@@ -88,6 +88,9 @@ class EngineRuntime : public Runtime {
 
   // Makes the Engine match `records`; an error when it cannot be reached.
   virtual klumo::Result<Outcome> reconcile(const Records& records) = 0;
+  // The instances as the Engine shows them now, as reconcile lists them;
+  // it changes nothing.
+  virtual klumo::Result<std::vector<Container>> listInstances() = 0;
 
   // Where reading the output of `source` (a container, a service) stopped.
   int64_t cursor(const std::string& source) const;
@@ -125,6 +128,9 @@ class EngineRuntime : public Runtime {
   void record(const std::vector<RolloutPlan::Mark>& marks,
               const std::map<std::string, std::string>& failures);
   void paint(const std::vector<Container>& listed, const Records& records);
+  // The ids of the containers of `listed` that the Engine still shows in
+  // the same run; none when it cannot be asked.
+  std::set<std::string> stillSame(const std::vector<Container>& listed);
   // The deployments in flight whose release now runs `expect` healthy
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);

@@ -66,6 +66,7 @@ klumo::Result<std::vector<SwarmTask>> listTasks(EngineApi& api) {
     const json& status = t.value("Status", json::object());
     k.state = stringMember(status, "State");
     k.err = stringMember(status, "Err");
+    k.since = stringMember(status, "Timestamp");
     if (k.err.empty()) k.err = stringMember(status, "Message");
     auto at = klumo::text::parseRFC3339(stringMember(t, "CreatedAt"));
     if (!at.err) k.createdSec = at.value.unixSeconds();

@@ -27,6 +27,7 @@ struct SwarmTask {
   int64_t slot = 0;
   int64_t createdSec = 0;
   int64_t hostPort = 0;  // the port published on the node, 0 before it is
+  std::string since;     // when it took its current state
 };
 
 // The owner's services, oldest first.

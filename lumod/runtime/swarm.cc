@@ -64,6 +64,7 @@ std::vector<Container> SwarmRuntime::instancesOf(
     c.deployment = s->second->deployment;
     c.state = t.state;
     c.createdSec = t.createdSec;
+    c.started = t.since;
     auto addr = nodes.find(t.node);
     if (addr != nodes.end() && t.hostPort > 0) {
       c.ip = addr->second;
@@ -76,14 +77,27 @@ std::vector<Container> SwarmRuntime::instancesOf(
   return out;
 }
 
-klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& records) {
+klumo::Result<SwarmRuntime::Picture> SwarmRuntime::look() {
   auto services = listServices(*api_, owner_);
   if (services.err) return services.err;
   auto tasks = listTasks(*api_);
   if (tasks.err) return tasks.err;
   auto nodes = nodeAddresses(*api_);
   if (nodes.err) return nodes.err;
-  collectLogs(services.value, records.evons);
+  return Picture{std::move(services.value), std::move(tasks.value), std::move(nodes.value)};
+}
+
+klumo::Result<std::vector<Container>> SwarmRuntime::listInstances() {
+  auto seen = look();
+  if (seen.err) return seen.err;
+  return instancesOf(seen.value.services, seen.value.tasks, seen.value.nodes);
+}
+
+klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& records) {
+  auto seen = look();
+  if (seen.err) return seen.err;
+  const auto& services = seen.value.services;
+  collectLogs(services, records.evons);
 
   auto tally = [](const std::vector<SwarmTask>& list, std::map<std::string, uint64_t>& running,
                   std::map<std::string, std::string>& rejected) {
@@ -94,8 +108,8 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
   };
   std::map<std::string, uint64_t> running;
   std::map<std::string, std::string> rejected;
-  tally(tasks.value, running, rejected);
-  ServicePlan plan = planServices(records.rollouts, services.value, running, rejected);
+  tally(seen.value.tasks, running, rejected);
+  ServicePlan plan = planServices(records.rollouts, services, running, rejected);
 
   Outcome out;
   out.marks = plan.marks;
@@ -103,7 +117,7 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
   for (const auto& id : plan.remove) removeService(*api_, id);
   for (const auto& [id, replicas] : plan.scale) {
     if (auto err = scaleService(*api_, id, replicas)) {
-      for (const auto& s : services.value) {
+      for (const auto& s : services) {
         if (s.id == id) out.failures.emplace(s.deployment, err.text());
       }
     }
@@ -121,17 +135,13 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
     if (made.err) out.failures.emplace(t.deployment, made.err.text());
   }
   if (!plan.remove.empty() || !plan.scale.empty() || !plan.create.empty()) {
-    auto s2 = listServices(*api_, owner_);
-    auto t2 = listTasks(*api_);
-    if (!s2.err && !t2.err) {
-      services = std::move(s2);
-      tasks = std::move(t2);
-    }
+    auto again = look();
+    if (!again.err) seen = std::move(again);
   }
   std::set<std::string> live;
-  for (const auto& s : services.value) live.insert(s.id);
+  for (const auto& s : seen.value.services) live.insert(s.id);
   forgetCursors(live);
-  out.instances = instancesOf(services.value, tasks.value, nodes.value);
+  out.instances = instancesOf(seen.value.services, seen.value.tasks, seen.value.nodes);
   return out;
 }
 

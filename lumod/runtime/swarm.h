@@ -21,7 +21,16 @@ class SwarmRuntime : public EngineRuntime {
   friend class EngineRuntime;  // startOn makes it
   using EngineRuntime::EngineRuntime;
 
+  // What the manager holds of lumod's: its services, every task, the nodes.
+  struct Picture {
+    std::vector<SwarmService> services;
+    std::vector<SwarmTask> tasks;
+    std::map<std::string, std::string> nodes;  // node id -> address
+  };
+  klumo::Result<Picture> look();
+
   klumo::Result<Outcome> reconcile(const Records& records) override;
+  klumo::Result<std::vector<Container>> listInstances() override;
   void collectLogs(const std::vector<SwarmService>& services, const std::set<std::string>& evons);
   // The tasks that are to run, as instances.
   std::vector<Container> instancesOf(const std::vector<SwarmService>& services,
