@@ -1,8 +1,8 @@
-// The docker runtime's health checks: an answer counts for a container only
-// when the Engine, asked again after the probe, still shows that container
-// in the same run. Otherwise the address may have answered for another one.
+// The health checks of the docker and swarm runtimes: an answer counts for
+// an instance only when the Engine, asked again after the probe, still shows
+// it in the same run. Otherwise the address may have answered for another.
 //
-// A small Engine stand-in holds the containers lumod makes; the health
+// A small Engine stand-in holds the instances lumod makes; the health
 // endpoint holds each probe until the test gives its answer, so every pass
 // is seen on its own: once the next probe waits, the pass before it has
 // painted its picture and nothing else paints.
@@ -13,8 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <optional>
 
+#include "engine_stand_in.h"
 #include "lumod_fixture.h"
 #include "unit/http/local_server.h"
 
@@ -23,144 +23,6 @@ namespace {
 
 using klumo::testing::LocalServer;
 using nlohmann::json;
-
-// What the Engine shows differently when it is asked again after a probe.
-enum class Change {
-  none,
-  restarted,        // its restart policy ran it again: one more restart, a new start
-  restartedByHand,  // a new start, the restart count unchanged
-  stopped,          // seen exited once, then running again after a restart
-  movedAddress,     // seen once at another address
-  replaced,         // another container in its place, at the same address
-  engineDown,       // the Engine fails the listing once
-};
-
-struct Box {
-  std::string id;
-  json labels;
-  std::string state = "created";
-  std::string ip;
-  int64_t restarts = 0;
-  std::string started;
-};
-
-// The few Engine calls the docker runtime makes, over a list of boxes. Each
-// container listing fixes the view that the records asked for after it read.
-class EngineStandIn {
- public:
-  EngineStandIn() {
-    auto& s = server_.server;
-    s.Get("/v1.40/containers/json", [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (failNext_) {
-        failNext_ = false;
-        res.status = 500;
-        res.set_content(R"({"message":"the Engine is busy"})", "application/json");
-        return;
-      }
-      view_ = boxes_;
-      if (shownOnce_) view_ = *std::exchange(shownOnce_, std::nullopt);
-      json list = json::array();
-      for (const auto& b : view_) {
-        list.push_back({{"Id", b.id},
-                        {"Labels", b.labels},
-                        {"State", b.state},
-                        {"Created", 1700000000},
-                        {"NetworkSettings", {{"Networks", {{"bridge", {{"IPAddress", b.ip}}}}}}}});
-      }
-      res.set_content(list.dump(), "application/json");
-    });
-    s.Get(R"(/v1.40/containers/([^/]+)/json)",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(mu_);
-            for (const auto& b : view_) {
-              if (b.id != req.matches[1]) continue;
-              json full = {{"Id", b.id},
-                           {"RestartCount", b.restarts},
-                           {"State", {{"Status", b.state}, {"StartedAt", b.started}}}};
-              res.set_content(full.dump(), "application/json");
-              return;
-            }
-            res.status = 404;
-          });
-    s.Get(R"(/v1.40/containers/([^/]+)/logs)", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("", "text/plain");
-    });
-    s.Post("/v1.40/containers/create", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(mu_);
-      Box b;
-      b.id = "c" + std::to_string(++made_);
-      b.labels = json::parse(req.body)["Labels"];
-      boxes_.push_back(b);
-      res.status = 201;
-      res.set_content(json{{"Id", b.id}}.dump(), "application/json");
-    });
-    s.Post(R"(/v1.40/containers/([^/]+)/start)",
-           [this](const httplib::Request& req, httplib::Response& res) {
-             std::lock_guard<std::mutex> lock(mu_);
-             for (auto& b : boxes_) {
-               if (b.id != req.matches[1]) continue;
-               b.state = "running";
-               b.ip = "127.0.0.1";
-               b.started = nextStart();
-             }
-             res.status = 204;
-           });
-    s.Delete(R"(/v1.40/containers/([^/]+))",
-             [this](const httplib::Request& req, httplib::Response& res) {
-               std::lock_guard<std::mutex> lock(mu_);
-               std::erase_if(boxes_, [&](const Box& b) { return b.id == req.matches[1]; });
-               res.status = 204;
-             });
-    server_.start();
-  }
-
-  std::string address() const { return "tcp://127.0.0.1:" + std::to_string(server_.port); }
-
-  // Makes the change from now on, or for the next listing alone.
-  void apply(Change change) {
-    std::lock_guard<std::mutex> lock(mu_);
-    switch (change) {
-      case Change::none: return;
-      case Change::restarted:
-        for (auto& b : boxes_) restart(b);
-        return;
-      case Change::restartedByHand:
-        for (auto& b : boxes_) b.started = nextStart();
-        return;
-      case Change::stopped:
-        shownOnce_ = boxes_;
-        for (auto& b : *shownOnce_) b.state = "exited";
-        for (auto& b : boxes_) restart(b);
-        return;
-      case Change::movedAddress:
-        shownOnce_ = boxes_;
-        for (auto& b : *shownOnce_) b.ip = "172.18.0.7";
-        return;
-      case Change::replaced:
-        for (auto& b : boxes_) {
-          b.id = "c" + std::to_string(++made_);
-          b.started = nextStart();
-        }
-        return;
-      case Change::engineDown: failNext_ = true; return;
-    }
-  }
-
- private:
-  void restart(Box& b) {
-    ++b.restarts;
-    b.started = nextStart();
-  }
-  std::string nextStart() { return "2026-12-21T10:00:0" + std::to_string(++starts_) + "Z"; }
-
-  std::mutex mu_;
-  std::vector<Box> boxes_, view_;
-  std::optional<std::vector<Box>> shownOnce_;
-  bool failNext_ = false;
-  int made_ = 0, starts_ = 0;
-  LocalServer server_;  // last: it goes first, while the rest is still there
-};
 
 struct Answer {
   int status;
@@ -224,6 +86,7 @@ struct Step {
 
 struct Case {
   const char* name;
+  bool swarm;
   std::vector<Step> steps;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -232,7 +95,7 @@ class ProbeAttribution : public LumodFixture, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     LumodFixture::SetUp();
-    settings_.runtime = "docker";
+    settings_.runtime = GetParam().swarm ? "swarm" : "docker";
     settings_.engine = engine_.address();
     reopen();
     ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
@@ -253,7 +116,7 @@ class ProbeAttribution : public LumodFixture, public ::testing::WithParamInterfa
     return json::parse(r.body);
   }
 
-  EngineStandIn engine_;
+  EngineStandIn engine_{GetParam().swarm};
   HealthStandIn health_{engine_};
 };
 
@@ -278,32 +141,41 @@ TEST_P(ProbeAttribution, AnAnswerCountsOnlyForTheContainerSeenAgainInTheSameRun)
 }
 
 const Step kHealthyUnchanged{{200, Change::none}, "running", "succeeded"};
+const std::vector<Step> kRestarted{{{200, Change::restarted}, "starting", "deploying"},
+                                   {{200, Change::none}, "running (restarts: 1)", "succeeded"}};
+const std::vector<Step> kStopped{{{200, Change::stopped}, "starting", "deploying"},
+                                 {{200, Change::none}, "running (restarts: 1)", "succeeded"}};
+const std::vector<Step> kMoved{{{200, Change::movedAddress}, "starting", "deploying"},
+                               kHealthyUnchanged};
+const std::vector<Step> kEngineDown{{{200, Change::engineDown}, "starting", "deploying"},
+                                    kHealthyUnchanged};
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, ProbeAttribution,
     ::testing::Values(
-        Case{"unchanged", {kHealthyUnchanged}},
-        Case{"restarted",
-             {{{200, Change::restarted}, "starting", "deploying"},
-              {{200, Change::none}, "running (restarts: 1)", "succeeded"}}},
-        Case{"restartedByHand",
+        Case{"docker_unchanged", false, {kHealthyUnchanged}},
+        Case{"docker_restarted", false, kRestarted},
+        Case{"docker_restartedByHand",
+             false,
              {{{200, Change::restartedByHand}, "starting", "deploying"}, kHealthyUnchanged}},
-        Case{"stopped",
-             {{{200, Change::stopped}, "starting", "deploying"},
-              {{200, Change::none}, "running (restarts: 1)", "succeeded"}}},
-        Case{"movedAddress",
-             {{{200, Change::movedAddress}, "starting", "deploying"}, kHealthyUnchanged}},
-        Case{"replaced", {{{200, Change::replaced}, "starting", "deploying"}, kHealthyUnchanged}},
-        Case{"engineDown",
-             {{{200, Change::engineDown}, "starting", "deploying"}, kHealthyUnchanged}},
+        Case{"docker_stopped", false, kStopped}, Case{"docker_movedAddress", false, kMoved},
+        Case{"docker_replaced",
+             false,
+             {{{200, Change::replaced}, "starting", "deploying"}, kHealthyUnchanged}},
+        Case{"docker_engineDown", false, kEngineDown},
         // A failure nobody can attribute neither advances the count of
         // failures in a row nor resets it: the third real one makes it
         // unhealthy.
-        Case{"failuresInARow",
+        Case{"docker_failuresInARow",
+             false,
              {{{503, Change::none}, "starting", "deploying"},
               {{503, Change::none}, "starting", "deploying"},
               {{503, Change::restarted}, "starting", "deploying"},
-              {{503, Change::none}, "unhealthy (restarts: 1)", "deploying"}}}),
+              {{503, Change::none}, "unhealthy (restarts: 1)", "deploying"}}},
+        // The Swarm runs a task once: its restart is a new task in the slot.
+        Case{"swarm_unchanged", true, {kHealthyUnchanged}},
+        Case{"swarm_restarted", true, kRestarted}, Case{"swarm_stopped", true, kStopped},
+        Case{"swarm_movedAddress", true, kMoved}, Case{"swarm_engineDown", true, kEngineDown}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace
