@@ -25,8 +25,8 @@
 namespace klumo {
 namespace {
 
-// A proxy on a loopback port of its own: it notes each request line and
-// answers every request with one evon.
+// A proxy on a loopback port of its own: it notes each request line,
+// answers a request with one evon and refuses every tunnel.
 class ProxyStandIn {
  public:
   ProxyStandIn() {
@@ -79,15 +79,18 @@ class ProxyStandIn {
            got.find("\r\n\r\n") == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0;) {
         got.append(buf, static_cast<size_t>(n));
       }
+      std::string line = got.substr(0, got.find("\r\n"));
       {
         std::lock_guard<std::mutex> lock(mu_);
-        requests_.push_back(got.substr(0, got.find("\r\n")));
+        requests_.push_back(line);
       }
       const std::string body = R"([{"name":"app1","mode":"PUBLIC","desc":"via the proxy"}])";
       const std::string reply =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-          "Content-Length: " +
-          std::to_string(body.size()) + "\r\n\r\n" + body;
+          line.rfind("CONNECT ", 0) == 0
+              ? "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+              : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body;
       send(c, reply.data(), static_cast<int>(reply.size()), 0);
       shutdown(c, SD_SEND);
       closesocket(c);
@@ -221,6 +224,19 @@ TEST_F(SystemProxy, TheSettingsProxyCarriesTheRequestInAbsoluteForm) {
               std::vector<std::string>{"GET http://klumo.invalid/v1/evons HTTP/1.1"})
         << c.proxies;
   }
+}
+
+// An https controller is reached through a tunnel of the settings' https
+// proxy; this one refuses it, in the Linux build's words.
+TEST_F(SystemProxy, TheSettingsHttpsProxyIsAskedForATunnel) {
+  setInternetSettings(3, "http=127.0.0.1:1;https=" + proxy_.address(), "*.corp");
+  testing::Ran r = list("https://klumo.invalid");
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.out, "");
+  const std::string get =
+      "Get \"https://klumo.invalid/v1/evons\": CONNECT tunnel failed, response 403";
+  EXPECT_EQ(r.err, "Error " + get + ": " + get + " (Request ID: R)\n");
+  EXPECT_EQ(proxy_.takeRequests(), std::vector<std::string>{"CONNECT klumo.invalid:443 HTTP/1.1"});
 }
 
 // A bypass entry as Windows reads it (wildcards, letters in any case, names
