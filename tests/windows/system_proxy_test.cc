@@ -108,10 +108,11 @@ class ProxyStandIn {
 const wchar_t kConnections[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
 
-// The Internet settings' connection value: a version word, a change
-// counter, the flags (1 direct, 2 the manual proxy), then the proxy list,
-// the bypass list and the configuration script's address, each after its
-// length, all words little-endian.
+// The Internet settings' connection value: a version word (Wine reads only
+// 0x46, and takes any other for the default settings), a change counter,
+// the flags (1 direct, 2 the manual proxy), then the proxy list, the bypass
+// list and the configuration script's address, each after its length, all
+// words little-endian.
 std::string connectionSettings(uint32_t flags, const std::string& proxies,
                                const std::string& bypass) {
   std::string b;
