@@ -20,6 +20,20 @@ std::vector<std::string> words(std::string_view text, std::string_view separator
   return out;
 }
 
+// Windows reaches an HTTP proxy named without a port on port 80, where
+// libcurl would take 1080.
+std::string withPort(std::string proxy) {
+  size_t host = proxy.find("://");
+  if (host != std::string::npos && proxy.compare(0, host, "http") != 0) return proxy;
+  host = host == std::string::npos ? 0 : host + 3;
+  size_t bracket = proxy.rfind(']');  // an IPv6 address holds colons of its own
+  if (proxy.find(':', bracket == std::string::npos || bracket < host ? host : bracket) ==
+      std::string::npos) {
+    proxy += ":80";
+  }
+  return proxy;
+}
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // `text` against `pattern`, whose '*' stands for any run of characters.
@@ -60,7 +74,9 @@ ProxySetting proxyFromSettings(const std::string& scheme, const std::string& pro
     }
   }
   if (s.proxy.empty()) s.proxy = generic;
-  if (!s.proxy.empty()) s.bypass = words(bypass, ";, \t");
+  if (s.proxy.empty()) return s;
+  s.proxy = withPort(s.proxy);
+  s.bypass = words(bypass, ";, \t");
   return s;
 }
 

@@ -25,39 +25,45 @@
 namespace klumo {
 namespace {
 
-// A proxy on a loopback port of its own: it notes each request line,
-// answers a request with one evon and refuses every tunnel.
+// A proxy on a loopback port (of its own choosing, or `port`): it notes each
+// request line, answers a request with one evon and refuses every tunnel.
 class ProxyStandIn {
  public:
-  ProxyStandIn() {
+  explicit ProxyStandIn(u_short port = 0) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
     int size = sizeof addr;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listener_, 8) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
-      ADD_FAILURE() << "the proxy stand-in cannot listen: " << WSAGetLastError();
+      error_ = WSAGetLastError();
+      return;
     }
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { serve(); });
   }
   ~ProxyStandIn() {
-    stop_ = true;
-    // A last connection wakes the server from its accept.
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port_);
-    connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    closesocket(s);
-    thread_.join();
+    if (thread_.joinable()) {
+      stop_ = true;
+      // A last connection wakes the server from its accept.
+      SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(port_);
+      connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      closesocket(s);
+      thread_.join();
+    }
     closesocket(listener_);
   }
+  // The socket error that kept it from listening; 0 when it listens.
+  int error() const { return error_; }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   // The request lines received since the last call.
   std::vector<std::string> takeRequests() {
@@ -99,6 +105,7 @@ class ProxyStandIn {
 
   SOCKET listener_ = INVALID_SOCKET;
   u_short port_ = 0;
+  int error_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::vector<std::string> requests_;
@@ -165,6 +172,7 @@ std::string unknownHost(const std::string& host) {
 
 class SystemProxy : public ::testing::Test {
  protected:
+  void SetUp() override { ASSERT_EQ(proxy_.error(), 0) << "the proxy stand-in cannot listen"; }
   void TearDown() override {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kConnections, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
@@ -225,6 +233,19 @@ TEST_F(SystemProxy, TheSettingsProxyCarriesTheRequestInAbsoluteForm) {
               std::vector<std::string>{"GET http://klumo.invalid/v1/evons HTTP/1.1"})
         << c.proxies;
   }
+}
+
+// Windows reaches a proxy named without a port on port 80 (libcurl's own
+// default is 1080). Where that port is taken or barred, nothing is checked.
+TEST_F(SystemProxy, AProxyNamedWithoutAPortIsOnPort80) {
+  ProxyStandIn onPort80(80);
+  if (onPort80.error() != 0) GTEST_SKIP() << "port 80 is not free: " << onPort80.error();
+  setInternetSettings(3, "127.0.0.1", "");
+  testing::Ran r = list("http://klumo.invalid");
+  EXPECT_EQ(r.out, kListed);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(onPort80.takeRequests(),
+            std::vector<std::string>{"GET http://klumo.invalid/v1/evons HTTP/1.1"});
 }
 
 // An https controller is reached through a tunnel of the settings' https

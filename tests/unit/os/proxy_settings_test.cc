@@ -23,6 +23,12 @@ TEST(ProxySettings, TheSchemesEntryElseTheGenericOneAndTheBypassList) {
        "<local>;*.corp; 10.*,example.com",
        {"p:1", {"<local>", "*.corp", "10.*", "example.com"}}},
       {"http", "", "<local>", {"", {}}},
+      // A proxy named without a port is on port 80.
+      {"http", "proxy", "", {"proxy:80", {}}},
+      {"http", "http=http://proxy https=p:443", "", {"http://proxy:80", {}}},
+      {"https", "[fd00::1]", "", {"[fd00::1]:80", {}}},
+      {"https", "[fd00::1]:3128", "", {"[fd00::1]:3128", {}}},
+      {"https", "socks5://proxy", "", {"socks5://proxy", {}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(proxyFromSettings(c.scheme, c.proxies, c.bypass), c.want)
