@@ -25,12 +25,13 @@ function(klumo_library name)
   target_link_libraries(klumo_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# klumo_test(NAME SOURCES a_test.cc DEPS klumo_x [DOCKER])
+# klumo_test(NAME SOURCES a_test.cc DEPS klumo_x [DOCKER] [UNREGISTERED])
 # A GoogleTest executable whose cases are registered with CTest one by one.
+# UNREGISTERED: only built; the caller adds the test that runs it.
 # DOCKER: the cases use the real Docker Engine and registry that the
 # "docker" fixture starts once per ctest run (tests/support/CMakeLists.txt).
 function(klumo_test name)
-  cmake_parse_arguments(ARG "DOCKER" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DOCKER;UNREGISTERED" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
@@ -45,6 +46,9 @@ function(klumo_test name)
   target_compile_definitions(${name} PRIVATE
     KLUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KLUMO_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KLUMO_TEST_POSIX=${posix})
+  if(ARG_UNREGISTERED)
+    return()
+  endif()
   # An empty value would swallow the next property name: add only what is set.
   set(props)
   if(ARG_LABELS)

@@ -42,7 +42,36 @@ file(WRITE ${PROJECT_BINARY_DIR}/deb/changelog
      " -- ${CPACK_PACKAGE_CONTACT}  ${KLUMO_CHANGELOG_DATE}\n")
 execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/deb/changelog
                 OUTPUT_FILE ${PROJECT_BINARY_DIR}/deb/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${PROJECT_BINARY_DIR}/deb/changelog.gz
+# The programs linked with the libcurl of tools/linux-deps carry it: its
+# licence joins the copyright file, and lintian is told that the embedded
+# copy is meant (it is Debian's own source, at the version named there).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/deb/copyright KLUMO_COPYRIGHT)
+if(KLUMO_CURL_PREFIX)
+  file(READ ${KLUMO_CURL_PREFIX}/share/klumo/curl.version KLUMO_CURL_VERSION)
+  string(STRIP "${KLUMO_CURL_VERSION}" KLUMO_CURL_VERSION)
+  file(STRINGS ${KLUMO_CURL_PREFIX}/share/klumo/curl.COPYING KLUMO_CURL_LICENCE)
+  string(APPEND KLUMO_COPYRIGHT "\nFiles: libcurl/*\n"
+         "Copyright: 1996 - 2023, Daniel Stenberg, <daniel@haxx.se>, and many contributors\n"
+         "Comment: klumoctl and lumod are linked with libcurl, built from Debian's curl\n"
+         " source package ${KLUMO_CURL_VERSION}.\n"
+         "License: curl\n")
+  foreach(line IN LISTS KLUMO_CURL_LICENCE)
+    if(line STREQUAL "")
+      string(APPEND KLUMO_COPYRIGHT " .\n")
+    else()
+      string(APPEND KLUMO_COPYRIGHT " ${line}\n")
+    endif()
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides
+       "# libcurl ${KLUMO_CURL_VERSION} from Debian's source, linked static so that each run\n"
+       "# loads none of the libraries of the protocols it never speaks.\n"
+       "klumoctl: embedded-library curl [usr/bin/klumoctl]\n"
+       "klumoctl: embedded-library curl [usr/bin/lumod]\n")
+  install(FILES ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME klumoctl)
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/deb/copyright "${KLUMO_COPYRIGHT}")
+install(FILES ${PROJECT_BINARY_DIR}/deb/copyright ${PROJECT_BINARY_DIR}/deb/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(CPack)

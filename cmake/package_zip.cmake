@@ -11,8 +11,23 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/share/tzdata DESTINATION share)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-# The same licence terms as the Debian package's copyright file.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright DESTINATION . RENAME LICENSE.txt)
+# The same licence terms as the Debian package's copyright file, then the
+# copyright and licence of each piece of others' work the ZIP carries (the
+# files tools/windows-deps copies from Debian).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/deb/copyright KLUMO_LICENCE)
+string(APPEND KLUMO_LICENCE "\nklumoctl.exe and this package contain the following software of others,\n"
+       "each under its own licence, as recorded by Debian:\n")
+file(GLOB KLUMO_NOTICES ${KLUMO_WINDOWS_DEPS}/share/notices/*)
+if(NOT KLUMO_NOTICES)
+  message(FATAL_ERROR "no notices in ${KLUMO_WINDOWS_DEPS}/share/notices: run tools/windows-deps")
+endif()
+foreach(notice IN LISTS KLUMO_NOTICES)
+  get_filename_component(name ${notice} NAME)
+  file(READ ${notice} text)
+  string(APPEND KLUMO_LICENCE "\n======== ${name} ========\n\n${text}")
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.txt "${KLUMO_LICENCE}")
+install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 file(WRITE ${PROJECT_BINARY_DIR}/VERSION.txt "${KLUMO_VERSION_TEXT}\n")
 install(FILES ${PROJECT_BINARY_DIR}/VERSION.txt DESTINATION .)
 # Everything but the step that creates a store key in the staging folder.

@@ -80,10 +80,10 @@ CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& o, const Request&
   } else {
     const os::ProxySetting& sys =
         req.url.scheme == "https" ? o.systemProxyHttps : o.systemProxyHttp;
-    if (!sys.proxy.empty()) {
+    // The system's bypass list has wildcards that no_proxy lacks, so it is
+    // read here; no_proxy from the environment still holds through libcurl.
+    if (!sys.proxy.empty() && !os::bypassesProxy(sys, req.url.hostname()))
       curl_easy_setopt(e, CURLOPT_PROXY, sys.proxy.c_str());
-      if (!sys.noProxy.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, sys.noProxy.c_str());
-    }
   }
 
   const std::string& m = req.method;

@@ -11,12 +11,12 @@ HugePagesBuffer allocateForHugePages(std::size_t n) {
     if (p == nullptr) throw std::bad_alloc();
     return HugePagesBuffer(static_cast<char*>(p));
   }
-  // Whole huge pages: the last one is advised too, and only the part of it
-  // that is used is ever touched. The aligned operator new is the one
-  // aligned allocation that every C++ runtime has.
-  const std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = ::operator new (rounded, std::align_val_t{kHugePage});
-  adviseHugePages(p, rounded);
+  // Only the huge pages that the `n` bytes fill are advised: the first touch
+  // of a huge page makes all of it resident, so a last one that is mostly
+  // unused would cost up to 2 MiB for nothing. The aligned operator new is
+  // the one aligned allocation that every C++ runtime has.
+  void* p = ::operator new (n, std::align_val_t{kHugePage});
+  adviseHugePages(p, n);
   return HugePagesBuffer(static_cast<char*>(p), FreeHugePagesBuffer{true});
 }
 

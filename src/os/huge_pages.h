@@ -18,9 +18,10 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void adviseHugePages(void* p, std::size_t n);
 
 // Room of `n` bytes, uninitialised, advised for huge pages. When it is large
-// enough for them it starts on a huge page boundary, so that every page of
-// it can be one: in room from operator new, the parts before the first and
-// after the last boundary stay in small pages.
+// enough for them it starts on a huge page boundary, so that every whole
+// huge page it fills can be one; the part after the last boundary stays in
+// small pages, as do the parts outside the boundaries of advised room from
+// operator new.
 struct FreeHugePagesBuffer {
   bool aligned = false;  // from the aligned operator new rather than malloc
   void operator()(char* p) const;

@@ -1,3 +1,4 @@
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,45 @@ std::vector<std::string> words(std::string_view text, std::string_view separator
   return out;
 }
 
+// Windows reaches an HTTP proxy named without a port on port 80, where
+// libcurl would take 1080.
+std::string withPort(std::string proxy) {
+  size_t host = proxy.find("://");
+  if (host != std::string::npos && proxy.compare(0, host, "http") != 0) return proxy;
+  host = host == std::string::npos ? 0 : host + 3;
+  size_t bracket = proxy.rfind(']');  // an IPv6 address holds colons of its own
+  if (proxy.find(':', bracket == std::string::npos || bracket < host ? host : bracket) ==
+      std::string::npos) {
+    proxy += ":80";
+  }
+  return proxy;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` against `pattern`, whose '*' stands for any run of characters.
+bool wildcardMatch(std::string_view pattern, std::string_view text) {
+  // The last '*' seen and where in `text` its run ends for now: on a
+  // mismatch that run grows by one character.
+  size_t star = std::string_view::npos, resume = 0, p = 0, t = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && lowerAscii(pattern[p]) == lowerAscii(text[t])) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 }  // namespace
 
 ProxySetting proxyFromSettings(const std::string& scheme, const std::string& proxies,
@@ -35,16 +75,17 @@ ProxySetting proxyFromSettings(const std::string& scheme, const std::string& pro
   }
   if (s.proxy.empty()) s.proxy = generic;
   if (s.proxy.empty()) return s;
-  for (std::string name : words(bypass, ";, \t")) {
-    // "<local>" stands for the names without a dot; libcurl has no such
-    // pattern, so the one such name every machine has stands for them.
-    if (name == "<local>") name = "localhost";
-    // "*.corp" is libcurl's ".corp"; a lone "*" stays "*".
-    if (name.size() > 1 && name.compare(0, 2, "*.") == 0) name.erase(0, 1);
-    if (!s.noProxy.empty()) s.noProxy += ',';
-    s.noProxy += name;
-  }
+  s.proxy = withPort(s.proxy);
+  s.bypass = words(bypass, ";, \t");
   return s;
+}
+
+bool bypassesProxy(const ProxySetting& setting, const std::string& host) {
+  for (const std::string& pattern : setting.bypass) {
+    if (pattern == "<local>" ? host.find('.') == std::string::npos : wildcardMatch(pattern, host))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace klumo::os

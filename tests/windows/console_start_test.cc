@@ -5,64 +5,15 @@
 
 #include <string>
 
-#include "os/windows/wide.h"
-#include "support/temp_dir.h"
+#include "windows/program_run.h"
 
 namespace klumo {
 namespace {
 
-struct Ran {
-  DWORD status = 0;
-  std::string err, out;
-  double seconds = 0;
-};
+using testing::Ran;
 
-std::string slurp(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  std::string out;
-  char buf[4096];
-  DWORD n = 0;
-  while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
-    out.append(buf, n);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  return out;
-}
-
-// Runs klumoctl.exe ARGS with `flags` (CREATE_NEW_CONSOLE, DETACHED_PROCESS),
-// its standard output and error going to files.
 Ran start(DWORD flags, const std::wstring& args) {
-  testing::TempDir tmp;
-  std::wstring outPath = os::windows::toWide(tmp.path() + "/out"),
-               errPath = os::windows::toWide(tmp.path() + "/err");
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           0, nullptr);
-  HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           0, nullptr);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nullptr;
-  si.hStdOutput = out;
-  si.hStdError = err;
-  std::wstring exe = os::windows::toWide(KLUMO_BINARY_DIR "/bin/klumoctl.exe");
-  std::wstring line = L"\"" + exe + L"\" " + args;
-  PROCESS_INFORMATION pi{};
-  Ran r;
-  ULONGLONG begin = GetTickCount64();
-  EXPECT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                             nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 60000);
-  r.seconds = static_cast<double>(GetTickCount64() - begin) / 1000;
-  GetExitCodeProcess(pi.hProcess, &r.status);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  CloseHandle(out);
-  CloseHandle(err);
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  return r;
+  return testing::runProgram(testing::klumoctlExe(), args, flags);
 }
 
 TEST(ConsoleStart, FromTheDesktopTheProgramOnlySaysWhereToRunIt) {

@@ -64,7 +64,7 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
       c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search, form ? &listing : nullptr);
   if (!found.ok()) return c.rpcFailure(found.err);
   if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
-  s.logger.print(std::move(listing).finish());
+  std::move(listing).write([&s](std::string_view piece) { s.logger.print(piece); });
   return Error();
 }
 

@@ -136,17 +136,26 @@ std::optional<LogForm> logFormOf(std::string_view show) {
 LogTextBuilder::LogTextBuilder(LogForm form) : form_(form) {}
 
 void LogTextBuilder::expect(std::size_t bytes) {
+  if (form_ == LogForm::Simple) {
+    // A record takes 15 bytes of the answer at the least. Room that is
+    // never used is never touched.
+    messages_.reserve(bytes / 15 + 1);
+    return;
+  }
   // Room made once: a text of some megabytes would be copied each time it
-  // doubles, and the old room would still be held. A plain listing is never
-  // longer than the answer it comes from; the bunyan form is about a tenth
-  // longer, and the others can be when members are missing or escapes
-  // grow. Room that is never used is never touched.
-  reserve(form_ == LogForm::Simple ? bytes : bytes + bytes / 4);
+  // doubles, and the old room would still be held. The bunyan form is about
+  // a tenth longer than the answer, and the others can be when members are
+  // missing or escapes grow.
+  reserve(bytes + bytes / 4);
 }
 
 void LogTextBuilder::add(const api::LogLine& line) {
   if (toAlign_.empty() && !needsAligning(line, form_)) {
-    appendLine(t_, form_, line, writer_, record_);
+    if (form_ == LogForm::Simple) {
+      messages_.push_back(line.Message);
+    } else {
+      appendLine(t_, form_, line, writer_, record_);
+    }
   } else {
     toAlign_.push_back(line);
   }
@@ -155,15 +164,35 @@ void LogTextBuilder::add(const api::LogLine& line) {
 
 void LogTextBuilder::reset() {
   t_.clear();
+  messages_.clear();
   toAlign_.clear();
   any_ = false;
 }
 
 std::string LogTextBuilder::finish() && {
-  if (!any_) return "\n";
+  std::string all;
+  std::move(*this).write([&all](std::string_view piece) { all += piece; });
+  return all;
+}
+
+void LogTextBuilder::write(const std::function<void(std::string_view)>& out, std::size_t piece) && {
+  if (!any_) return out("\n");
+  if (!messages_.empty()) {
+    std::string p;
+    p.reserve(piece);
+    for (std::string_view m : messages_) {
+      if (!p.empty() && p.size() + m.size() + 1 > piece) {
+        out(p);
+        p.clear();
+      }
+      p += m;
+      p += '\n';
+    }
+    out(p);
+  }
+  if (!t_.empty()) out(t_);
   if (!toAlign_.empty())
-    t_ += alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_);
-  return std::move(t_);
+    out(alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_));
 }
 
 void LogTextBuilder::reserve(std::size_t bytes) {
@@ -174,7 +203,8 @@ void LogTextBuilder::reserve(std::size_t bytes) {
 
 std::string logText(const std::vector<api::LogLine>& records, LogForm form) {
   LogTextBuilder b(form);
-  b.reserve(sizeOf(records.data(), records.data() + records.size(), form));
+  if (form != LogForm::Simple)
+    b.reserve(sizeOf(records.data(), records.data() + records.size(), form));
   for (const api::LogLine& r : records) b.add(r);
   return std::move(b).finish();
 }

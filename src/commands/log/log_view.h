@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,14 @@ std::string logText(const std::vector<api::LogLine>& records, LogForm form);
 // logText made while the answer is still being read: given to the search as
 // its sink, it puts each line in place as it arrives, so that little is left
 // to do once the transfer ends. finish() gives what logText gives for the
-// lines added since the last reset.
+// lines added since the last reset; write() hands the same text on in pieces
+// that end at line breaks.
+//
+// A simple line is the record's message as it stands in the answer, which
+// the search keeps until it is printed: the builder keeps where each one is
+// rather than a copy, and the listing is made a piece at a time as it is
+// written. A hundred thousand records are then 1.6 MB of places instead of
+// a 5.5 MB listing held beside the answer.
 class LogTextBuilder final : public api::LineSink {
  public:
   explicit LogTextBuilder(LogForm form);
@@ -45,6 +53,10 @@ class LogTextBuilder final : public api::LineSink {
   void reset() override;
 
   std::string finish() &&;
+  // Gives the listing to `out` in pieces of about `piece` bytes (a longer
+  // line is a piece of its own); each ends with a line break.
+  static constexpr std::size_t kPiece = 256 * 1024;
+  void write(const std::function<void(std::string_view)>& out, std::size_t piece = kPiece) &&;
 
   // Room for a listing of `bytes`, made once.
   void reserve(std::size_t bytes);
@@ -52,6 +64,8 @@ class LogTextBuilder final : public api::LineSink {
  private:
   LogForm form_;
   std::string t_;
+  // The simple form's lines before the first that needs aligning.
+  std::vector<std::string_view> messages_;
   // The lines from the first that needs aligning on, aligned at the end.
   std::vector<api::LogLine> toAlign_;
   bool any_ = false;

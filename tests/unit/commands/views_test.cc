@@ -231,5 +231,35 @@ TEST(LogView, BuilderGivesLogTextOfTheLinesSinceTheLastReset) {
   }
 }
 
+// The listing is written in pieces that end at line breaks, whatever the
+// lines' lengths: a line longer than a piece is a piece of its own.
+TEST(LogView, WriteGivesTheListingInPiecesEndingAtLineBreaks) {
+  std::vector<api::Record> records;
+  for (int i = 0; i < 40; ++i)
+    records.push_back(
+        {"i-1", std::string(static_cast<std::size_t>(i % 13), 'a' + i % 26), "t", "o"});
+  records[17].Message = std::string(50, 'L');
+  records[38].Message = "tab\there";
+  const api::FoundLogs lines = api::linesOf({records});
+  for (LogForm form : {LogForm::Simple, LogForm::Detail, LogForm::Json}) {
+    LogTextBuilder b(form);
+    for (const api::LogLine& l : lines.lines) b.add(l);
+    std::vector<std::string> pieces;
+    std::move(b).write([&](std::string_view p) { pieces.emplace_back(p); }, 16);
+    std::string joined;
+    for (const std::string& p : pieces) {
+      ASSERT_TRUE(p.ends_with('\n')) << p;
+      if (form == LogForm::Simple && p.size() > 16) {
+        EXPECT_EQ(p.find('\n'), p.size() - 1) << p;
+      }
+      joined += p;
+    }
+    EXPECT_EQ(joined, logText(lines.lines, form)) << static_cast<int>(form);
+    if (form == LogForm::Simple) {
+      EXPECT_GT(pieces.size(), 10u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace klumo::commands
