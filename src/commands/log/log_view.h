@@ -27,10 +27,10 @@ const std::vector<std::string>& logFormNames();
 std::optional<LogForm> logFormOf(std::string_view show);
 
 // The records in `form`, aligned and ending in one line break (one empty
-// line for none): the command's whole output, printed in one write. A search
-// may find a hundred thousand records, so lines that need no aligning (in
-// the JSON forms, none does) are put in place as they are made; only from
-// the first line with a tab on does the rest go through the aligner.
+// line for none): the command's whole output, printed only once the whole
+// answer has been read. A search may find a hundred thousand records, so lines that need no
+// aligning (in the JSON forms, none does) are put in place as they are made; only from the first
+// line with a tab on does the rest go through the aligner.
 std::string logText(const std::vector<api::LogLine>& records, LogForm form);
 
 // logText made while the answer is still being read: given to the search as
