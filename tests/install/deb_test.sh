@@ -33,6 +33,14 @@ got=$("$work/unpacked/usr/bin/klumoctl" --version)
 [ "$got" = "Kelto lumo command-line tool, version:  $version_text" ] ||
   fail "the packaged program prints $(printf %q "$got")"
 
+# The copyright file carries the licence of each library linked into the
+# programs: yaml-cpp always, libcurl when it is not the system's shared one.
+copyright=$work/unpacked/usr/share/doc/klumoctl/copyright
+grep -qxF 'Files: yaml-cpp/*' "$copyright" || fail "the copyright file lacks yaml-cpp's licence"
+if ! readelf -d "$work/unpacked/usr/bin/klumoctl" | grep -q 'NEEDED.*libcurl'; then
+  grep -qxF 'Files: libcurl/*' "$copyright" || fail "the copyright file lacks libcurl's licence"
+fi
+
 # Errors only: a warning (lumod has no manual page of its own) does not fail.
 if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
   fail "lintian reports errors:"$'\n'"$(grep '^E:' "$work/lintian.log" || cat "$work/lintian.log")"
