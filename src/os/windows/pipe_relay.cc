@@ -36,12 +36,22 @@ bool pipeIo(HANDLE pipe, bool write, char* buf, DWORD size, DWORD& done) {
   return ok && (write || done > 0);
 }
 
+// The pipe was there when the relay opened. A server makes each instance of
+// its pipe as the last one is taken, so for a moment there may be none
+// (not found) or none free (busy): both are waited out for a while.
 HANDLE connectPipe(const std::wstring& name) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
-    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) return h;
-    WaitNamedPipeW(name.c_str(), 100);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    const DWORD err = GetLastError();
+    if (err == ERROR_PIPE_BUSY) {
+      WaitNamedPipeW(name.c_str(), 100);
+    } else if (err == ERROR_FILE_NOT_FOUND) {
+      Sleep(20);
+    } else {
+      return h;
+    }
   }
   return INVALID_HANDLE_VALUE;
 }
@@ -50,19 +60,20 @@ HANDLE connectPipe(const std::wstring& name) {
 // process. The pipe admits only the users its owner chose; the loopback port
 // would admit any local user, so a connection from another process is
 // refused before a byte of it reaches the pipe.
-bool fromThisProcess(SOCKET sock, u_short listenPort) {
-  sockaddr_in peer{};
-  int len = sizeof peer;
-  if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+// The owner of the client's end of the connection from `peer` to
+// `listenPort`; 0 when the system's table does not list it.
+DWORD ownerOf(const sockaddr_in& peer, u_short listenPort) {
   ULONG size = 0;
   std::vector<char> table;
   DWORD rc = ERROR_INSUFFICIENT_BUFFER;
   for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    // Room for some rows more: connections come and go between two calls.
+    if (size > 0) size += 16 * sizeof(MIB_TCPROW_OWNER_PID);
     table.resize(size);
     rc = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, AF_INET,
                              TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
   }
-  if (rc != NO_ERROR) return false;
+  if (rc != NO_ERROR) return 0;
   const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table.data());
   for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
     const MIB_TCPROW_OWNER_PID& row = rows->table[i];
@@ -71,8 +82,22 @@ bool fromThisProcess(SOCKET sock, u_short listenPort) {
     if (row.dwLocalAddr == peer.sin_addr.s_addr &&
         static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
         static_cast<u_short>(row.dwRemotePort) == listenPort) {
-      return row.dwOwningPid == GetCurrentProcessId();
+      return row.dwOwningPid;
     }
+  }
+  return 0;
+}
+
+bool fromThisProcess(SOCKET sock, u_short listenPort) {
+  sockaddr_in peer{};
+  int len = sizeof peer;
+  if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+  // A connection just accepted may not be listed yet: looked for again, a
+  // few times, before it is refused.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(10);
+    const DWORD owner = ownerOf(peer, listenPort);
+    if (owner != 0) return owner == GetCurrentProcessId();
   }
   return false;
 }
