@@ -21,13 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The test programs run under Wine, quietly, in the build folder's own
-# prefix (made by the first run, some seconds; tools/test makes it first),
-# with one wineserver of its own for the whole run (wine-run.sh says why).
+# prefix (made by the first run, some seconds; tools/test makes it first).
 find_program(KLUMO_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-find_program(KLUMO_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(KLUMO_WINESERVER NAMES wineserver)
-if(KLUMO_WINE AND KLUMO_WINESERVER)
+if(KLUMO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KLUMO_WINESERVER} ${CMAKE_BINARY_DIR}/wineprefix
-      ${KLUMO_WINE})
+      env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${KLUMO_WINE})
 endif()
