@@ -49,6 +49,9 @@ win_exe=$(win_path "$exe")
 win_store='C:\users\'"$(id -un)"'\AppData\Local/klumoctl/conf'
 escaped() { printf '%s' "$1" | sed 's/[\\.*^$#[]/\\&/g'; }
 win_spec=$(win_path "$work/windows/spec dir 张三")
+# The Windows store lives in the shared prefix: a run stopped before its
+# logout leaves it logged in, and the next run's first command would differ.
+rm -f "$prefix/drive_c/users/$(id -un)/AppData/Local/klumoctl/conf/.digestauth"
 
 # Wine sets its own LOCALAPPDATA, so each side's store folder is the default
 # one of its system: the HOME form on Linux, the prefix's AppData on Windows.
