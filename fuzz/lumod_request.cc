@@ -13,15 +13,15 @@
 #include <string>
 
 #include "auth/string_to_sign.h"
-#include "lumod/service.h"
-#include "lumod/url.h"
+#include "lumod/server/service.h"
+#include "lumod/server/url.h"
 
 namespace {
 
 struct World {
-  lumod::Settings settings;
-  lumod::Store store;
-  std::unique_ptr<lumod::Service> service;
+  lumod::state::Settings settings;
+  lumod::state::Store store;
+  std::unique_ptr<lumod::server::Service> service;
   int64_t now = 1700000000000;
 };
 
@@ -39,8 +39,8 @@ World& world() {
     created->settings.settleMs = 0;
     if (created->store.open(created->settings.state)) std::abort();
     // Each request sees the clock one second later, so runs repeat.
-    auto service = lumod::Service::create(created->settings, created->store,
-                                          [created] { return created->now += 1000; });
+    auto service = lumod::server::Service::create(created->settings, created->store,
+                                                  [created] { return created->now += 1000; });
     if (service.err) std::abort();
     created->service = std::move(service.value);
     return created;
@@ -56,8 +56,8 @@ std::string nextLine(const std::string& in, size_t& at) {
   return line;
 }
 
-void sign(lumod::Incoming& in, const std::string& ak, const std::string& sk) {
-  auto t = lumod::parseTarget(in.target);
+void sign(lumod::server::Incoming& in, const std::string& ak, const std::string& sk) {
+  auto t = lumod::server::parseTarget(in.target);
   std::string path = t ? t->path : in.target, rawQuery = t ? t->rawQuery : "";
   klumo::keltomac::SignedParts p;
   p.method = in.method;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t mode = data[0];
   std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  lumod::Incoming in;
+  lumod::server::Incoming in;
   size_t at = 0;
   in.method = nextLine(input, at);
   in.target = nextLine(input, at);
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((mode & 4) != 0) sk += "-wrong";
     sign(in, two ? "AK-TWO" : "AK-ONE", sk);
   }
-  lumod::Reply r = world().service->handle(in);
+  lumod::server::Reply r = world().service->handle(in);
   // Every answer is an HTTP status with a JSON body, and a refusal's note
   // never repeats a secret.
   if (r.status < 200 || r.status > 599 || r.body.empty()) std::abort();

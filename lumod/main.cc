@@ -4,20 +4,24 @@
 #include <iostream>
 #include <thread>
 
-#include "lumod/http_server.h"
-#include "lumod/service.h"
-#include "lumod/settings.h"
-#include "lumod/store.h"
+#include "lumod/server/http_server.h"
+#include "lumod/server/service.h"
+#include "lumod/state/settings.h"
+#include "lumod/state/store.h"
 
 int main(int argc, char** argv) {
-  using namespace lumod;
-  auto settings = parseSettings(std::vector<std::string>(argv + 1, argv + argc));
+  using lumod::server::HttpServer;
+  using lumod::server::Incoming;
+  using lumod::server::Service;
+  using lumod::state::Settings;
+  using lumod::state::Store;
+  auto settings = lumod::state::parseSettings(std::vector<std::string>(argv + 1, argv + argc));
   if (settings.err) {
     std::cerr << "lumod: " << settings.err.text() << "\n";
     return 2;
   }
   if (settings.value.help) {
-    std::cout << usageText();
+    std::cout << lumod::state::usageText();
     return 0;
   }
   const Settings& s = settings.value;

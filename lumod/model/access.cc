@@ -1,6 +1,6 @@
 #include "lumod/model/access.h"
 
-namespace lumod {
+namespace lumod::model {
 
 bool findEvon(const Call& c, const std::string& name, EvonRow& out) {
   auto q = c.tx.sql("SELECT name, owner, mode, descr, official, frozen FROM evons WHERE name = ?");
@@ -20,7 +20,7 @@ bool hasGrant(const Call& c, const std::string& evon) {
 klumo::Result<EvonRow> visibleEvon(const Call& c, const std::string& name) {
   EvonRow e;
   if (!findEvon(c, name, e) || (e.owner != c.uid && e.mode == "PRIVATE")) {
-    return notFound("Evon " + name + " is not found; run `list` to see your evons.");
+    return state::notFound("Evon " + name + " is not found; run `list` to see your evons.");
   }
   return e;
 }
@@ -31,17 +31,18 @@ klumo::Result<EvonRow> evonFor(const Call& c, const std::string& name, Need need
   const EvonRow& e = visible.value;
   if (e.owner == c.uid) {
     if (need == Need::Change && e.frozen) {
-      return forbidden("Evon " + name + " is frozen and takes no changes.");
+      return state::forbidden("Evon " + name + " is frozen and takes no changes.");
     }
     return e;
   }
   if (need == Need::Change) {
-    return forbidden("Evon " + name + " belongs to another user; only its owner may change it.");
+    return state::forbidden("Evon " + name +
+                            " belongs to another user; only its owner may change it.");
   }
   if (e.mode == "PROTECTED" && !hasGrant(c, name)) {
-    return forbidden("Evon " + name + " is protected; run `apply " + name + "` first.");
+    return state::forbidden("Evon " + name + " is protected; run `apply " + name + "` first.");
   }
   return e;
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

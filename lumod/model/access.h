@@ -18,7 +18,7 @@
 #include "base/error.h"
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 struct EvonRow {
   std::string name;
@@ -44,4 +44,4 @@ bool hasGrant(const Call& c, const std::string& evon);
 // The evon row by name, whoever owns it.
 bool findEvon(const Call& c, const std::string& name, EvonRow& out);
 
-}  // namespace lumod
+}  // namespace lumod::model

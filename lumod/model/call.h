@@ -11,28 +11,32 @@
 
 #include "api/codec.h"
 #include "base/error.h"
-#include "lumod/catalog.h"
-#include "lumod/model/ids.h"
-#include "lumod/refusal.h"
-#include "lumod/settings.h"
-#include "lumod/store.h"
+#include "lumod/state/catalog.h"
+#include "lumod/state/ids.h"
+#include "lumod/state/refusal.h"
+#include "lumod/state/settings.h"
+#include "lumod/state/store.h"
 #include "text/time.h"
 
-namespace lumod {
-
+namespace lumod::state {
 class Registry;
+}
+namespace lumod::runtime {
 class Runtime;
+}
+
+namespace lumod::model {
 
 struct World {
-  const Settings& settings;
-  const Catalog& catalog;
-  Registry* registry;  // nullptr when no registry is configured
-  Runtime& runtime;
+  const state::Settings& settings;
+  const state::Catalog& catalog;
+  state::Registry* registry;  // nullptr when no registry is configured
+  runtime::Runtime& runtime;
 };
 
 struct Call {
   const World& world;
-  Tx& tx;
+  state::Tx& tx;
   int64_t uid;                                      // the signed-in user
   int64_t nowMs;                                    // the request's instant
   std::vector<std::string> params;                  // path parameters, decoded
@@ -57,11 +61,11 @@ using Answer = klumo::Result<std::string>;
 template <class T>
 klumo::Error decodeBody(const Call& c, T& out) {
   if (!c.bodySigned) {
-    return invalidArgs(
+    return state::invalidArgs(
         "The request body is not covered by its signature: send it as application/json.");
   }
   if (auto err = klumo::api::decodeJson(c.body, out)) {
-    return invalidArgs("The request body is not a valid JSON record: " + err.text());
+    return state::invalidArgs("The request body is not a valid JSON record: " + err.text());
   }
   return {};
 }
@@ -80,4 +84,4 @@ inline klumo::text::Time timeAt(int64_t ms) {
   return klumo::text::Time::fromUnix(sec, static_cast<int32_t>((ms - sec * 1000) * 1000000));
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

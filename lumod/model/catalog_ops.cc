@@ -1,8 +1,8 @@
 #include "lumod/model/catalog_ops.h"
 
-#include "lumod/registry.h"
+#include "lumod/state/registry.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 bool isLower(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); }
@@ -45,20 +45,20 @@ Answer listImages(Call& c) {
 Answer getImageToken(Call& c) {
   std::string image = c.arg("image_name"), scope = c.arg("scope");
   if (scope != "push" && scope != "pull") {
-    return invalidArgs("Invalid scope \"" + scope + "\": use push or pull.");
+    return state::invalidArgs("Invalid scope \"" + scope + "\": use push or pull.");
   }
   if (!isImageName(image)) {
-    return invalidArgs(
+    return state::invalidArgs(
         "Invalid image name \"" + image +
         "\": use lower-case letters, digits, '.', '_' and '-', and an optional :TAG.");
   }
-  const Registry* reg = c.world.registry;
+  const state::Registry* reg = c.world.registry;
   if (reg == nullptr) {
-    return notFound("This controller has no image registry; start lumod with --registry.");
+    return state::notFound("This controller has no image registry; start lumod with --registry.");
   }
-  klumo::api::ImageToken t{reg->address() + "/" + Registry::namespaceOf(c.uid) + "/" + image,
+  klumo::api::ImageToken t{reg->address() + "/" + state::Registry::namespaceOf(c.uid) + "/" + image,
                            reg->address(), reg->token()};
   return encode(t);
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -4,7 +4,7 @@
 
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer listRegions(Call& c);  // GET /regions
 Answer listFlavors(Call& c);  // GET /flavors
@@ -14,4 +14,4 @@ Answer listImages(Call& c);   // GET /images
 // is the registry password of the push and pull users.
 Answer getImageToken(Call& c);
 
-}  // namespace lumod
+}  // namespace lumod::model

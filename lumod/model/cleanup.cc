@@ -7,7 +7,7 @@
 #include "api/records_admin.h"
 #include "base/base64.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
@@ -29,11 +29,11 @@ std::string uidSignature(const std::string& operatorKey, uint32_t uid) {
 
 Answer deleteUserEvons(Call& c) {
   const std::string& key = c.world.settings.operatorKey;
-  if (key.empty()) return forbidden("User clean-up is not enabled on this controller.");
+  if (key.empty()) return state::forbidden("User clean-up is not enabled on this controller.");
   api::DeleteUserEvons args;
   if (auto err = decodeBody(c, args)) return err;
   if (!sameText(args.UidSign, uidSignature(key, args.Uid))) {
-    return forbidden("The uidSign does not match user " + std::to_string(args.Uid) + ".");
+    return state::forbidden("The uidSign does not match user " + std::to_string(args.Uid) + ".");
   }
   auto q = c.tx.sql(
       "SELECT e.name, e.official, e.mode, "
@@ -53,4 +53,4 @@ Answer deleteUserEvons(Call& c) {
   return encode(result);
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

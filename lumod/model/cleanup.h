@@ -10,11 +10,11 @@
 
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer deleteUserEvons(Call& c);  // DELETE /user/evons
 
 // The uidSign of a user id under an operator key.
 std::string uidSignature(const std::string& operatorKey, uint32_t uid);
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -3,7 +3,7 @@
 #include "lumod/model/access.h"
 #include "lumod/runtime/runtime.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
@@ -23,8 +23,9 @@ klumo::Error checkEvonName(const std::string& name) {
     ok = ok && ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-');
   }
   if (ok) return {};
-  return invalidArgs("Invalid evon name \"" + name +
-                     "\": use 1 to 63 lower-case letters, digits and '-', starting with a letter.");
+  return state::invalidArgs(
+      "Invalid evon name \"" + name +
+      "\": use 1 to 63 lower-case letters, digits and '-', starting with a letter.");
 }
 
 Answer createEvon(Call& c) {
@@ -32,12 +33,15 @@ Answer createEvon(Call& c) {
   if (auto err = decodeBody(c, args)) return err;
   if (auto err = checkEvonName(args.Name)) return err;
   if (!isModeWord(args.Mode)) {
-    return invalidArgs("Invalid mode \"" + args.Mode + "\": use PRIVATE, PUBLIC or PROTECTED.");
+    return state::invalidArgs("Invalid mode \"" + args.Mode +
+                              "\": use PRIVATE, PUBLIC or PROTECTED.");
   }
-  if (args.Desc.size() > kMaxDesc) return invalidArgs("The description is longer than 1024 bytes.");
+  if (args.Desc.size() > kMaxDesc)
+    return state::invalidArgs("The description is longer than 1024 bytes.");
   EvonRow existing;
   if (findEvon(c, args.Name, existing)) {
-    return conflict("Evon name " + args.Name + " is already registered; choose another one.");
+    return state::conflict("Evon name " + args.Name +
+                           " is already registered; choose another one.");
   }
   c.tx.sql(
           "INSERT INTO evons (name, owner, mode, descr, seq) "
@@ -63,8 +67,8 @@ Answer deleteEvon(Call& c) {
   auto e = visibleEvon(c, c.param(0));
   if (e.err) return e.err;
   if (e.value.owner != c.uid) {
-    return forbidden("Evon " + e.value.name +
-                     " belongs to another user; only its owner may unregister it.");
+    return state::forbidden("Evon " + e.value.name +
+                            " belongs to another user; only its owner may unregister it.");
   }
   dropEvonContents(c, e.value.name);
   c.tx.sql("DELETE FROM evons WHERE name = ?").bind(e.value.name).run();
@@ -88,7 +92,7 @@ Answer applyEvon(Call& c) {
   if (e.err) return e.err;
   const EvonRow& row = e.value;
   if (row.owner == c.uid)
-    return conflict("Evon " + row.name + " is your own; no application needed.");
+    return state::conflict("Evon " + row.name + " is your own; no application needed.");
   c.tx.sql("INSERT OR IGNORE INTO grants (evon, uid) VALUES (?, ?)")
       .bind(row.name)
       .bind(c.uid)
@@ -100,7 +104,7 @@ Answer unApplyEvon(Call& c) {
   auto e = visibleEvon(c, c.param(0));
   if (e.err) return e.err;
   if (!hasGrant(c, c.param(0))) {
-    return notFound("You hold no access to evon " + c.param(0) + " to revoke.");
+    return state::notFound("You hold no access to evon " + c.param(0) + " to revoke.");
   }
   c.tx.sql("DELETE FROM grants WHERE evon = ? AND uid = ?").bind(c.param(0)).bind(c.uid).run();
   return done();
@@ -120,9 +124,10 @@ Answer changeEvonDesc(Call& c) {
   if (e.err) return e.err;
   api::EvonChangeDescArgs args;
   if (auto err = decodeBody(c, args)) return err;
-  if (args.Desc.size() > kMaxDesc) return invalidArgs("The description is longer than 1024 bytes.");
+  if (args.Desc.size() > kMaxDesc)
+    return state::invalidArgs("The description is longer than 1024 bytes.");
   c.tx.sql("UPDATE evons SET descr = ? WHERE name = ?").bind(args.Desc).bind(e.value.name).run();
   return done();
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -3,7 +3,7 @@
 
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer createEvon(Call& c);       // POST /evons
 Answer deleteEvon(Call& c);       // DELETE /evons/<evon>
@@ -20,4 +20,4 @@ klumo::Error checkEvonName(const std::string& name);
 // Removes everything that belongs to an evon except the evon row itself.
 void dropEvonContents(const Call& c, const std::string& evon);
 
-}  // namespace lumod
+}  // namespace lumod::model

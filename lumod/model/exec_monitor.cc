@@ -2,7 +2,7 @@
 
 #include "lumod/model/access.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
@@ -19,10 +19,10 @@ Answer createExec(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Change);
   if (e.err) return e.err;
   if (!instanceExists(c, c.param(1), c.param(2))) {
-    return notFound("Instance " + c.param(2) + " of evon " + c.param(0) + " in region " +
-                    c.param(1) + " is not found.");
+    return state::notFound("Instance " + c.param(2) + " of evon " + c.param(0) + " in region " +
+                           c.param(1) + " is not found.");
   }
-  std::string id = randomHex(16);
+  std::string id = state::randomHex(16);
   c.tx.sql("INSERT INTO kept (evon, kind, key, body) VALUES (?, 'exec', ?, ?)")
       .bind(c.param(0))
       .bind(id)
@@ -37,11 +37,11 @@ Answer resizeExecTTY(Call& c) {
   auto q = c.tx.sql("SELECT body FROM kept WHERE evon = ? AND kind = 'exec' AND key = ?");
   q.bind(c.param(0)).bind(c.param(3));
   if (!q.step() || q.text(0) != c.param(1) + "/" + c.param(2)) {
-    return notFound("Exec session " + c.param(3) + " is not found.");
+    return state::notFound("Exec session " + c.param(3) + " is not found.");
   }
   api::ExecResizeArgs size;
   if (auto err = decodeBody(c, size)) return err;
-  if (size.H <= 0 || size.W <= 0) return invalidArgs("The terminal size must be positive.");
+  if (size.H <= 0 || size.W <= 0) return state::invalidArgs("The terminal size must be positive.");
   return done();
 }
 
@@ -58,7 +58,7 @@ Answer getEvonMonitors(Call& c) {
   std::string at = c.arg("to").empty() ? std::to_string(c.nowMs / 1000) : c.arg("to");
   for (char ch : at) {
     if (ch < '0' || ch > '9')
-      return invalidArgs("Invalid to \"" + at + "\": give seconds since 1970.");
+      return state::invalidArgs("Invalid to \"" + at + "\": give seconds since 1970.");
   }
   std::vector<api::PrometheusQueryData> series;
   while (q.step()) {
@@ -73,4 +73,4 @@ Answer getEvonMonitors(Call& c) {
   return encode(series);
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

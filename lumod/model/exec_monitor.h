@@ -5,10 +5,10 @@
 
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer createExec(Call& c);       // POST /evons/<evon>/regions/<region>/instances/<id>/exec
 Answer resizeExecTTY(Call& c);    // POST .../exec/<exec>/resize
 Answer getEvonMonitors(Call& c);  // GET /evons/<evon>/monitors
 
-}  // namespace lumod
+}  // namespace lumod::model

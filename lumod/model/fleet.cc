@@ -4,21 +4,21 @@
 #include "lumod/model/releases.h"
 #include "lumod/runtime/runtime.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
 
-RuntimeCall rt(const Call& c) { return {c.tx, c.nowMs}; }
+runtime::RuntimeCall rt(const Call& c) { return {c.tx, c.nowMs}; }
 
-std::vector<DeploymentRow> deployments(const Call& c, const std::string& id) {
+std::vector<runtime::DeploymentRow> deployments(const Call& c, const std::string& id) {
   auto q = c.tx.sql(
       "SELECT seq, id, verstr, region, origin, expect, ctime_ms FROM deployments "
       "WHERE evon = ?1 AND (?2 = '' OR id = ?2) ORDER BY seq");
   q.bind(c.param(0)).bind(id);
-  std::vector<DeploymentRow> rows;
+  std::vector<runtime::DeploymentRow> rows;
   while (q.step()) {
-    DeploymentRow row{q.integer(0), {}, q.integer(6)};
+    runtime::DeploymentRow row{q.integer(0), {}, q.integer(6)};
     row.d.Id = q.text(1);
     row.d.Verstr = q.text(2);
     row.d.Region = q.text(3);
@@ -38,20 +38,22 @@ Answer createDeployment(Call& c) {
   if (e.err) return e.err;
   api::DeploymentArgs args;
   if (auto err = decodeBody(c, args)) return err;
-  if (args.Verstr.empty()) return invalidArgs("A deployment needs the version of a release.");
+  if (args.Verstr.empty())
+    return state::invalidArgs("A deployment needs the version of a release.");
   auto release = findRelease(c, e.value.name, args.Verstr);
   if (!release) {
-    return notFound("Release " + args.Verstr + " of evon " + e.value.name + " is not found.");
+    return state::notFound("Release " + args.Verstr + " of evon " + e.value.name +
+                           " is not found.");
   }
   if (!c.world.catalog.hasRegion(args.Region)) {
-    return invalidArgs("Unknown region \"" + args.Region + "\"; choose one of " +
-                       c.world.catalog.regionNames() + ".");
+    return state::invalidArgs("Unknown region \"" + args.Region + "\"; choose one of " +
+                              c.world.catalog.regionNames() + ".");
   }
   if (args.Expect > c.world.settings.maxInstances) {
-    return invalidArgs("At most " + std::to_string(c.world.settings.maxInstances) +
-                       " instances per deployment.");
+    return state::invalidArgs("At most " + std::to_string(c.world.settings.maxInstances) +
+                              " instances per deployment.");
   }
-  api::DeploymentRet ret{randomHex(16)};
+  api::DeploymentRet ret{state::randomHex(16)};
   uint64_t origin = c.world.runtime.deploy(
       rt(c), {ret.DeploymentID, e.value.name, *release, args.Region, args.Expect});
   c.tx.sql(
@@ -79,9 +81,11 @@ Answer listDeployments(Call& c) {
 Answer getDeployment(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Read);
   if (e.err) return e.err;
-  auto rows = c.param(1).empty() ? std::vector<DeploymentRow>{} : deployments(c, c.param(1));
+  auto rows =
+      c.param(1).empty() ? std::vector<runtime::DeploymentRow>{} : deployments(c, c.param(1));
   if (rows.empty()) {
-    return notFound("Deployment " + c.param(1) + " of evon " + c.param(0) + " is not found.");
+    return state::notFound("Deployment " + c.param(1) + " of evon " + c.param(0) +
+                           " is not found.");
   }
   return encode(rows.front().d);
 }
@@ -123,4 +127,4 @@ Answer getEvonInstances(Call& c) {
   return encode(groups);
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -12,7 +12,7 @@
 #include "api/records.h"
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer createDeployment(Call& c);  // POST /evons/<evon>/deployments
 Answer listDeployments(Call& c);   // GET /evons/<evon>/deployments
@@ -24,4 +24,4 @@ Answer getEvonInstances(Call& c);  // GET /evons/<evon>/instances?region=&releas
 std::vector<klumo::api::Runtime> runtimesOf(const Call& c, const std::string& evon,
                                             const std::string& verstr, const std::string& region);
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -6,7 +6,7 @@
 #include "lumod/model/access.h"
 #include "lumod/model/releases.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
@@ -34,26 +34,27 @@ Answer getLogsSearch(Call& c) {
   auto e = evonFor(c, c.param(0), Need::Read);
   if (e.err) return e.err;
   if (!findRelease(c, e.value.name, c.param(1))) {
-    return notFound("Release " + c.param(1) + " of evon " + c.param(0) + " is not found.");
+    return state::notFound("Release " + c.param(1) + " of evon " + c.param(0) + " is not found.");
   }
   if (!c.world.catalog.hasRegion(c.param(2))) {
-    return invalidArgs("Unknown region \"" + c.param(2) + "\"; choose one of " +
-                       c.world.catalog.regionNames() + ".");
+    return state::invalidArgs("Unknown region \"" + c.param(2) + "\"; choose one of " +
+                              c.world.catalog.regionNames() + ".");
   }
   uint64_t from = 0, to = INT64_MAX, size = kDefaultSize;
   for (auto [key, out] :
        {std::pair{"from", &from}, std::pair{"to", &to}, std::pair{"size", &size}}) {
     std::string v = c.arg(key);
     if (!v.empty() && !parseNumber(v, *out)) {
-      return invalidArgs(std::string("Invalid ") + key + " \"" + v + "\": give a decimal number" +
-                         (key[0] == 's' ? "." : " of milliseconds since 1970."));
+      return state::invalidArgs(std::string("Invalid ") + key + " \"" + v +
+                                "\": give a decimal number" +
+                                (key[0] == 's' ? "." : " of milliseconds since 1970."));
     }
   }
   if (size > kMaxSize) size = kMaxSize;
   std::string type = c.arg("type");
   if (type == "0") type.clear();
   if (!type.empty() && type != "stdout" && type != "stderr") {
-    return invalidArgs("Invalid type \"" + type + "\": use stdout, stderr or 0.");
+    return state::invalidArgs("Invalid type \"" + type + "\": use stdout, stderr or 0.");
   }
   // Lines stamped after the request's instant have not been written yet.
   if (to > static_cast<uint64_t>(c.nowMs)) to = static_cast<uint64_t>(c.nowMs);
@@ -79,4 +80,4 @@ Answer getLogsSearch(Call& c) {
   return encode(ret);
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

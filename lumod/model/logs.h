@@ -6,7 +6,7 @@
 #include "api/records.h"
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 // GET /evons/<evon>/releases/<verstr>/regions/<region>/logs/search
 // from, to: milliseconds since 1970 (inclusive; empty means open);
@@ -15,4 +15,4 @@ namespace lumod {
 // many records (default 100, at most 10000), oldest first.
 Answer getLogsSearch(Call& c);
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -2,9 +2,9 @@
 
 #include "lumod/model/access.h"
 #include "lumod/model/fleet.h"
-#include "lumod/registry.h"
+#include "lumod/state/registry.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
@@ -27,8 +27,8 @@ klumo::Error checkImage(const Call& c, const EvonRow& evon, const std::string& i
   auto slash = image.rfind('/');
   if (image.empty() || colon == std::string::npos || colon == 0 || colon + 1 == image.size() ||
       (slash != std::string::npos && slash > colon)) {
-    return invalidArgs("Invalid image \"" + image +
-                       "\": give NAME:TAG as the `image` command lists it.");
+    return state::invalidArgs("Invalid image \"" + image +
+                              "\": give NAME:TAG as the `image` command lists it.");
   }
   if (c.world.registry == nullptr) return {};
   auto held = c.world.registry->images(evon.owner);
@@ -36,27 +36,30 @@ klumo::Error checkImage(const Call& c, const EvonRow& evon, const std::string& i
   for (const auto& i : held.value) {
     if (i.Name + ":" + i.Tag == image) return {};
   }
-  return invalidArgs("Image " + image + " is not in the registry; push it first.");
+  return state::invalidArgs("Image " + image + " is not in the registry; push it first.");
 }
 
 klumo::Error checkReleaseArgs(const Call& c, const EvonRow& evon, const api::ReleaseArgs& a) {
   if (!isVersionText(a.Verstr)) {
-    return invalidArgs("Invalid version \"" + a.Verstr +
-                       "\": use 1 to 64 letters, digits, '.', '_' and '-', starting with a letter "
-                       "or digit.");
+    return state::invalidArgs(
+        "Invalid version \"" + a.Verstr +
+        "\": use 1 to 64 letters, digits, '.', '_' and '-', starting with a letter "
+        "or digit.");
   }
   if (!c.world.catalog.hasFlavor(a.Flavor)) {
-    return invalidArgs("Unknown flavor \"" + a.Flavor + "\"; choose one of " +
-                       c.world.catalog.flavorNames() + ".");
+    return state::invalidArgs("Unknown flavor \"" + a.Flavor + "\"; choose one of " +
+                              c.world.catalog.flavorNames() + ".");
   }
-  if (a.Port > 65535) return invalidArgs("Port " + std::to_string(a.Port) + " is out of range.");
+  if (a.Port > 65535)
+    return state::invalidArgs("Port " + std::to_string(a.Port) + " is out of range.");
   for (const auto& [scope, vars] : a.Env) {
     if (scope != "global" && !c.world.catalog.hasRegion(scope)) {
-      return invalidArgs("Unknown env scope \"" + scope + "\"; use global or a region (" +
-                         c.world.catalog.regionNames() + ").");
+      return state::invalidArgs("Unknown env scope \"" + scope + "\"; use global or a region (" +
+                                c.world.catalog.regionNames() + ").");
     }
     for (const auto& v : vars) {
-      if (v.Key.empty()) return invalidArgs("An env variable of scope " + scope + " has no key.");
+      if (v.Key.empty())
+        return state::invalidArgs("An env variable of scope " + scope + " has no key.");
     }
   }
   return checkImage(c, evon, a.Image);
@@ -99,7 +102,8 @@ klumo::Result<api::Release> readableRelease(const Call& c) {
   auto e = evonFor(c, c.param(0), Need::Read);
   if (e.err) return e.err;
   auto r = findRelease(c, c.param(0), c.param(1));
-  if (!r) return notFound("Release " + c.param(1) + " of evon " + c.param(0) + " is not found.");
+  if (!r)
+    return state::notFound("Release " + c.param(1) + " of evon " + c.param(0) + " is not found.");
   return *r;
 }
 
@@ -120,8 +124,8 @@ Answer createRelease(Call& c) {
   if (auto err = decodeBody(c, args)) return err;
   if (auto err = checkReleaseArgs(c, e.value, args)) return err;
   if (findRelease(c, e.value.name, args.Verstr)) {
-    return conflict("Release " + args.Verstr + " of evon " + e.value.name +
-                    " already exists; give the new release another version.");
+    return state::conflict("Release " + args.Verstr + " of evon " + e.value.name +
+                           " already exists; give the new release another version.");
   }
   c.tx.sql(
           "INSERT INTO releases (evon, verstr, seq, args, ctime_ms) VALUES "
@@ -164,4 +168,4 @@ Answer getReleaseInfoDetail(Call& c) {
   return encode(detailOf(c, c.param(0), r.value, ""));
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

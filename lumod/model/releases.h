@@ -6,7 +6,7 @@
 #include "api/records.h"
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer createRelease(Call& c);         // POST /evons/<evon>/releases
 Answer getEvonInfoBrief(Call& c);      // GET /evons/<evon>/info/brief
@@ -18,4 +18,4 @@ Answer getReleaseInfoDetail(Call& c);  // GET /evons/<evon>/releases/<verstr>/de
 std::optional<klumo::api::Release> findRelease(const Call& c, const std::string& evon,
                                                const std::string& verstr);
 
-}  // namespace lumod
+}  // namespace lumod::model

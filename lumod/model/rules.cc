@@ -4,7 +4,7 @@
 #include "lumod/model/access.h"
 #include "lumod/model/releases.h"
 
-namespace lumod {
+namespace lumod::model {
 namespace {
 
 namespace api = klumo::api;
@@ -39,8 +39,8 @@ std::vector<std::pair<std::string, std::string>> kept(const Call& c, const std::
 
 klumo::Error checkRegion(const Call& c, const std::string& region) {
   if (c.world.catalog.hasRegion(region)) return {};
-  return invalidArgs("Unknown region \"" + region + "\"; choose one of " +
-                     c.world.catalog.regionNames() + ".");
+  return state::invalidArgs("Unknown region \"" + region + "\"; choose one of " +
+                            c.world.catalog.regionNames() + ".");
 }
 
 // Autoscaling rules are kept per kind under "region/release".
@@ -98,7 +98,7 @@ Answer setRule(Call& c, const std::string& kind, Make make) {
   if (auto err = decodeBody(c, a)) return err;
   if (auto err = checkRegion(c, a.Region)) return err;
   if (!findRelease(c, c.param(0), a.Release)) {
-    return notFound("Release " + a.Release + " of evon " + c.param(0) + " is not found.");
+    return state::notFound("Release " + a.Release + " of evon " + c.param(0) + " is not found.");
   }
   std::string key = ruleKey(a.Region, a.Release);
   keep(c, "as-" + kind, key, encode(make(a, previousRule(c, kind, key), c.nowMs)));
@@ -120,7 +120,7 @@ Answer updateEvonLbalgorithm(Call& c) {
   if (e.err) return e.err;
   api::LbAlgorithmArgs a;
   if (auto err = decodeBody(c, a)) return err;
-  if (a.Type.empty()) return invalidArgs("The load-balancing algorithm needs a type.");
+  if (a.Type.empty()) return state::invalidArgs("The load-balancing algorithm needs a type.");
   if (auto err = checkRegion(c, a.Region)) return err;
   keep(c, "lb", a.Region,
        encode(api::BalancerAlgorithmInfo{e.value.name, a.Type, a.Policy, a.Region}));
@@ -150,7 +150,7 @@ Answer setEvonAutoscaling(Call& c) {
     return setRule<api::AutoscalReqsArgs>(c, kind,
                                           stateOf<api::AutoscalReqs, api::AutoscalReqsArgs>);
   if (kind == "timer") return setRule<api::AutoscalTimerArgs>(c, kind, timerOf);
-  return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
+  return state::notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
 }
 
 Answer switchEvonAutoscalings(Call& c) {
@@ -158,10 +158,10 @@ Answer switchEvonAutoscalings(Call& c) {
   if (e.err) return e.err;
   const std::string& kind = c.param(1);
   if (!isKind(kind))
-    return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
+    return state::notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
   std::string action = c.arg("action"), region = c.arg("region");
   if (action != "on" && action != "off") {
-    return invalidArgs("Invalid action \"" + action + "\": use on or off.");
+    return state::invalidArgs("Invalid action \"" + action + "\": use on or off.");
   }
   int switched = 0;
   for (auto [key, body] : kept(c, "as-" + kind)) {
@@ -174,7 +174,8 @@ Answer switchEvonAutoscalings(Call& c) {
     keep(c, "as-" + kind, key, body);
     ++switched;
   }
-  if (switched == 0) return notFound("No " + kind + " autoscaling rule in region " + region + ".");
+  if (switched == 0)
+    return state::notFound("No " + kind + " autoscaling rule in region " + region + ".");
   return done();
 }
 
@@ -208,7 +209,7 @@ Answer deleteEvonAutoscalings(Call& c) {
   if (e.err) return e.err;
   const std::string& kind = c.param(1);
   if (!isKind(kind))
-    return notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
+    return state::notFound("No autoscaling kind " + kind + "; use cpu, memory, requests or timer.");
   c.tx.sql("DELETE FROM kept WHERE evon = ? AND kind = ? AND substr(key, 1, ?) = ?")
       .bind(e.value.name)
       .bind("as-" + kind)
@@ -216,7 +217,7 @@ Answer deleteEvonAutoscalings(Call& c) {
       .bind(c.arg("region") + "/")
       .run();
   if (c.tx.changes() == 0) {
-    return notFound("No " + kind + " autoscaling rule in region " + c.arg("region") + ".");
+    return state::notFound("No " + kind + " autoscaling rule in region " + c.arg("region") + ".");
   }
   return done();
 }
@@ -246,4 +247,4 @@ Answer switchOfficalStatus(Call& c) {
   return done();
 }
 
-}  // namespace lumod
+}  // namespace lumod::model

@@ -6,7 +6,7 @@
 
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::model {
 
 Answer updateEvonLbalgorithm(Call& c);    // POST /evons/<evon>/lbalgorithm
 Answer getEvonLbalgorithm(Call& c);       // GET /evons/<evon>/lbalgorithm[?region=]
@@ -18,4 +18,4 @@ Answer getEvonAutoscalingsLogs(Call& c);  // GET /evons/<evon>/autoscalings/logs
 Answer getOfficialStatus(Call& c);        // GET /evons/<evon>/official
 Answer switchOfficalStatus(Call& c);      // POST /evons/<evon>/official
 
-}  // namespace lumod
+}  // namespace lumod::model

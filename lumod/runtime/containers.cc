@@ -7,7 +7,7 @@
 #include "docker/engine_query.h"
 #include "lumod/runtime/engine_json.h"
 
-namespace lumod {
+namespace lumod::runtime {
 namespace {
 
 using klumo::docker::encodeQuery;
@@ -136,4 +136,4 @@ klumo::Result<std::string> containerLogs(EngineApi& api, const std::string& id, 
                                             {"since", std::to_string(sinceSec)}}));
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "lumod/runtime/engine_api.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct ContainerSpec {
   std::string owner, evon, verstr, region, instance, deployment;
@@ -51,4 +51,4 @@ klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::
 // the Engine's multiplexed frames with a timestamp in front of each line.
 klumo::Result<std::string> containerLogs(EngineApi& api, const std::string& id, int64_t sinceSec);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

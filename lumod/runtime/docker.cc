@@ -3,15 +3,14 @@
 #include <atomic>
 #include <thread>
 
-#include "lumod/model/ids.h"
 #include "lumod/runtime/log_frames.h"
+#include "lumod/state/ids.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
-klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(const Settings& settings,
-                                                                   Store& store,
-                                                                   const Catalog& catalog,
-                                                                   const Registry* registry) {
+klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(
+    const state::Settings& settings, state::Store& store, const state::Catalog& catalog,
+    const state::Registry* registry) {
   return startOn<DockerRuntime>(settings, store, catalog, registry);
 }
 
@@ -36,7 +35,7 @@ klumo::Error DockerRuntime::makeContainers(const ContainerSpec& base, const std:
         if (first) return;
       }
       ContainerSpec spec = base;
-      spec.instance = evon + "-" + randomHex(10);
+      spec.instance = evon + "-" + state::randomHex(10);
       auto id = createContainer(*api.value, spec);
       klumo::Error err = id.err ? id.err : startContainer(*api.value, id.value);
       if (err) {
@@ -131,4 +130,4 @@ std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan,
   return failures;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -6,15 +6,16 @@
 
 #include "lumod/runtime/engine_runtime.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 class DockerRuntime : public EngineRuntime {
  public:
   // Opens the Engine connection, takes up the containers of earlier runs
   // (one pass before returning) and starts the worker.
-  static klumo::Result<std::unique_ptr<DockerRuntime>> start(const Settings& settings, Store& store,
-                                                             const Catalog& catalog,
-                                                             const Registry* registry);
+  static klumo::Result<std::unique_ptr<DockerRuntime>> start(const state::Settings& settings,
+                                                             state::Store& store,
+                                                             const state::Catalog& catalog,
+                                                             const state::Registry* registry);
   ~DockerRuntime() override { stopWorker(); }
 
  private:
@@ -36,4 +37,4 @@ class DockerRuntime : public EngineRuntime {
   std::set<std::string> pulled_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace lumod {
+namespace lumod::runtime {
 namespace {
 
 size_t collect(char* data, size_t size, size_t n, void* out) {
@@ -82,4 +82,4 @@ klumo::Result<std::string> EngineApi::expect(const char* method, const std::stri
   return std::move(r.value.body);
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "docker/engine_host.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 // The API version lumod speaks: Engine 19.03 and later (Init, NanoCpus).
 inline constexpr const char* kEngineApi = "/v1.40";
@@ -48,4 +48,4 @@ class EngineApi {
   CURL* curl_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace lumod {
+namespace lumod::runtime {
 
 // The string member `key` of `j`; empty when it is missing or not a string.
 inline std::string stringMember(const nlohmann::json& j, const char* key) {
@@ -12,4 +12,4 @@ inline std::string stringMember(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

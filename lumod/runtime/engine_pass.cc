@@ -5,14 +5,14 @@
 #include "api/codec.h"
 #include "docker/engine_query.h"
 #include "docker/registry_auth.h"
-#include "lumod/model/ids.h"
-#include "lumod/registry.h"
 #include "lumod/runtime/engine_runtime.h"
 #include "lumod/runtime/health_probe.h"
 #include "lumod/runtime/log_frames.h"
 #include "lumod/runtime/log_table.h"
+#include "lumod/state/ids.h"
+#include "lumod/state/registry.h"
 
-namespace lumod {
+namespace lumod::runtime {
 namespace {
 
 namespace api = klumo::api;
@@ -67,9 +67,9 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
   r.base.verstr = a.Verstr;
   r.base.region = region;
   r.base.deployment = deployment;
-  r.base.image = registry_
-                     ? registry_->address() + "/" + Registry::namespaceOf(ownerUid) + "/" + a.Image
-                     : a.Image;
+  r.base.image = registry_ ? registry_->address() + "/" + state::Registry::namespaceOf(ownerUid) +
+                                 "/" + a.Image
+                           : a.Image;
   auto env = envFor(a.Env, region);
   if (env.err) r.failure = env.err.text();
   r.base.env = std::move(env.value);
@@ -90,7 +90,7 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
 
 EngineRuntime::Records EngineRuntime::readRecords() {
   Records rec;
-  store_.transact([&](Tx& tx) {
+  store_.transact([&](state::Tx& tx) {
     auto q = tx.sql(
         "SELECT d.id, d.evon, d.verstr, d.region, d.expect, COALESCE(o.status, 'deploying'), "
         "r.args, e.owner FROM deployments d JOIN evons e ON e.name = d.evon "
@@ -118,7 +118,7 @@ int64_t EngineRuntime::cursor(const std::string& source) const {
 void EngineRuntime::keepLines(const std::vector<LogLine>& lines,
                               const std::map<std::string, int64_t>& moved) {
   if (moved.empty()) return;
-  auto err = store_.transact([&](Tx& tx) {
+  auto err = store_.transact([&](state::Tx& tx) {
     for (const auto& l : lines) appendLog(tx, l);
     for (const auto& [id, ns] : moved) {
       tx.sql("INSERT OR REPLACE INTO log_cursors (container, last_ns) VALUES (?, ?)")
@@ -139,7 +139,7 @@ void EngineRuntime::forgetCursors(const std::set<std::string>& live) {
     if (!live.count(id)) gone.push_back(id);
   }
   if (gone.empty()) return;
-  store_.transact([&](Tx& tx) {
+  store_.transact([&](state::Tx& tx) {
     for (const auto& id : gone)
       tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
     return true;
@@ -155,7 +155,7 @@ std::string EngineRuntime::pullAuth() const {
 void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
                            const std::map<std::string, std::string>& failures) {
   if (marks.empty() && failures.empty()) return;
-  store_.transact([&](Tx& tx) {
+  store_.transact([&](state::Tx& tx) {
     auto mark = [&](const std::string& id, const std::string& status, const std::string& reason) {
       tx.sql(
             "INSERT INTO rollouts (deployment_id, status, reason) VALUES (?1, ?2, ?3) "
@@ -295,4 +295,4 @@ std::vector<RolloutPlan::Mark> EngineRuntime::successes(const Records& records,
   return out;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "lumod/model/ids.h"
+#include "lumod/state/ids.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 klumo::Error EngineRuntime::begin() {
-  std::string fresh = randomHex(16);
-  auto err = store_.transact([&](Tx& tx) {
+  std::string fresh = state::randomHex(16);
+  auto err = store_.transact([&](state::Tx& tx) {
     tx.sql("INSERT OR IGNORE INTO runtime_meta (key, value) VALUES ('owner', ?)").bind(fresh).run();
     auto q = tx.sql("SELECT value FROM runtime_meta WHERE key = 'owner'");
     q.step();
@@ -154,4 +154,4 @@ void EngineRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {
   wake();
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

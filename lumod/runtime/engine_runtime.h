@@ -24,7 +24,7 @@
 #include "lumod/runtime/rollout_plan.h"
 #include "lumod/runtime/runtime.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 class EngineRuntime : public Runtime {
  public:
@@ -46,9 +46,10 @@ class EngineRuntime : public Runtime {
   // the instances of earlier runs (one pass before returning) and starts
   // the worker.
   template <class R>
-  static klumo::Result<std::unique_ptr<R>> startOn(const Settings& settings, Store& store,
-                                                   const Catalog& catalog,
-                                                   const Registry* registry) {
+  static klumo::Result<std::unique_ptr<R>> startOn(const state::Settings& settings,
+                                                   state::Store& store,
+                                                   const state::Catalog& catalog,
+                                                   const state::Registry* registry) {
     auto api = EngineApi::open(settings.engine);
     if (api.err) return api.err;
     std::unique_ptr<R> rt(new R(store, catalog, registry, std::move(api.value)));
@@ -77,7 +78,7 @@ class EngineRuntime : public Runtime {
     std::map<std::string, std::string> failures;
   };
 
-  EngineRuntime(Store& store, const Catalog& catalog, const Registry* registry,
+  EngineRuntime(state::Store& store, const state::Catalog& catalog, const state::Registry* registry,
                 std::unique_ptr<EngineApi> api)
       : store_(store), catalog_(catalog), registry_(registry), api_(std::move(api)) {}
 
@@ -101,9 +102,9 @@ class EngineRuntime : public Runtime {
   // The X-Registry-Auth value of the registry's pull user; empty without one.
   std::string pullAuth() const;
 
-  Store& store_;
-  const Catalog& catalog_;
-  const Registry* registry_;
+  state::Store& store_;
+  const state::Catalog& catalog_;
+  const state::Registry* registry_;
   std::unique_ptr<EngineApi> api_;  // the worker's alone
   std::string owner_;               // the owner label of this state's instances
 
@@ -146,4 +147,4 @@ class EngineRuntime : public Runtime {
   std::thread worker_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::runtime

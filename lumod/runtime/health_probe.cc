@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-namespace lumod {
+namespace lumod::runtime {
 namespace {
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
@@ -46,4 +46,4 @@ void runProbes(std::vector<Probe>& probes) {
   curl_multi_cleanup(multi);
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct Probe {
   std::string url;
@@ -15,4 +15,4 @@ struct Probe {
 
 void runProbes(std::vector<Probe>& probes);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

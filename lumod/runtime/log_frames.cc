@@ -2,7 +2,7 @@
 
 #include "text/time_parse.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs) {
   std::vector<FrameLine> out;
@@ -33,4 +33,4 @@ std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs) {
   return out;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

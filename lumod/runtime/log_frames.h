@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct FrameLine {
   const char* type;  // "stdout" or "stderr"
@@ -20,4 +20,4 @@ struct FrameLine {
 // timestamp and a frame cut short at the end are left out.
 std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

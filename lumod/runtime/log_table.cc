@@ -1,8 +1,8 @@
 #include "lumod/runtime/log_table.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
-void appendLog(const Tx& tx, const LogLine& l) {
+void appendLog(const state::Tx& tx, const LogLine& l) {
   tx.sql(
         "INSERT INTO logs (evon, verstr, region, instance_id, ts_ms, type, message) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)")
@@ -16,4 +16,4 @@ void appendLog(const Tx& tx, const LogLine& l) {
       .run();
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

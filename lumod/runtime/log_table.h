@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lumod/store.h"
+#include "lumod/state/store.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct LogLine {
   std::string evon, verstr, region, instance;
@@ -16,6 +16,6 @@ struct LogLine {
   std::string message;
 };
 
-void appendLog(const Tx& tx, const LogLine& line);
+void appendLog(const state::Tx& tx, const LogLine& line);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -2,11 +2,12 @@
 #include "lumod/runtime/sim.h"
 #include "lumod/runtime/swarm.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
-klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const Settings& settings, Store& store,
-                                                    const Catalog& catalog,
-                                                    const Registry* registry) {
+klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const state::Settings& settings,
+                                                    state::Store& store,
+                                                    const state::Catalog& catalog,
+                                                    const state::Registry* registry) {
   if (settings.runtime == "docker") {
     auto rt = DockerRuntime::start(settings, store, catalog, registry);
     if (rt.err) return rt.err;
@@ -20,4 +21,4 @@ klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const Settings& settings, St
   return std::unique_ptr<Runtime>(std::make_unique<SimRuntime>(settings.settleMs));
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

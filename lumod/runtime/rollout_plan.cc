@@ -1,6 +1,6 @@
 #include "lumod/runtime/rollout_plan.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 std::map<Place, size_t> targetsOf(const std::vector<RolloutState>& rollouts,
                                   std::vector<RolloutPlan::Mark>& marks) {
@@ -52,4 +52,4 @@ RolloutPlan planRollouts(const std::vector<RolloutState>& rollouts,
   return plan;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -18,7 +18,7 @@
 
 #include "lumod/runtime/containers.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct RolloutState {
   std::string deployment, evon, verstr, region;
@@ -51,4 +51,4 @@ std::map<Place, size_t> targetsOf(const std::vector<RolloutState>& rollouts,
 RolloutPlan planRollouts(const std::vector<RolloutState>& rollouts,
                          const std::vector<Container>& containers);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -12,17 +12,19 @@
 
 #include "api/records.h"
 #include "base/error.h"
-#include "lumod/catalog.h"
-#include "lumod/settings.h"
-#include "lumod/store.h"
+#include "lumod/state/catalog.h"
+#include "lumod/state/settings.h"
+#include "lumod/state/store.h"
 
-namespace lumod {
-
+namespace lumod::state {
 class Registry;
+}
+
+namespace lumod::runtime {
 
 // The request's transaction and instant.
 struct RuntimeCall {
-  Tx& tx;
+  state::Tx& tx;
   int64_t nowMs;
 };
 
@@ -76,8 +78,9 @@ class Runtime {
 
 // The runtime `settings` choose. The docker runtime works on `store` beside
 // the requests and takes up the instances it owns from earlier runs.
-klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const Settings& settings, Store& store,
-                                                    const Catalog& catalog,
-                                                    const Registry* registry);
+klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const state::Settings& settings,
+                                                    state::Store& store,
+                                                    const state::Catalog& catalog,
+                                                    const state::Registry* registry);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

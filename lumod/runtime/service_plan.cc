@@ -1,6 +1,6 @@
 #include "lumod/runtime/service_plan.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 ServicePlan planServices(const std::vector<RolloutState>& rollouts,
                          const std::vector<SwarmService>& services,
@@ -53,4 +53,4 @@ ServicePlan planServices(const std::vector<RolloutState>& rollouts,
   return plan;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

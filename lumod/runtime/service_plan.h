@@ -12,7 +12,7 @@
 #include "lumod/runtime/rollout_plan.h"
 #include "lumod/runtime/services.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct ServicePlan {
   std::vector<size_t> create;  // indexes into the rollouts: a service for each
@@ -29,4 +29,4 @@ ServicePlan planServices(const std::vector<RolloutState>& rollouts,
                          const std::map<std::string, uint64_t>& running,
                          const std::map<std::string, std::string>& rejected);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -7,7 +7,7 @@
 #include "lumod/runtime/engine_json.h"
 #include "text/time_parse.h"
 
-namespace lumod {
+namespace lumod::runtime {
 namespace {
 
 using klumo::docker::encodeQuery;
@@ -168,4 +168,4 @@ bool splitDetails(const std::string& line, std::string& task, std::string& rest)
   return true;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

@@ -12,7 +12,7 @@
 #include "lumod/runtime/containers.h"
 #include "lumod/runtime/engine_api.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 struct SwarmService {
   std::string id, evon, verstr, region, deployment;
@@ -52,4 +52,4 @@ klumo::Result<std::string> serviceLogs(EngineApi& api, const std::string& id, in
 // text after them.
 bool splitDetails(const std::string& line, std::string& task, std::string& text);
 
-}  // namespace lumod
+}  // namespace lumod::runtime

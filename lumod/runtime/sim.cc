@@ -1,9 +1,9 @@
 #include "lumod/runtime/sim.h"
 
-#include "lumod/model/ids.h"
 #include "lumod/runtime/log_table.h"
+#include "lumod/state/ids.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 namespace api = klumo::api;
 
@@ -21,7 +21,7 @@ uint64_t SimRuntime::countInstances(const RuntimeCall& c, const std::string& evo
 void SimRuntime::addInstances(const RuntimeCall& c, const DeployOrder& o, uint64_t n) const {
   const api::Release& r = o.release;
   for (uint64_t i = 0; i < n; ++i) {
-    std::string id = o.evon + "-" + randomHex(10);
+    std::string id = o.evon + "-" + state::randomHex(10);
     c.tx.sql("INSERT INTO instances (id, evon, verstr, region, ctime_ms) VALUES (?, ?, ?, ?, ?)")
         .bind(id)
         .bind(o.evon)
@@ -121,4 +121,4 @@ void SimRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {
   c.tx.sql("DELETE FROM instances WHERE evon = ?").bind(evon).run();
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

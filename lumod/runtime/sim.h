@@ -15,7 +15,7 @@
 
 #include "lumod/runtime/runtime.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 class SimRuntime : public Runtime {
  public:
@@ -41,4 +41,4 @@ class SimRuntime : public Runtime {
   int64_t settleMs_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::runtime

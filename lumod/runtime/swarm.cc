@@ -1,10 +1,10 @@
 #include "lumod/runtime/swarm.h"
 
-#include "lumod/model/ids.h"
 #include "lumod/runtime/log_frames.h"
 #include "lumod/runtime/service_plan.h"
+#include "lumod/state/ids.h"
 
-namespace lumod {
+namespace lumod::runtime {
 namespace {
 
 std::string instanceOf(const std::string& evon, const std::string& task) {
@@ -13,10 +13,10 @@ std::string instanceOf(const std::string& evon, const std::string& task) {
 
 }  // namespace
 
-klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const Settings& settings,
-                                                                 Store& store,
-                                                                 const Catalog& catalog,
-                                                                 const Registry* registry) {
+klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const state::Settings& settings,
+                                                                 state::Store& store,
+                                                                 const state::Catalog& catalog,
+                                                                 const state::Registry* registry) {
   return startOn<SwarmRuntime>(settings, store, catalog, registry);
 }
 
@@ -130,7 +130,7 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
       continue;
     }
     ContainerSpec spec = recipe.base;
-    spec.instance = t.evon + "-" + randomHex(8);  // the service's name
+    spec.instance = t.evon + "-" + state::randomHex(8);  // the service's name
     auto made = createService(*api_, spec, recipe.port, t.expect, pullAuth());
     if (made.err) out.failures.emplace(t.deployment, made.err.text());
   }
@@ -145,4 +145,4 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
   return out;
 }
 
-}  // namespace lumod
+}  // namespace lumod::runtime

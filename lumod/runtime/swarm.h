@@ -8,13 +8,14 @@
 #include "lumod/runtime/engine_runtime.h"
 #include "lumod/runtime/services.h"
 
-namespace lumod {
+namespace lumod::runtime {
 
 class SwarmRuntime : public EngineRuntime {
  public:
-  static klumo::Result<std::unique_ptr<SwarmRuntime>> start(const Settings& settings, Store& store,
-                                                            const Catalog& catalog,
-                                                            const Registry* registry);
+  static klumo::Result<std::unique_ptr<SwarmRuntime>> start(const state::Settings& settings,
+                                                            state::Store& store,
+                                                            const state::Catalog& catalog,
+                                                            const state::Registry* registry);
   ~SwarmRuntime() override { stopWorker(); }
 
  private:
@@ -38,4 +39,4 @@ class SwarmRuntime : public EngineRuntime {
                                      const std::map<std::string, std::string>& nodes) const;
 };
 
-}  // namespace lumod
+}  // namespace lumod::runtime

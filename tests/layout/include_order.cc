@@ -49,14 +49,34 @@ std::string moduleOf(const std::string& include) {
   return slash == std::string::npos ? std::string() : include.substr(0, slash);
 }
 
+// The layer of lumod that a path under lumod/ names ("lumod/model/x.h" ->
+// "model"), or "" for a file directly under lumod/.
+std::string layerOf(const std::string& pathUnderLumod) {
+  auto slash = pathUnderLumod.find('/');
+  return slash == std::string::npos ? std::string() : pathUnderLumod.substr(0, slash);
+}
+
+// Why lumod's `layer` may not include `inc`, or "" when it may. An empty
+// `layer` is lumod's main.cc, on top of every layer.
+std::string lumodRefusal(const ModuleOrder& order, const std::string& layer,
+                         const std::string& inc) {
+  const std::string used = moduleOf(inc);
+  if (used != "lumod") {
+    if (indexOf(order.lumodModules, used) >= 0) return {};
+    return "lumod may not use " + used;
+  }
+  const std::string usedLayer = layerOf(inc.substr(used.size() + 1));
+  const long usedAt = indexOf(order.lumodLayers, usedLayer);
+  if (usedLayer.empty()) return inc + " is in no layer of lumod";
+  if (usedAt < 0) return "lumod/" + usedLayer + " is not a layer of lumod";
+  if (layer.empty() || usedAt <= indexOf(order.lumodLayers, layer)) return {};
+  return "lumod's " + layer + " may not use " + usedLayer;
+}
+
 // Why `user` may not include `used`, or "" when it may. An empty `user` is
 // the program's entry, which may use every module.
 std::string refusal(const ModuleOrder& order, const std::string& user, const std::string& used) {
   const long usedAt = indexOf(order.modules, used);
-  if (user == "lumod") {
-    if (used == "lumod" || indexOf(order.lumodModules, used) >= 0) return {};
-    return "lumod may not use " + used;
-  }
   if (usedAt < 0) return used + " is not a module of src";
   if (user.empty() || usedAt <= indexOf(order.modules, user)) return {};
   return user + " may not use " + used;
@@ -64,8 +84,9 @@ std::string refusal(const ModuleOrder& order, const std::string& user, const std
 
 }  // namespace
 
-ModuleOrder readModuleOrder(const std::string& cmakeText) {
-  return {readList(cmakeText, "KLUMO_MODULES"), readList(cmakeText, "KLUMO_LUMOD_MODULES")};
+ModuleOrder readModuleOrder(const std::string& srcCmakeText, const std::string& lumodCmakeText) {
+  return {readList(srcCmakeText, "KLUMO_MODULES"), readList(srcCmakeText, "KLUMO_LUMOD_MODULES"),
+          readList(lumodCmakeText, "LUMOD_LAYERS")};
 }
 
 std::vector<std::string> includeViolations(const ModuleOrder& order, const fs::path& root) {
@@ -81,6 +102,12 @@ std::vector<std::string> includeViolations(const ModuleOrder& order, const fs::p
       out.push_back("src/" + name + ": not in the module order");
     }
   }
+  for (const auto& entry : fs::directory_iterator(root / "lumod", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && indexOf(order.lumodLayers, name) < 0) {
+      out.push_back("lumod/" + name + ": not in the layer order");
+    }
+  }
   for (const char* top : {"src", "lumod"}) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(root / top, ec)) {
@@ -89,16 +116,18 @@ std::vector<std::string> includeViolations(const ModuleOrder& order, const fs::p
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       const fs::path rel = fs::relative(file, root);
-      // src/<module>/..., src/main.cc (the entry), or lumod/...
-      std::string user = top;
-      if (user == "src") {
-        auto it = std::next(rel.begin());
-        user = std::next(it) == rel.end() ? std::string() : it->string();
+      // src/<module>/... or src/main.cc (the entry); lumod/<layer>/... or
+      // lumod/main.cc (lumod's entry).
+      const std::string rest = fs::relative(file, root / top).generic_string();
+      const bool lumod = std::string(top) == "lumod";
+      std::string user = layerOf(rest);
+      if (lumod && user.empty() && rest != "main.cc") {
+        out.push_back(rel.generic_string() + ": not in a layer of lumod");
       }
       for (const std::string& inc : quotedIncludes(file)) {
         const std::string used = moduleOf(inc);
         if (used.empty()) continue;  // beside the includer: its own module
-        std::string why = refusal(order, user, used);
+        std::string why = lumod ? lumodRefusal(order, user, inc) : refusal(order, user, used);
         if (!why.empty())
           out.push_back(rel.generic_string() + ": includes \"" + inc + "\" (" + why + ")");
       }

@@ -1,4 +1,5 @@
-// The module order of src/CMakeLists.txt and the includes that break it.
+// The module order of src/CMakeLists.txt, lumod's layer order of
+// lumod/CMakeLists.txt, and the includes that break them.
 #pragma once
 
 #include <filesystem>
@@ -9,16 +10,19 @@ namespace klumo::testing {
 
 struct ModuleOrder {
   std::vector<std::string> modules;       // lowest first
-  std::vector<std::string> lumodModules;  // what lumod may include
+  std::vector<std::string> lumodModules;  // the modules of src that lumod may include
+  std::vector<std::string> lumodLayers;   // lumod's folders, lowest first
 };
 
-// Reads the two lists from the text of src/CMakeLists.txt; a list that is
-// missing comes back empty.
-ModuleOrder readModuleOrder(const std::string& cmakeText);
+// Reads the two module lists from the text of src/CMakeLists.txt and the
+// layers from that of lumod/CMakeLists.txt; a list that is missing comes back
+// empty.
+ModuleOrder readModuleOrder(const std::string& srcCmakeText, const std::string& lumodCmakeText);
 
 // Every quoted include under `root`/src and `root`/lumod that the order
-// forbids, and every folder of src that the order does not name, one line
-// each ("src/api/a.cc: includes \"shell/env.h\" (api may not use shell)").
+// forbids, every folder of src and of lumod that the order does not name,
+// and every file of lumod outside a layer but its main.cc, one line each
+// ("src/api/a.cc: includes \"shell/env.h\" (api may not use shell)").
 std::vector<std::string> includeViolations(const ModuleOrder& order,
                                            const std::filesystem::path& root);
 

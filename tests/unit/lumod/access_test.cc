@@ -1,5 +1,6 @@
 // Whose evons a user sees and may touch.
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

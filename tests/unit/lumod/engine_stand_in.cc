@@ -1,5 +1,7 @@
 #include "engine_stand_in.h"
 
+#include "unit/lumod/layers.h"
+
 namespace lumod::testing {
 
 using nlohmann::json;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "unit/http/local_server.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

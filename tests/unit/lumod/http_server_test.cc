@@ -1,6 +1,6 @@
 // lumod's HTTP front over a real socket: body limit, JSON on every refusal,
 // the bytes of an answer, idle clients, the access log.
-#include "lumod/http_server.h"
+#include "lumod/server/http_server.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/lumod/layers.h"
+
 namespace lumod {
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include "auth/string_to_sign.h"
 #include "base/base64.h"
-#include "lumod/url.h"
+#include "lumod/server/url.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "lumod/service.h"
-#include "lumod/settings.h"
-#include "lumod/store.h"
+#include "lumod/server/service.h"
+#include "lumod/state/settings.h"
+#include "lumod/state/store.h"
 #include "support/temp_dir.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 

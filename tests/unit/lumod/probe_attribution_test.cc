@@ -17,6 +17,7 @@
 #include "engine_stand_in.h"
 #include "lumod_fixture.h"
 #include "unit/http/local_server.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

@@ -1,12 +1,14 @@
 // The image list read from a registry that is in the middle of a push: a
 // repository the catalog already names may have no tags yet.
-#include "lumod/registry.h"
+#include "lumod/state/registry.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <thread>
+
+#include "unit/lumod/layers.h"
 
 namespace lumod {
 namespace {

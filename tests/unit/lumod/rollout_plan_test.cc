@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lumod/runtime/service_plan.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "lumod/model/cleanup.h"
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

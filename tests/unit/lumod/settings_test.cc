@@ -1,14 +1,15 @@
 // lumod's command line: what it needs, what it refuses, and that no refusal
 // repeats a secret.
-#include "lumod/settings.h"
+#include "lumod/state/settings.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "lumod/catalog.h"
+#include "lumod/state/catalog.h"
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

@@ -1,6 +1,7 @@
 // Every /v1 request must be signed by a known user over exactly what arrived.
 #include "lumod/model/cleanup.h"
 #include "lumod_fixture.h"
+#include "unit/lumod/layers.h"
 
 namespace lumod::testing {
 namespace {

@@ -1,6 +1,8 @@
-#include "lumod/url.h"
+#include "lumod/server/url.h"
 
 #include <gtest/gtest.h>
+
+#include "unit/lumod/layers.h"
 
 namespace lumod {
 namespace {

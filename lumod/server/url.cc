@@ -1,10 +1,10 @@
-#include "lumod/url.h"
+#include "lumod/server/url.h"
 
 #include <algorithm>
 
 #include "http/url.h"
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 // Resolves %XX escapes; in a query component '+' also stands for a space
@@ -53,4 +53,4 @@ std::optional<Target> parseTarget(const std::string& target) {
   return t;
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

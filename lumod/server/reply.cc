@@ -1,10 +1,10 @@
-#include "lumod/refusal.h"
+#include "lumod/server/reply.h"
 
 #include <nlohmann/json.hpp>
 
 #include "rpc/http_error.h"
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 using klumo::rpc::HTTPError;
@@ -21,24 +21,7 @@ Reply errorReply(int status, const std::string& word, const std::string& desc) {
   return Reply{status, dumpLenient(body), ""};
 }
 
-klumo::Error refusal(const HTTPError& standard, std::string desc) {
-  return klumo::rpc::NewHTTPError(standard.Code(), standard.Err(), std::move(desc));
-}
-
 }  // namespace
-
-klumo::Error invalidArgs(std::string desc) {
-  return refusal(klumo::rpc::ErrInvalidArgs, std::move(desc));
-}
-klumo::Error forbidden(std::string desc) {
-  return refusal(klumo::rpc::ErrForbidden, std::move(desc));
-}
-klumo::Error notFound(std::string desc) {
-  return refusal(klumo::rpc::ErrNotFound, std::move(desc));
-}
-klumo::Error conflict(std::string desc) {
-  return refusal(klumo::rpc::ErrConflict, std::move(desc));
-}
 
 Reply replyFor(const klumo::Error& err) {
   if (const auto* e = err.as<HTTPError>()) return errorReply(e->Code(), e->Err(), e->Desc());
@@ -67,4 +50,4 @@ Reply refusalForStatus(int status) {
   }
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -1,10 +1,10 @@
-#include "lumod/access_log.h"
+#include "lumod/server/access_log.h"
 
 #include <fmt/format.h>
 
 #include <ctime>
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 // Keeps a log line one line: control characters from the client (a request
@@ -40,4 +40,4 @@ std::string accessLogLine(const std::string& method, const std::string& path, in
   return line;
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace lumod {
+namespace lumod::state {
 
 // A fresh random id of `hexDigits` lower-case hexadecimal digits.
 std::string randomHex(int hexDigits);
 
-}  // namespace lumod
+}  // namespace lumod::state

@@ -1,4 +1,4 @@
-#include "lumod/registry.h"
+#include "lumod/state/registry.h"
 
 #include <httplib.h>
 
@@ -8,7 +8,7 @@
 #include "rpc/http_error.h"
 #include "text/time_parse.h"
 
-namespace lumod {
+namespace lumod::state {
 namespace {
 
 using nlohmann::json;
@@ -88,4 +88,4 @@ klumo::Result<std::vector<klumo::api::Image>> Registry::images(int64_t uid) cons
   return list;
 }
 
-}  // namespace lumod
+}  // namespace lumod::state

@@ -1,8 +1,8 @@
-#include "lumod/http_answer.h"
+#include "lumod/server/http_answer.h"
 
 #include <fmt/format.h>
 
-namespace lumod {
+namespace lumod::server {
 
 const char* reasonPhrase(int status) {
   switch (status) {
@@ -38,4 +38,4 @@ std::string answerHead(int status, size_t bodyBytes, AnswerShape shape) {
   return head;
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

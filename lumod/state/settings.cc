@@ -1,4 +1,4 @@
-#include "lumod/settings.h"
+#include "lumod/state/settings.h"
 
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace lumod {
+namespace lumod::state {
 namespace {
 
 klumo::Result<std::string> readFile(const std::string& path) {
@@ -193,4 +193,4 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   return s;
 }
 
-}  // namespace lumod
+}  // namespace lumod::state

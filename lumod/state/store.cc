@@ -1,8 +1,8 @@
-#include "lumod/store.h"
+#include "lumod/state/store.h"
 
 #include <filesystem>
 
-namespace lumod {
+namespace lumod::state {
 namespace {
 
 // Tables of the model. Records that lumod only keeps and hands back (the
@@ -169,4 +169,4 @@ klumo::Error Store::transact(const std::function<bool(Tx&)>& body) {
   return exec("COMMIT;");
 }
 
-}  // namespace lumod
+}  // namespace lumod::state

@@ -1,4 +1,4 @@
-#include "lumod/catalog.h"
+#include "lumod/state/catalog.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -6,7 +6,7 @@
 
 #include "api/codec.h"
 
-namespace lumod {
+namespace lumod::state {
 namespace {
 
 template <class T>
@@ -64,4 +64,4 @@ klumo::Result<Catalog> loadCatalog(const std::string& path) {
   return c;
 }
 
-}  // namespace lumod
+}  // namespace lumod::state

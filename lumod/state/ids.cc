@@ -1,9 +1,9 @@
-#include "lumod/model/ids.h"
+#include "lumod/state/ids.h"
 
 #include <mutex>
 #include <random>
 
-namespace lumod {
+namespace lumod::state {
 
 std::string randomHex(int hexDigits) {
   static std::mutex mu;
@@ -15,4 +15,4 @@ std::string randomHex(int hexDigits) {
   return out;
 }
 
-}  // namespace lumod
+}  // namespace lumod::state

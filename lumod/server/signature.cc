@@ -1,11 +1,11 @@
-#include "lumod/signature.h"
+#include "lumod/server/signature.h"
 
 #include <openssl/crypto.h>
 
 #include "auth/string_to_sign.h"
 #include "base/base64.h"
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 constexpr std::string_view kScheme = "Kelto ";
@@ -53,4 +53,4 @@ Verdict verifySignature(const Incoming& in, const Target& target,
   return {true, ak, "", in.body.empty() || covered};
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

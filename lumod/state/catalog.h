@@ -8,7 +8,7 @@
 #include "api/records.h"
 #include "base/error.h"
 
-namespace lumod {
+namespace lumod::state {
 
 struct Catalog {
   std::vector<klumo::api::Region> regions;
@@ -29,4 +29,4 @@ Catalog defaultCatalog();
 // empty.
 klumo::Result<Catalog> loadCatalog(const std::string& path);
 
-}  // namespace lumod
+}  // namespace lumod::state

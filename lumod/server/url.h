@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace lumod {
+namespace lumod::server {
 
 struct Target {
   std::string rawPath;
@@ -22,4 +22,4 @@ struct Target {
 // (a '%' not followed by two hexadecimal digits).
 std::optional<Target> parseTarget(const std::string& target);
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "base/error.h"
-#include "lumod/catalog.h"
-#include "lumod/exchange.h"
-#include "lumod/registry.h"
 #include "lumod/runtime/runtime.h"
-#include "lumod/settings.h"
-#include "lumod/store.h"
+#include "lumod/server/exchange.h"
+#include "lumod/state/catalog.h"
+#include "lumod/state/registry.h"
+#include "lumod/state/settings.h"
+#include "lumod/state/store.h"
 
-namespace lumod {
+namespace lumod::server {
 
 class Service {
  public:
@@ -25,21 +25,22 @@ class Service {
   // Records the configured users in the store (each keeps the same user id
   // across restarts) and loads the catalog. `clock` is the wall clock unless
   // a test drives the time.
-  static klumo::Result<std::unique_ptr<Service>> create(const Settings& settings, Store& store,
-                                                        Clock clock = {});
+  static klumo::Result<std::unique_ptr<Service>> create(const state::Settings& settings,
+                                                        state::Store& store, Clock clock = {});
 
   Reply handle(const Incoming& in);
 
  private:
-  Service(const Settings& settings, Store& store, Catalog catalog, Clock clock);
+  Service(const state::Settings& settings, state::Store& store, state::Catalog catalog,
+          Clock clock);
 
-  const Settings& settings_;
-  Store& store_;
-  Catalog catalog_;
-  std::unique_ptr<Registry> registry_;
-  std::unique_ptr<Runtime> runtime_;
+  const state::Settings& settings_;
+  state::Store& store_;
+  state::Catalog catalog_;
+  std::unique_ptr<state::Registry> registry_;
+  std::unique_ptr<runtime::Runtime> runtime_;
   std::map<std::string, int64_t> uids_;  // access key -> user id
   Clock clock_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -6,9 +6,9 @@
 
 #include "lumod/model/call.h"
 
-namespace lumod {
+namespace lumod::server {
 
-using Operation = Answer (*)(Call&);
+using Operation = model::Answer (*)(model::Call&);
 
 struct Route {
   const char* method;
@@ -24,4 +24,4 @@ const std::vector<Route>& routes();
 Operation findRoute(const std::string& method, const std::vector<std::string>& segments,
                     std::vector<std::string>& params);
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <string>
 
-namespace lumod {
+namespace lumod::server {
 
 std::string accessLogLine(const std::string& method, const std::string& path, int status,
                           std::chrono::nanoseconds took, const std::string& reqid,
                           const std::string& note);
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -1,4 +1,4 @@
-#include "lumod/http_server.h"
+#include "lumod/server/http_server.h"
 
 #include <sys/resource.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "lumod/http_connection.h"
+#include "lumod/server/http_connection.h"
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 namespace net = boost::asio;
@@ -140,4 +140,4 @@ void HttpServer::stop() {
   net::post(impl_->turns, [impl = impl_.get()] { impl->stopServing(); });
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

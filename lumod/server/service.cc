@@ -1,11 +1,12 @@
-#include "lumod/service.h"
+#include "lumod/server/service.h"
 
-#include "lumod/refusal.h"
-#include "lumod/routes.h"
-#include "lumod/signature.h"
-#include "lumod/url.h"
+#include "lumod/server/reply.h"
+#include "lumod/server/routes.h"
+#include "lumod/server/signature.h"
+#include "lumod/server/url.h"
+#include "lumod/state/refusal.h"
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 int64_t wallClockMs() {
@@ -15,24 +16,25 @@ int64_t wallClockMs() {
 
 }  // namespace
 
-Service::Service(const Settings& settings, Store& store, Catalog catalog, Clock clock)
+Service::Service(const state::Settings& settings, state::Store& store, state::Catalog catalog,
+                 Clock clock)
     : settings_(settings), store_(store), catalog_(std::move(catalog)), clock_(std::move(clock)) {
   if (!clock_) clock_ = wallClockMs;
   if (!settings.registry.empty()) {
-    registry_ = std::make_unique<Registry>(settings.registry, settings.registryToken);
+    registry_ = std::make_unique<state::Registry>(settings.registry, settings.registryToken);
   }
 }
 
-klumo::Result<std::unique_ptr<Service>> Service::create(const Settings& settings, Store& store,
-                                                        Clock clock) {
-  Catalog catalog = defaultCatalog();
+klumo::Result<std::unique_ptr<Service>> Service::create(const state::Settings& settings,
+                                                        state::Store& store, Clock clock) {
+  state::Catalog catalog = state::defaultCatalog();
   if (!settings.catalogFile.empty()) {
-    auto loaded = loadCatalog(settings.catalogFile);
+    auto loaded = state::loadCatalog(settings.catalogFile);
     if (loaded.err) return loaded.err;
     catalog = std::move(loaded.value);
   }
   std::unique_ptr<Service> s(new Service(settings, store, std::move(catalog), std::move(clock)));
-  auto err = store.transact([&](Tx& tx) {
+  auto err = store.transact([&](state::Tx& tx) {
     for (const auto& [ak, sk] : settings.users) {
       tx.sql("INSERT OR IGNORE INTO users (access_key) VALUES (?)").bind(ak).run();
       auto q = tx.sql("SELECT uid FROM users WHERE access_key = ?");
@@ -43,7 +45,7 @@ klumo::Result<std::unique_ptr<Service>> Service::create(const Settings& settings
     return true;
   });
   if (err) return klumo::wrapf("cannot record the users: ", err);
-  auto runtime = makeRuntime(settings, store, s->catalog_, s->registry_.get());
+  auto runtime = runtime::makeRuntime(settings, store, s->catalog_, s->registry_.get());
   if (runtime.err) return runtime.err;
   s->runtime_ = std::move(runtime.value);
   return s;
@@ -51,11 +53,11 @@ klumo::Result<std::unique_ptr<Service>> Service::create(const Settings& settings
 
 Reply Service::handle(const Incoming& in) {
   auto target = parseTarget(in.target);
-  if (!target) return replyFor(invalidArgs("The request path holds a malformed %-escape."));
+  if (!target) return replyFor(state::invalidArgs("The request path holds a malformed %-escape."));
   const auto& segs = target->segments;
   if (segs.empty() || segs[0] != "v1") {
     return replyFor(
-        notFound("No such resource: " + target->rawPath + "; the API lives under /v1."));
+        state::notFound("No such resource: " + target->rawPath + "; the API lives under /v1."));
   }
   Verdict verdict = verifySignature(in, *target, settings_.users);
   if (!verdict.ok) return unauthorized(verdict.reason);
@@ -64,15 +66,15 @@ Reply Service::handle(const Incoming& in) {
   std::vector<std::string> params;
   Operation op = findRoute(in.method, below, params);
   if (op == nullptr) {
-    return replyFor(notFound("No operation " + in.method + " " + target->rawPath + "."));
+    return replyFor(state::notFound("No operation " + in.method + " " + target->rawPath + "."));
   }
 
-  World world{settings_, catalog_, registry_.get(), *runtime_};
-  Answer answer;
+  model::World world{settings_, catalog_, registry_.get(), *runtime_};
+  model::Answer answer;
   int64_t now = clock_();
-  auto err = store_.transact([&](Tx& tx) {
-    Call call{world,         tx,      uids_.at(verdict.accessKey), now, params,
-              target->query, in.body, verdict.bodyCovered};
+  auto err = store_.transact([&](state::Tx& tx) {
+    model::Call call{world,         tx,      uids_.at(verdict.accessKey), now, params,
+                     target->query, in.body, verdict.bodyCovered};
     answer = op(call);
     return !answer.err;  // a refused operation leaves nothing behind
   });
@@ -81,4 +83,4 @@ Reply Service::handle(const Incoming& in) {
   return Reply{200, answer.value, ""};
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -18,9 +18,9 @@
 #include <mutex>
 #include <string>
 
-#include "lumod/exchange.h"
+#include "lumod/server/exchange.h"
 
-namespace lumod {
+namespace lumod::server {
 
 class Connection;
 
@@ -81,4 +81,4 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string note_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::server

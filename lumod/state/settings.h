@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 
-namespace lumod {
+namespace lumod::state {
 
 struct Settings {
   std::string listen = "127.0.0.1:3214";
@@ -40,4 +40,4 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args);
 // read or change adds a warning, as ssh gives for a private key.
 klumo::Error addUsersFile(const std::string& path, Settings& settings);
 
-}  // namespace lumod
+}  // namespace lumod::state

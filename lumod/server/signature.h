@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "lumod/exchange.h"
-#include "lumod/url.h"
+#include "lumod/server/exchange.h"
+#include "lumod/server/url.h"
 
-namespace lumod {
+namespace lumod::server {
 
 struct Verdict {
   bool ok = false;
@@ -26,4 +26,4 @@ struct Verdict {
 Verdict verifySignature(const Incoming& in, const Target& target,
                         const std::map<std::string, std::string>& users);
 
-}  // namespace lumod
+}  // namespace lumod::server

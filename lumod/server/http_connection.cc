@@ -1,4 +1,4 @@
-#include "lumod/http_connection.h"
+#include "lumod/server/http_connection.h"
 
 #include <array>
 #include <boost/asio/post.hpp>
@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "http/header.h"
-#include "lumod/access_log.h"
-#include "lumod/http_answer.h"
-#include "lumod/http_server.h"
-#include "lumod/refusal.h"
+#include "lumod/server/access_log.h"
+#include "lumod/server/http_answer.h"
+#include "lumod/server/http_server.h"
+#include "lumod/server/reply.h"
 
-namespace lumod {
+namespace lumod::server {
 namespace {
 
 namespace beast = boost::beast;
@@ -228,4 +228,4 @@ void Connection::drain() {
                           });
 }
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -11,7 +11,7 @@
 #include "api/records.h"
 #include "base/error.h"
 
-namespace lumod {
+namespace lumod::state {
 
 class Registry {
  public:
@@ -34,4 +34,4 @@ class Registry {
   std::string token_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::state

@@ -15,7 +15,7 @@
 
 #include "base/error.h"
 
-namespace lumod {
+namespace lumod::state {
 
 // One prepared statement. Parameters are bound by position (1-based) in the
 // order given; `step()` yields rows until it returns false.
@@ -87,4 +87,4 @@ class Store {
   std::mutex mu_;
 };
 
-}  // namespace lumod
+}  // namespace lumod::state

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumod {
+namespace lumod::server {
 
 struct Incoming {
   std::string method;
@@ -36,4 +36,4 @@ struct Reply {
   std::string note;
 };
 
-}  // namespace lumod
+}  // namespace lumod::server

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "base/error.h"
-#include "lumod/exchange.h"
+#include "lumod/server/exchange.h"
 
-namespace lumod {
+namespace lumod::server {
 
 // Bodies above this are refused with 413 before they are read.
 inline constexpr size_t kMaxBodyBytes = 1 << 20;
@@ -45,4 +45,4 @@ class HttpServer {
   std::atomic<bool> stopRequested_{false};
 };
 
-}  // namespace lumod
+}  // namespace lumod::server

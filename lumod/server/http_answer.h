@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace lumod {
+namespace lumod::server {
 
 // What a kept-alive connection announces: idle seconds and requests per connection.
 inline constexpr int kKeepAliveSeconds = 1;
@@ -25,4 +25,4 @@ std::string answerHead(int status, size_t bodyBytes, AnswerShape shape);
 // The interim answer to "Expect: 100-continue".
 inline constexpr const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
-}  // namespace lumod
+}  // namespace lumod::server
