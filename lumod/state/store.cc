@@ -76,6 +76,35 @@ CREATE TABLE IF NOT EXISTS kept (
   PRIMARY KEY (evon, kind, key));
 )sql";
 
+klumo::Error execOn(sqlite3* db, const char* sql) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string text = msg ? msg : "unknown failure";
+    sqlite3_free(msg);
+    return klumo::newError(text);
+  }
+  return {};
+}
+
+// Runs `body` between `begin` and COMMIT, or ROLLBACK when it returns false
+// or a statement fails (that failure is returned).
+klumo::Error runTx(sqlite3* db, const char* begin, const std::function<bool(Tx&)>& body) {
+  if (auto err = execOn(db, begin)) return err;
+  Tx tx(db);
+  bool commit = false;
+  std::string failure;
+  try {
+    commit = body(tx);
+  } catch (const StoreFailure& f) {
+    failure = f.text;
+  }
+  if (!failure.empty() || !commit) {
+    execOn(db, "ROLLBACK;");
+    return failure.empty() ? klumo::Error() : klumo::newError(failure);
+  }
+  return execOn(db, "COMMIT;");
+}
+
 }  // namespace
 
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
@@ -118,17 +147,8 @@ std::string Stmt::text(int column) const {
 int64_t Stmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 Store::~Store() {
+  for (sqlite3* r : idleReaders_) sqlite3_close(r);
   if (db_) sqlite3_close(db_);
-}
-
-klumo::Error Store::exec(const char* sql) {
-  char* msg = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-    std::string text = msg ? msg : "unknown failure";
-    sqlite3_free(msg);
-    return klumo::newError(text);
-  }
-  return {};
 }
 
 klumo::Error Store::open(const std::string& dir) {
@@ -136,6 +156,7 @@ klumo::Error Store::open(const std::string& dir) {
   std::filesystem::create_directories(dir, ec);
   if (ec) return klumo::newError("cannot create state folder " + dir + ": " + ec.message());
   std::string path = dir + "/lumod.db";
+  path_ = path;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -145,28 +166,58 @@ klumo::Error Store::open(const std::string& dir) {
   // NORMAL sync is durable at every checkpoint and fast enough per request.
   for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;",
                              "PRAGMA busy_timeout=5000;", "PRAGMA foreign_keys=ON;"}) {
-    if (auto err = exec(pragma)) return klumo::wrapf("cannot set up " + path + ": ", err);
+    if (auto err = execOn(db_, pragma)) return klumo::wrapf("cannot set up " + path + ": ", err);
   }
-  if (auto err = exec(kSchema)) return klumo::wrapf("cannot create the schema: ", err);
+  if (auto err = execOn(db_, kSchema)) return klumo::wrapf("cannot create the schema: ", err);
   return {};
 }
 
 klumo::Error Store::transact(const std::function<bool(Tx&)>& body) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (auto err = exec("BEGIN IMMEDIATE;")) return err;
-  Tx tx(db_);
-  bool commit = false;
-  std::string failure;
-  try {
-    commit = body(tx);
-  } catch (const StoreFailure& f) {
-    failure = f.text;
+  return runTx(db_, "BEGIN IMMEDIATE;", body);
+}
+
+klumo::Error Store::read(const std::function<void(Tx&)>& body) {
+  auto db = takeReader();
+  if (db.err) return db.err;
+  // A read has nothing to keep: it ends the same whether it commits or not.
+  auto err = runTx(db.value, "BEGIN;", [&](Tx& tx) {
+    body(tx);
+    return true;
+  });
+  giveBack(db.value);
+  return err;
+}
+
+klumo::Result<sqlite3*> Store::takeReader() {
+  {
+    std::lock_guard<std::mutex> lock(readersMu_);
+    if (!idleReaders_.empty()) {
+      sqlite3* db = idleReaders_.back();
+      idleReaders_.pop_back();
+      return db;
+    }
   }
-  if (!failure.empty() || !commit) {
-    exec("ROLLBACK;");
-    return failure.empty() ? klumo::Error() : klumo::newError(failure);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string text = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return klumo::newError("cannot open " + path_ + " to read: " + text);
   }
-  return exec("COMMIT;");
+  // query_only makes a write through this connection fail instead of
+  // slipping past the writer's turn.
+  for (const char* pragma : {"PRAGMA busy_timeout=5000;", "PRAGMA query_only=1;"}) {
+    if (auto err = execOn(db, pragma)) {
+      sqlite3_close(db);
+      return klumo::wrapf("cannot set up a reader of " + path_ + ": ", err);
+    }
+  }
+  return db;
+}
+
+void Store::giveBack(sqlite3* db) {
+  std::lock_guard<std::mutex> lock(readersMu_);
+  idleReaders_.push_back(db);
 }
 
 }  // namespace lumod::state

@@ -1,7 +1,9 @@
 // lumod's durable state: one SQLite database in the state folder, written in
-// WAL mode. Every request runs inside one transaction (`transact`), and
-// transactions are serialised, so concurrent requests see each other's
-// effects whole or not at all.
+// WAL mode. Every request runs inside one transaction: one that may write
+// (`transact`) takes the single writer's turn, so concurrent requests see
+// each other's effects whole or not at all; one that only reads (`read`)
+// runs on a connection of its own beside the writer, on the last committed
+// state, and never waits for it.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -79,12 +82,20 @@ class Store {
   // Runs `body` in one transaction: committed when it returns true, rolled
   // back when it returns false or the store fails (the failure is returned).
   klumo::Error transact(const std::function<bool(Tx&)>& body);
+  // Runs `body` in a read transaction on one of the reading connections; a
+  // statement that would write fails it. Readers never wait for the writer.
+  klumo::Error read(const std::function<void(Tx&)>& body);
 
  private:
-  klumo::Error exec(const char* sql);
+  // A reading connection, taken from the pool (or opened) for one read.
+  klumo::Result<sqlite3*> takeReader();
+  void giveBack(sqlite3* db);
 
+  std::string path_;
   sqlite3* db_ = nullptr;
   std::mutex mu_;
+  std::mutex readersMu_;               // held only to take or give back a connection
+  std::vector<sqlite3*> idleReaders_;  // as many as reads ever ran at once
 };
 
 }  // namespace lumod::state
