@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace lumod::server {
 
@@ -15,6 +16,7 @@ inline constexpr int kKeepAliveMaxRequests = 5;
 struct AnswerShape {
   bool head = false;           // a HEAD request: the length of a body that is not sent
   bool announceClose = false;  // "Connection: close" instead of the keep-alive terms
+  std::string_view contentType = "application/json";
 };
 
 // The reason phrase lumod writes after a status code.

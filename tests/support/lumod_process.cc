@@ -30,7 +30,7 @@ void writePrivateFile(const std::string& path, const std::string& text) {
   close(fd);
 }
 
-// Reads stdout until the "listening on http://HOST:PORT" line, or gives up
+// Reads stdout until the "listening on http[s]://HOST:PORT" line, or gives up
 // after a generous time (only a broken build takes that long).
 int awaitPort(int fd, std::string& seen) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -41,10 +41,11 @@ int awaitPort(int fd, std::string& seen) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) return 0;
     seen.append(buf, static_cast<size_t>(n));
-    auto at = seen.find("listening on http://");
+    auto at = seen.find("listening on http");
     auto eol = seen.find('\n', at);
-    if (at != std::string::npos && eol != std::string::npos) {
-      std::string addr = seen.substr(at + 20, eol - at - 20);
+    auto scheme = seen.find("://", at);
+    if (at != std::string::npos && eol != std::string::npos && scheme < eol) {
+      std::string addr = seen.substr(scheme + 3, eol - scheme - 3);
       auto colon = addr.find(':');
       return std::atoi(addr.c_str() + colon + 1);
     }
