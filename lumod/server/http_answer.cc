@@ -32,8 +32,8 @@ std::string answerHead(int status, size_t bodyBytes, AnswerShape shape) {
   if (shape.announceClose) head += "Connection: close\r\n";
   head += fmt::format("Content-Length: {}\r\nContent-Type: {}\r\n", bodyBytes, shape.contentType);
   if (!shape.announceClose) {
-    head +=
-        fmt::format("Keep-Alive: timeout={}, max={}\r\n", kKeepAliveSeconds, kKeepAliveMaxRequests);
+    head += fmt::format("Keep-Alive: timeout={}, max={}\r\n", shape.keepAlive.seconds,
+                        shape.keepAlive.maxRequests);
   }
   head += "\r\n";
   return head;

@@ -71,6 +71,8 @@ std::string text(beast::string_view s) { return std::string(s.data(), s.size());
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 template <class Stream>
 constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+template <class Stream>
+constexpr KeepAlive kKeepAlive = kTls<Stream> ? kTlsKeepAlive : kPlainKeepAlive;
 
 }  // namespace
 
@@ -126,7 +128,7 @@ void Connection<Stream>::waitForRequest() {
   if (serving_.stopping) return tcp().close();
   if (buffer_.size() > 0) return beginRequest();  // a pipelined request is already here
   buffer_.shrink_to_fit();  // the room a large body took is not kept while idle
-  tcp().expires_after(std::chrono::seconds(kKeepAliveSeconds));
+  tcp().expires_after(std::chrono::seconds(kKeepAlive<Stream>.seconds));
   stream_.async_read_some(buffer_.prepare(kReadChunk),
                           [self = this->shared_from_this()](beast::error_code ec, size_t n) {
                             if (ec) return self->tcp().close();
@@ -207,7 +209,8 @@ void Connection<Stream>::handle() {
   }
   ++served_;
   auto connection = req[http::field::connection];
-  bool announceClose = served_ >= kKeepAliveMaxRequests || beast::iequals(connection, "close");
+  bool announceClose =
+      served_ >= kKeepAlive<Stream>.maxRequests || beast::iequals(connection, "close");
   closeAfter_ = announceClose || (req.version() == 10 && !beast::iequals(connection, "keep-alive"));
   send(reply, in.method == "HEAD", announceClose);
 }
@@ -225,6 +228,7 @@ void Connection<Stream>::send(const Reply& reply, bool head, bool announceClose)
   route_ = reply.route;
   note_ = reply.note;
   AnswerShape shape{head, announceClose};
+  shape.keepAlive = kKeepAlive<Stream>;
   if (!reply.contentType.empty()) shape.contentType = reply.contentType;
   head_ = answerHead(reply.status, reply.body.size(), shape);
   body_ = head ? std::string() : reply.body;
