@@ -72,13 +72,20 @@ Reply Service::handle(const Incoming& in) {
     return replyFor(
         state::notFound("No such resource: " + target->rawPath + "; the API lives under /v1."));
   }
-  std::shared_ptr<const Users> users = users_.load();
-  Verdict verdict = verifySignature(in, *target, users->keys);
-  if (!verdict.ok) return unauthorized(verdict.reason);
-
+  // The route is found first so that a refused signature is counted under
+  // it; that there is no such operation is said only to a signed request.
   std::vector<std::string> below(segs.begin() + 1, segs.end());
   std::vector<std::string> params;
   const Route* route = findRoute(in.method, below, params);
+  int routeIndex = route ? static_cast<int>(route - routes().data()) : -1;
+
+  std::shared_ptr<const Users> users = users_.load();
+  Verdict verdict = verifySignature(in, *target, users->keys);
+  if (!verdict.ok) {
+    Reply refused = unauthorized(verdict.reason);
+    refused.route = routeIndex;
+    return refused;
+  }
   if (route == nullptr) {
     return replyFor(state::notFound("No operation " + in.method + " " + target->rawPath + "."));
   }
@@ -107,7 +114,7 @@ Reply Service::handle(const Incoming& in) {
     });
   }
   Reply reply = err ? replyFor(err) : answer.err ? replyFor(answer.err) : Reply{200, answer.value};
-  reply.route = static_cast<int>(route - routes().data());
+  reply.route = routeIndex;
   return reply;
 }
 
