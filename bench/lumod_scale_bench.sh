@@ -7,8 +7,9 @@
 #     description, at 64 clients: the write rate, against BEFORE's when given.
 #
 #   bench/lumod_scale_bench.sh [LUMOD] [BEFORE] [SECONDS]
-#       LUMOD defaults to build/normal/bin/lumod; BEFORE is an older lumod to
-#       run the same load against (optional); SECONDS per run, default 5.
+#       LUMOD defaults to build/normal/bin/lumod; BEFORE is an older lumod
+#       (plain HTTP only) to run the plain and mixed loads against, in the
+#       same run (optional); SECONDS per run, default 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lumod=${1:-build/normal/bin/lumod}
@@ -122,6 +123,20 @@ for c in 1 16 64; do
     "$sp99" "$(echo "$signed / $front" | bc -l)" "$tls" "$tp99" "$(echo "$tls / $signed" | bc -l)"
   [ -z "$serr$terr" ] || echo "errors in the signed runs: $serr $terr" >&2
 done
+
+if [ -n "$before" ]; then
+  start before "$before"
+  beforeHost=127.0.0.1:$port
+  prepare "$beforeHost" http
+  echo
+  echo "| clients | BEFORE: unsigned GET req/s, p99 | BEFORE: signed GET req/s, p99 |"
+  echo "|---|---|---|"
+  for c in 1 16 64; do
+    read -r front fp99 _ < <(run "$c" "http://$beforeHost/v1/evons")
+    read -r signed sp99 _ < <(run "$c" "http://$beforeHost/v1/evons" -H "Authorization: $getAuth")
+    printf '| %s | %s, %s | %s, %s |\n' "$c" "$front" "$fp99" "$signed" "$sp99"
+  done
+fi
 
 # Mixed: one read to ten writes, 64 clients; the write rate is 10/11 of all.
 mixed() {
