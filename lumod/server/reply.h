@@ -19,7 +19,7 @@ Reply replyFor(const klumo::Error& err);
 Reply unauthorized(std::string note);
 
 // A request whose Host names another server: 421, the reason in the body.
-Reply misdirected(std::string desc);
+Reply misdirected(const std::string& desc);
 
 // The JSON body for a status the HTTP front answers by itself (a request
 // it cannot read, too large, or without an operation).

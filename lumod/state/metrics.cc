@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace lumod::state {
 namespace {
 
@@ -58,7 +60,7 @@ void Histogram::observe(double value) {
   while (i < bounds_.size() && value > bounds_[i]) ++i;
   if (i < bounds_.size()) counts_[i].fetch_add(1, kRelaxed);
   count_.fetch_add(1, kRelaxed);
-  sumMicros_.fetch_add(static_cast<uint64_t>(value * 1e6 + 0.5), kRelaxed);
+  sumMicros_.fetch_add(static_cast<uint64_t>(std::llround(value * 1e6)), kRelaxed);
 }
 
 void Histogram::write(std::string& out, const std::string& name, const std::string& labels) const {
