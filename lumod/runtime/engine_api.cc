@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lumod/state/metrics.h"
+
 namespace lumod::runtime {
 namespace {
 
@@ -57,6 +59,7 @@ klumo::Result<EngineReply> EngineApi::call(const char* method, const std::string
   CURLcode rc = curl_easy_perform(curl_);
   curl_slist_free_all(headers);
   if (rc != CURLE_OK) {
+    state::metrics().countEngineError();
     return klumo::newError("Cannot connect to the Docker Engine at " + host_.text + ": " +
                            curl_easy_strerror(rc));
   }
@@ -71,6 +74,7 @@ klumo::Result<std::string> EngineApi::expect(const char* method, const std::stri
   if (r.err) return r.err;
   // 304 is the Engine's "already so" (a container started twice).
   if (r.value.status >= 400) {
+    state::metrics().countEngineError();
     auto j = nlohmann::json::parse(r.value.body, nullptr, false);
     std::string message =
         j.is_object() && j["message"].is_string() ? j["message"].get<std::string>() : r.value.body;

@@ -1,5 +1,6 @@
 // One pass of an Engine runtime: read the records, make the Engine match
 // them, probe, paint; and the bookkeeping of log cursors.
+#include <chrono>
 #include <map>
 
 #include "api/codec.h"
@@ -10,6 +11,7 @@
 #include "lumod/runtime/log_frames.h"
 #include "lumod/runtime/log_table.h"
 #include "lumod/state/ids.h"
+#include "lumod/state/metrics.h"
 #include "lumod/state/registry.h"
 
 namespace lumod::runtime {
@@ -51,6 +53,16 @@ klumo::Result<std::vector<std::string>> envFor(const api::EnvMap& env, const std
     out.push_back(std::move(line));
   }
   return out;
+}
+
+// A rollout that just ended, counted with the time since its deployment.
+void countRolloutEnd(state::Tx& tx, const std::string& deployment, const std::string& outcome) {
+  auto q = tx.sql("SELECT ctime_ms FROM deployments WHERE id = ?");
+  q.bind(deployment);
+  if (!q.step()) return;
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  state::metrics().countRollout(outcome, now - std::chrono::milliseconds(q.integer(0)));
 }
 
 }  // namespace
@@ -165,6 +177,7 @@ void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
           .bind(status)
           .bind(reason)
           .run();
+      if (tx.changes() > 0) countRolloutEnd(tx, id, status);
     };
     for (const auto& m : marks) {
       if (!failures.count(m.deployment)) mark(m.deployment, m.status, "");

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "lumod/state/metrics.h"
+
 namespace lumod::runtime {
 namespace {
 
@@ -38,6 +40,7 @@ void runProbes(std::vector<Probe>& probes) {
     long status = 0;
     curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
     p->healthy = m->data.result == CURLE_OK && status >= 200 && status < 400;
+    if (!p->healthy) state::metrics().countProbeFailure();
   }
   for (CURL* h : handles) {
     curl_multi_remove_handle(multi, h);

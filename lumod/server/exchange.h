@@ -30,10 +30,14 @@ struct Incoming {
 
 struct Reply {
   int status = 200;
-  std::string body;  // always a JSON document
+  std::string body;  // a JSON document unless contentType says otherwise
   // What the access log adds after the status (never a secret): the reason a
   // request was refused when the answer itself stays terse.
   std::string note;
+  // The operation's place in the route table, for the metrics; -1 when the
+  // request reached none.
+  int route = -1;
+  std::string contentType;  // empty: application/json
 };
 
 }  // namespace lumod::server

@@ -15,6 +15,7 @@ const char* reasonPhrase(int status) {
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
@@ -29,10 +30,10 @@ std::string answerHead(int status, size_t bodyBytes, AnswerShape shape) {
   std::string head = fmt::format("HTTP/1.1 {} {}\r\n", status, reasonPhrase(status));
   if (shape.head) head += "Accept-Ranges: bytes\r\n";
   if (shape.announceClose) head += "Connection: close\r\n";
-  head += fmt::format("Content-Length: {}\r\nContent-Type: application/json\r\n", bodyBytes);
+  head += fmt::format("Content-Length: {}\r\nContent-Type: {}\r\n", bodyBytes, shape.contentType);
   if (!shape.announceClose) {
-    head +=
-        fmt::format("Keep-Alive: timeout={}, max={}\r\n", kKeepAliveSeconds, kKeepAliveMaxRequests);
+    head += fmt::format("Keep-Alive: timeout={}, max={}\r\n", shape.keepAlive.seconds,
+                        shape.keepAlive.maxRequests);
   }
   head += "\r\n";
   return head;

@@ -5,16 +5,26 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace lumod::server {
 
-// What a kept-alive connection announces: idle seconds and requests per connection.
-inline constexpr int kKeepAliveSeconds = 1;
-inline constexpr int kKeepAliveMaxRequests = 5;
+// What a kept-alive connection announces and holds to: idle seconds and
+// requests per connection.
+struct KeepAlive {
+  int seconds;
+  int maxRequests;
+};
+inline constexpr KeepAlive kPlainKeepAlive{1, 5};
+// A new TLS connection costs a handshake (two more round trips and a key
+// exchange), so a TLS client keeps its connection longer and for more.
+inline constexpr KeepAlive kTlsKeepAlive{5, 1000};
 
 struct AnswerShape {
   bool head = false;           // a HEAD request: the length of a body that is not sent
   bool announceClose = false;  // "Connection: close" instead of the keep-alive terms
+  std::string_view contentType = "application/json";
+  KeepAlive keepAlive = kPlainKeepAlive;
 };
 
 // The reason phrase lumod writes after a status code.

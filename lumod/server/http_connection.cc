@@ -6,6 +6,7 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <exception>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "lumod/server/http_answer.h"
 #include "lumod/server/http_server.h"
 #include "lumod/server/reply.h"
+#include "lumod/state/metrics.h"
 
 namespace lumod::server {
 namespace {
@@ -66,6 +68,12 @@ bool requestLineTooLong(const beast::flat_buffer& buffer) {
 
 std::string text(beast::string_view s) { return std::string(s.data(), s.size()); }
 
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+template <class Stream>
+constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+template <class Stream>
+constexpr KeepAlive kKeepAlive = kTls<Stream> ? kTlsKeepAlive : kPlainKeepAlive;
+
 }  // namespace
 
 void Serving::writeLog(const std::string& line) {
@@ -73,63 +81,85 @@ void Serving::writeLog(const std::string& line) {
   log(line);
 }
 
-Connection::Connection(net::ip::tcp::socket socket, Serving& serving)
-    : stream_(std::move(socket)), serving_(serving) {}
-
-Connection::~Connection() {
+template <class Stream>
+Connection<Stream>::~Connection() {
   std::lock_guard<std::mutex> lock(serving_.liveMu);
   serving_.live.erase(this);
 }
 
-void Connection::start() {
-  {
-    std::lock_guard<std::mutex> lock(serving_.liveMu);
-    serving_.live.emplace(this, weak_from_this());
-  }
-  net::post(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
+template <class Stream>
+beast::tcp_stream& Connection<Stream>::tcp() {
+  return beast::get_lowest_layer(stream_);
 }
 
-void Connection::stopSoon() {
-  net::post(stream_.get_executor(), [self = shared_from_this()] {
-    if (self->phase_ != Phase::Answering) self->stream_.close();
+template <class Stream>
+void Connection<Stream>::start() {
+  {
+    std::lock_guard<std::mutex> lock(serving_.liveMu);
+    serving_.live.emplace(this, std::weak_ptr<Stoppable>(this->shared_from_this()));
+  }
+  if constexpr (kTls<Stream>) {
+    // The handshake has the time a request head has: a client that connects
+    // and stays silent does not keep the socket for long.
+    net::post(stream_.get_executor(), [self = this->shared_from_this()] {
+      self->phase_ = Phase::Reading;
+      self->tcp().expires_after(kRequestTime);
+      self->stream_.async_handshake(net::ssl::stream_base::server, [self](beast::error_code ec) {
+        if (ec) return self->tcp().close();
+        self->waitForRequest();
+      });
+    });
+  } else {
+    net::post(stream_.get_executor(),
+              [self = this->shared_from_this()] { self->waitForRequest(); });
+  }
+}
+
+template <class Stream>
+void Connection<Stream>::stopSoon() {
+  net::post(stream_.get_executor(), [self = this->shared_from_this()] {
+    if (self->phase_ != Phase::Answering) self->tcp().close();
   });
 }
 
-void Connection::waitForRequest() {
+template <class Stream>
+void Connection<Stream>::waitForRequest() {
   phase_ = Phase::Idle;
-  if (serving_.stopping) return stream_.close();
+  if (serving_.stopping) return tcp().close();
   if (buffer_.size() > 0) return beginRequest();  // a pipelined request is already here
   buffer_.shrink_to_fit();  // the room a large body took is not kept while idle
-  stream_.expires_after(std::chrono::seconds(kKeepAliveSeconds));
+  tcp().expires_after(std::chrono::seconds(kKeepAlive<Stream>.seconds));
   stream_.async_read_some(buffer_.prepare(kReadChunk),
-                          [self = shared_from_this()](beast::error_code ec, size_t n) {
-                            if (ec) return self->stream_.close();
+                          [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                            if (ec) return self->tcp().close();
                             self->buffer_.commit(n);
                             self->beginRequest();
                           });
 }
 
-void Connection::beginRequest() {
+template <class Stream>
+void Connection<Stream>::beginRequest() {
   phase_ = Phase::Reading;
   start_ = Clock::now();
   parser_.emplace();
   parser_->header_limit(kMaxHeadBytes);
   parser_->body_limit(kMaxBodyBytes);
-  stream_.expires_after(kRequestTime);
+  tcp().expires_after(kRequestTime);
   http::async_read_header(
       stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+      [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
 }
 
-void Connection::onHeader(beast::error_code ec) {
+template <class Stream>
+void Connection<Stream>::onHeader(beast::error_code ec) {
   if (ec) return onUnreadable(ec);
   const auto& req = parser_->get();
   if (int status = headRefusal(req)) return refuse(status);
   if (parser_->is_done()) return handle();
   if (beast::iequals(req[http::field::expect], "100-continue")) {
     net::async_write(stream_, net::buffer(kContinue, sizeof kContinue - 1),
-                     [self = shared_from_this()](beast::error_code wec, size_t) {
-                       if (wec) return self->stream_.close();
+                     [self = this->shared_from_this()](beast::error_code wec, size_t) {
+                       if (wec) return self->tcp().close();
                        self->readBody();
                      });
     return;
@@ -137,27 +167,30 @@ void Connection::onHeader(beast::error_code ec) {
   readBody();
 }
 
-void Connection::readBody() {
+template <class Stream>
+void Connection<Stream>::readBody() {
   http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, size_t) {
+                   [self = this->shared_from_this()](beast::error_code ec, size_t) {
                      if (ec) return self->onUnreadable(ec);
                      self->handle();
                    });
 }
 
-void Connection::onUnreadable(beast::error_code ec) {
+template <class Stream>
+void Connection<Stream>::onUnreadable(beast::error_code ec) {
   if (ec == http::error::body_limit) return refuse(413);
   if (ec == http::error::header_limit) return refuse(requestLineTooLong(buffer_) ? 414 : 400);
   // A client that went away or fell silent gets no answer; bytes that are
   // not HTTP get a 400.
   if (ec.category() != http::make_error_code(http::error::end_of_stream).category() ||
       ec == http::error::end_of_stream || ec == http::error::partial_message) {
-    return stream_.close();
+    return tcp().close();
   }
   refuse(400);
 }
 
-void Connection::handle() {
+template <class Stream>
+void Connection<Stream>::handle() {
   auto& req = parser_->get();
   Incoming in;
   in.method = text(req.method_string());
@@ -176,56 +209,81 @@ void Connection::handle() {
   }
   ++served_;
   auto connection = req[http::field::connection];
-  bool announceClose = served_ >= kKeepAliveMaxRequests || beast::iequals(connection, "close");
+  bool announceClose =
+      served_ >= kKeepAlive<Stream>.maxRequests || beast::iequals(connection, "close");
   closeAfter_ = announceClose || (req.version() == 10 && !beast::iequals(connection, "keep-alive"));
   send(reply, in.method == "HEAD", announceClose);
 }
 
-void Connection::refuse(int status) {
+template <class Stream>
+void Connection<Stream>::refuse(int status) {
   closeAfter_ = true;
   send(refusalForStatus(status), false, false);
 }
 
-void Connection::send(const Reply& reply, bool head, bool announceClose) {
+template <class Stream>
+void Connection<Stream>::send(const Reply& reply, bool head, bool announceClose) {
   phase_ = Phase::Answering;
   status_ = reply.status;
+  route_ = reply.route;
   note_ = reply.note;
-  head_ = answerHead(reply.status, reply.body.size(), AnswerShape{head, announceClose});
+  AnswerShape shape{head, announceClose};
+  shape.keepAlive = kKeepAlive<Stream>;
+  if (!reply.contentType.empty()) shape.contentType = reply.contentType;
+  head_ = answerHead(reply.status, reply.body.size(), shape);
   body_ = head ? std::string() : reply.body;
-  stream_.expires_after(kWriteTime);
+  tcp().expires_after(kWriteTime);
   std::array<net::const_buffer, 2> pieces{net::buffer(head_), net::buffer(body_)};
-  net::async_write(stream_, pieces,
-                   [self = shared_from_this()](beast::error_code ec, size_t) { self->onSent(ec); });
+  net::async_write(
+      stream_, pieces,
+      [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onSent(ec); });
 }
 
-void Connection::onSent(beast::error_code ec) {
+template <class Stream>
+void Connection<Stream>::onSent(beast::error_code ec) {
   const auto& req = parser_->get();
   std::string target = text(req.target());
   std::string path = target.substr(0, target.find('?'));
-  serving_.writeLog(accessLogLine(text(req.method_string()), path, status_, Clock::now() - start_,
-                                  text(req["X-Reqid"]), note_));
-  if (ec) return stream_.close();
+  auto took = Clock::now() - start_;
+  if (serving_.metrics) serving_.metrics->countRequest(route_, status_, took);
+  if (serving_.log) {
+    serving_.writeLog(
+        accessLogLine(text(req.method_string()), path, status_, took, text(req["X-Reqid"]), note_));
+  }
+  if (ec) return tcp().close();
   if (closeAfter_ || serving_.stopping) return finish();
   parser_.reset();
   waitForRequest();
 }
 
-void Connection::finish() {
+template <class Stream>
+void Connection<Stream>::finish() {
   phase_ = Phase::Idle;  // nothing is owed to the client any more: a stop may close it
-  beast::error_code ignored;
-  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
-  if (serving_.stopping) return stream_.close();
-  stream_.expires_after(kLingerTime);
-  drain();
+  if (serving_.stopping) return tcp().close();
+  tcp().expires_after(kLingerTime);
+  if constexpr (kTls<Stream>) {
+    // close_notify first, so that the client sees the stream end and not a
+    // cut; what the client still says is not waited for long.
+    stream_.async_shutdown(
+        [self = this->shared_from_this()](beast::error_code) { self->tcp().close(); });
+  } else {
+    beast::error_code ignored;
+    tcp().socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+    drain();
+  }
 }
 
-void Connection::drain() {
+template <class Stream>
+void Connection<Stream>::drain() {
   buffer_.clear();
   stream_.async_read_some(buffer_.prepare(kReadChunk),
-                          [self = shared_from_this()](beast::error_code ec, size_t) {
-                            if (ec) return self->stream_.close();
+                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                            if (ec) return self->tcp().close();
                             self->drain();
                           });
 }
+
+template class Connection<beast::tcp_stream>;
+template class Connection<TlsStream>;
 
 }  // namespace lumod::server

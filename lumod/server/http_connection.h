@@ -1,7 +1,9 @@
 // One client connection of lumod's HTTP front, driven by events: while it
 // waits for a request it holds a socket and a buffer, never a thread, so
 // idle clients cannot lock others out. Requests are read, handed to the
-// service, answered and logged one at a time, in order.
+// service, answered and logged one at a time, in order. The same code serves
+// plain TCP and TLS: the stream is a parameter (http_connection.cc makes the
+// two kinds), and only the start and the end of a connection differ.
 #pragma once
 
 #include <atomic>
@@ -20,34 +22,49 @@
 
 #include "lumod/server/exchange.h"
 
+namespace lumod::state {
+class Metrics;
+}
+
 namespace lumod::server {
 
-class Connection;
+// What a server's stop needs of each open connection.
+class Stoppable {
+ public:
+  virtual ~Stoppable() = default;
+  // At a stop: a connection between requests closes now, one that is
+  // answering closes once its answer is out.
+  virtual void stopSoon() = 0;
+};
 
 // What the connections of one server share.
 struct Serving {
   std::function<Reply(const Incoming&)> handler;
   std::function<void(const std::string&)> log;
-  std::mutex logMu;  // one log call at a time
+  state::Metrics* metrics = nullptr;  // counts each answer when set
+  std::mutex logMu;                   // one log call at a time
   std::atomic<bool> stopping{false};
 
   std::mutex liveMu;
-  std::map<const Connection*, std::weak_ptr<Connection>> live;  // to close them at a stop
+  std::map<const void*, std::weak_ptr<Stoppable>> live;  // to close them at a stop
 
   void writeLog(const std::string& line);
 };
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// Stream is boost::beast::tcp_stream, or a boost::beast::ssl_stream over one.
+template <class Stream>
+class Connection : public Stoppable, public std::enable_shared_from_this<Connection<Stream>> {
  public:
-  Connection(boost::asio::ip::tcp::socket socket, Serving& serving);
-  ~Connection();
+  // `streamArgs` make the stream: the accepted socket, and for TLS the context.
+  template <class... StreamArgs>
+  explicit Connection(Serving& serving, StreamArgs&&... streamArgs)
+      : stream_(std::forward<StreamArgs>(streamArgs)...), serving_(serving) {}
+  ~Connection() override;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   void start();
-  // At a stop: a connection between requests closes now, one that is
-  // answering closes once its answer is out.
-  void stopSoon();
+  void stopSoon() override;
 
  private:
   enum class Phase { Idle, Reading, Answering };
@@ -68,7 +85,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void finish();
   void drain();
 
-  boost::beast::tcp_stream stream_;
+  // The TCP stream under the stream: timeouts and closing.
+  boost::beast::tcp_stream& tcp();
+
+  Stream stream_;
   Serving& serving_;
   boost::beast::flat_buffer buffer_;
   boost::optional<Parser> parser_;
@@ -78,6 +98,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool closeAfter_ = false;
   std::string head_, body_;
   int status_ = 0;
+  int route_ = -1;
   std::string note_;
 };
 

@@ -6,12 +6,16 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "lumod/server/http_connection.h"
+#include "lumod/server/tls_context.h"
 
 namespace lumod::server {
 namespace {
@@ -43,25 +47,31 @@ struct HttpServer::Impl {
   net::strand<net::io_context::executor_type> turns{net::make_strand(ioc)};
   tcp::acceptor acceptor{turns};
   net::steady_timer pause{turns};
+  std::optional<net::ssl::context> tls;
 
   void accept() {
-    acceptor.async_accept(net::make_strand(ioc),
-                          [this](boost::system::error_code ec, tcp::socket s) {
-                            if (!acceptor.is_open()) return;
-                            if (ec) {
-                              // Out of descriptors, most likely: try again shortly rather than
-                              // spin.
-                              pause.expires_after(std::chrono::milliseconds(50));
-                              pause.async_wait([this](boost::system::error_code) { accept(); });
-                              return;
-                            }
-                            boost::system::error_code ignored;
-                            // An answer leaves in one write, but the head of a kept-alive
-                            // connection's next answer must not wait for the client's delayed ACK.
-                            s.set_option(tcp::no_delay(true), ignored);
-                            std::make_shared<Connection>(std::move(s), serving)->start();
-                            accept();
-                          });
+    acceptor.async_accept(
+        net::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket s) {
+          if (!acceptor.is_open()) return;
+          if (ec) {
+            // Out of descriptors, most likely: try again shortly rather than
+            // spin.
+            pause.expires_after(std::chrono::milliseconds(50));
+            pause.async_wait([this](boost::system::error_code) { accept(); });
+            return;
+          }
+          boost::system::error_code ignored;
+          // An answer leaves in one write, but the head of a kept-alive
+          // connection's next answer must not wait for the client's delayed ACK.
+          s.set_option(tcp::no_delay(true), ignored);
+          if (tls) {
+            using Tls = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+            std::make_shared<Connection<Tls>>(serving, std::move(s), *tls)->start();
+          } else {
+            std::make_shared<Connection<boost::beast::tcp_stream>>(serving, std::move(s))->start();
+          }
+          accept();
+        });
   }
 
   void stopServing() {
@@ -69,7 +79,7 @@ struct HttpServer::Impl {
     boost::system::error_code ignored;
     acceptor.close(ignored);
     pause.cancel();
-    std::vector<std::shared_ptr<Connection>> open;
+    std::vector<std::shared_ptr<Stoppable>> open;
     {
       std::lock_guard<std::mutex> lock(serving.liveMu);
       for (auto& [raw, weak] : serving.live) {
@@ -86,6 +96,19 @@ HttpServer::HttpServer(Handler handler, LogSink log) : impl_(std::make_unique<Im
 }
 
 HttpServer::~HttpServer() = default;
+
+klumo::Error HttpServer::useTls(const std::string& certFile, const std::string& keyFile) {
+  impl_->tls.emplace(net::ssl::context::tls_server);
+  if (auto err = loadTlsContext(*impl_->tls, certFile, keyFile)) {
+    impl_->tls.reset();
+    return err;
+  }
+  return {};
+}
+
+bool HttpServer::tls() const { return impl_->tls.has_value(); }
+
+void HttpServer::countInto(state::Metrics& metrics) { impl_->serving.metrics = &metrics; }
 
 klumo::Error HttpServer::bind(const std::string& listen) {
   auto colon = listen.rfind(':');
@@ -120,6 +143,8 @@ klumo::Error HttpServer::bind(const std::string& listen) {
     return klumo::newError("cannot listen on " + listen);
   }
   port_ = a.local_endpoint(ec).port();
+  loopback_ = at.address().is_loopback();
+  wildcard_ = at.address().is_unspecified();
   raiseDescriptorLimit();
   return {};
 }

@@ -36,6 +36,8 @@ Reply unauthorized(std::string note) {
   return Reply{401, dumpLenient(body), std::move(note)};
 }
 
+Reply misdirected(const std::string& desc) { return errorReply(421, "MisdirectedRequest", desc); }
+
 Reply refusalForStatus(int status) {
   switch (status) {
     case 413:

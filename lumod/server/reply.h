@@ -18,6 +18,9 @@ Reply replyFor(const klumo::Error& err);
 // shows its own advice to log in again; the reason goes to the log.
 Reply unauthorized(std::string note);
 
+// A request whose Host names another server: 421, the reason in the body.
+Reply misdirected(const std::string& desc);
+
 // The JSON body for a status the HTTP front answers by itself (a request
 // it cannot read, too large, or without an operation).
 Reply refusalForStatus(int status);

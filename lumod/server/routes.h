@@ -10,18 +10,25 @@ namespace lumod::server {
 
 using Operation = model::Answer (*)(model::Call&);
 
+// Whether an operation only reads the state: such a request runs beside the
+// writer instead of waiting for its turn.
+enum class Access { Reads, Writes };
+
 struct Route {
   const char* method;
   // Path segments below /v1; "*" takes one segment as a parameter.
   std::vector<const char*> pattern;
   Operation operation;
+  Access access;
+  // The route as metrics name it: "GET /v1/evons/*/deployments".
+  std::string name() const;
 };
 
 const std::vector<Route>& routes();
 
-// The operation for a method and the segments below /v1, filling `params`;
+// The route for a method and the segments below /v1, filling `params`;
 // nullptr when none matches.
-Operation findRoute(const std::string& method, const std::vector<std::string>& segments,
-                    std::vector<std::string>& params);
+const Route* findRoute(const std::string& method, const std::vector<std::string>& segments,
+                       std::vector<std::string>& params);
 
 }  // namespace lumod::server

@@ -1,16 +1,20 @@
-// The controller service: checks each request's signature, finds its
-// operation and runs it in one transaction of the store.
+// The controller service: checks that each request names this controller
+// and bears a good signature, finds its operation and runs it in one
+// transaction of the store (a read beside the writer when it only reads).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
 #include "lumod/runtime/runtime.h"
 #include "lumod/server/exchange.h"
+#include "lumod/server/own_hosts.h"
 #include "lumod/state/catalog.h"
 #include "lumod/state/registry.h"
 #include "lumod/state/settings.h"
@@ -28,9 +32,27 @@ class Service {
   static klumo::Result<std::unique_ptr<Service>> create(const state::Settings& settings,
                                                         state::Store& store, Clock clock = {});
 
+  // From now on, requests whose Host is not one of `hosts` get a 421.
+  // Called before serving starts.
+  void answerOnlyFor(OwnHosts hosts) { hosts_.emplace(std::move(hosts)); }
+
+  // Replaces the users (access key -> secret key) for the requests that
+  // arrive from now on; a request under way keeps the users it began with.
+  // New users are recorded in the store first; on a failure nothing changes.
+  klumo::Error replaceUsers(const std::map<std::string, std::string>& users);
+
   Reply handle(const Incoming& in);
 
+  // The instances of every evon by state, for the metrics: one read of the
+  // state beside the requests.
+  std::map<std::string, uint64_t> instanceStates();
+
  private:
+  struct Users {
+    std::map<std::string, std::string> keys;  // access key -> secret key
+    std::map<std::string, int64_t> uids;      // access key -> user id
+  };
+
   Service(const state::Settings& settings, state::Store& store, state::Catalog catalog,
           Clock clock);
 
@@ -39,7 +61,8 @@ class Service {
   state::Catalog catalog_;
   std::unique_ptr<state::Registry> registry_;
   std::unique_ptr<runtime::Runtime> runtime_;
-  std::map<std::string, int64_t> uids_;  // access key -> user id
+  std::atomic<std::shared_ptr<const Users>> users_;
+  std::optional<OwnHosts> hosts_;
   Clock clock_;
 };
 

@@ -27,12 +27,13 @@ std::string trim(const std::string& s) {
 
 // "AK:SK" -> the pair; the secret may itself hold colons. `where` names the
 // origin in errors, which never show the secret.
-klumo::Error addUser(const std::string& pair, const std::string& where, Settings& settings) {
+klumo::Error addUser(const std::string& pair, const std::string& where,
+                     std::map<std::string, std::string>& users) {
   auto colon = pair.find(':');
   if (colon == 0 || colon == std::string::npos || colon + 1 == pair.size()) {
     return klumo::newError(where + ": a user is ACCESS_KEY:SECRET_KEY, both non-empty");
   }
-  settings.users[pair.substr(0, colon)] = pair.substr(colon + 1);
+  users[pair.substr(0, colon)] = pair.substr(colon + 1);
   return {};
 }
 
@@ -51,8 +52,9 @@ klumo::Result<int64_t> number(const std::string& flag, const std::string& value)
 std::string usageText() {
   return R"(Usage: lumod [flags]
 
-A local controller for klumoctl: the controller's HTTP API on one loopback
-address, with signed requests and its state in an SQLite database.
+A controller for klumoctl: the controller's HTTP API (over TLS when given a
+certificate), with signed requests and its state in an SQLite database.
+SIGHUP reads the users again.
 
 Flags:
   --listen HOST:PORT           address to serve (default 127.0.0.1:3214; port 0 picks one)
@@ -70,6 +72,14 @@ Flags:
   --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
                                unix:///PATH or tcp://HOST:PORT
                                (default $DOCKER_HOST, else unix:///var/run/docker.sock)
+  --tls-cert FILE              serve HTTPS with this PEM certificate (chain)
+  --tls-key FILE               the PEM private key of --tls-cert
+  --insecure-plain-http        allow plain HTTP on an address other than loopback, where
+                               anyone on the path can read and replay signed requests
+  --host-name NAME[:PORT]      another name clients reach lumod by (a DNS name, or a
+                               proxy's NAME:PORT); repeat for more. Requests naming any
+                               other Host are refused
+  --metrics-listen HOST:PORT   serve Prometheus metrics on GET /metrics there, unsigned
   -h, --help                   this text
 At least one user is required.
 )";
@@ -92,9 +102,19 @@ klumo::Error addUsersFile(const std::string& path, Settings& settings) {
     ++n;
     line = trim(line);
     if (line.empty() || line[0] == '#') continue;
-    if (auto err = addUser(line, path + " line " + std::to_string(n), settings)) return err;
+    if (auto err = addUser(line, path + " line " + std::to_string(n), settings.users)) return err;
   }
   return {};
+}
+
+klumo::Result<UsersRead> readUsersAgain(const Settings& settings) {
+  Settings fresh;
+  fresh.users = settings.flagUsers;
+  for (const auto& path : settings.usersFiles) {
+    if (auto err = addUsersFile(path, fresh)) return err;
+  }
+  if (fresh.users.empty()) return klumo::newError("no user left in the users file");
+  return UsersRead{std::move(fresh.users), std::move(fresh.warnings)};
 }
 
 klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
@@ -112,6 +132,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.help = true;
       continue;
     }
+    if (flag == "--insecure-plain-http" && !inlineValue) {
+      s.insecurePlainHttp = true;
+      continue;
+    }
     static const char* const kWithValue[] = {"--listen",
                                              "--state",
                                              "--user",
@@ -123,7 +147,11 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
                                              "--settle-ms",
                                              "--max-instances",
                                              "--runtime",
-                                             "--engine"};
+                                             "--engine",
+                                             "--tls-cert",
+                                             "--tls-key",
+                                             "--host-name",
+                                             "--metrics-listen"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -136,9 +164,11 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
     } else if (flag == "--state") {
       s.state = value;
     } else if (flag == "--user") {
-      if (auto err = addUser(value, "--user", s)) return err;
+      if (auto err = addUser(value, "--user", s.users)) return err;
+      addUser(value, "--user", s.flagUsers);  // kept apart too, for a reload
     } else if (flag == "--users") {
       if (auto err = addUsersFile(value, s)) return err;
+      s.usersFiles.push_back(value);
     } else if (flag == "--registry") {
       s.registry = value;
     } else if (flag == "--registry-token-file") {
@@ -158,6 +188,15 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.runtime = value;
     } else if (flag == "--engine") {
       s.engine = value;
+    } else if (flag == "--tls-cert") {
+      s.tlsCert = value;
+    } else if (flag == "--tls-key") {
+      s.tlsKey = value;
+    } else if (flag == "--host-name") {
+      if (value.empty()) return klumo::newError("--host-name needs a name");
+      s.hostNames.push_back(value);
+    } else if (flag == "--metrics-listen") {
+      s.metricsListen = value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
@@ -181,6 +220,9 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   }
   if (s.users.empty()) {
     return klumo::newError("no user configured: give --user AK:SK or --users FILE");
+  }
+  if (s.tlsCert.empty() != s.tlsKey.empty()) {
+    return klumo::newError("--tls-cert and --tls-key go together");
   }
   if (s.runtime != "sim" && s.engine.empty()) {
     const char* host = std::getenv("DOCKER_HOST");

@@ -12,16 +12,22 @@ namespace lumod::state {
 
 struct Settings {
   std::string listen = "127.0.0.1:3214";
-  std::string state;                         // folder of the database
-  std::map<std::string, std::string> users;  // access key -> secret key
-  std::string registry;                      // HOST:PORT of the image registry, or empty
-  std::string registryToken;                 // the registry password handed out in tokens
-  std::string operatorKey;                   // key of the user-cleanup signature, or empty
-  std::string catalogFile;                   // regions and flavors; empty: the defaults
-  int64_t settleMs = 2000;                   // how long instances take to start
-  uint64_t maxInstances = 64;                // most instances one deployment may ask for
-  std::string runtime = "sim";               // where instances run: sim, docker or swarm
-  std::string engine;                        // the Docker Engine's address (docker, swarm)
+  std::string state;                             // folder of the database
+  std::map<std::string, std::string> users;      // access key -> secret key
+  std::string registry;                          // HOST:PORT of the image registry, or empty
+  std::string registryToken;                     // the registry password handed out in tokens
+  std::string operatorKey;                       // key of the user-cleanup signature, or empty
+  std::string catalogFile;                       // regions and flavors; empty: the defaults
+  int64_t settleMs = 2000;                       // how long instances take to start
+  uint64_t maxInstances = 64;                    // most instances one deployment may ask for
+  std::string runtime = "sim";                   // where instances run: sim, docker or swarm
+  std::string engine;                            // the Docker Engine's address (docker, swarm)
+  std::string tlsCert, tlsKey;                   // PEM files; both empty: plain HTTP
+  bool insecurePlainHttp = false;                // plain HTTP allowed off loopback
+  std::vector<std::string> hostNames;            // more names of this lumod, NAME or NAME:PORT
+  std::string metricsListen;                     // HOST:PORT of /metrics, or empty
+  std::map<std::string, std::string> flagUsers;  // the --user pairs alone
+  std::vector<std::string> usersFiles;           // the --users files, read again on a reload
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;
@@ -39,5 +45,14 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args);
 // lines and lines starting with '#' are skipped. A file that other users may
 // read or change adds a warning, as ssh gives for a private key.
 klumo::Error addUsersFile(const std::string& path, Settings& settings);
+
+// The users as they are now: the --user pairs and the users files read
+// again, with the warnings of that reading. An error (and no users) when a
+// file cannot be read or parsed, or no user is left.
+struct UsersRead {
+  std::map<std::string, std::string> users;
+  std::vector<std::string> warnings;
+};
+klumo::Result<UsersRead> readUsersAgain(const Settings& settings);
 
 }  // namespace lumod::state

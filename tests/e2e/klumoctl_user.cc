@@ -6,7 +6,9 @@
 
 namespace klumo::e2e {
 
-KlumoctlUser::KlumoctlUser(const testing::LumodProcess& lumod, const std::string& name) {
+KlumoctlUser::KlumoctlUser(const testing::LumodProcess& lumod, const std::string& name,
+                           std::map<std::string, std::string> env)
+    : env_(std::move(env)) {
   home_ = lumod.scratchDir() + "/home-" + name;
   std::filesystem::create_directories(home_);
   hosts_ = home_ + "/hosts.json";
@@ -16,10 +18,12 @@ KlumoctlUser::KlumoctlUser(const testing::LumodProcess& lumod, const std::string
 testing::ProcessResult KlumoctlUser::run(std::vector<std::string> args) const {
   std::vector<std::string> argv = {testing::LumodProcess::klumoctlPath(), "--hosts_config", hosts_};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing::runProcess(argv, {{"HOME", home_},
-                                    {"KLUMOCTL_STORE_KEY", "e2e-store-key-16"},
-                                    {"PATH", "/usr/bin:/bin"},
-                                    {"TZ", "UTC"}});
+  auto env = env_;
+  env.insert({{"HOME", home_},
+              {"KLUMOCTL_STORE_KEY", "e2e-store-key-16"},
+              {"PATH", "/usr/bin:/bin"},
+              {"TZ", "UTC"}});
+  return testing::runProcess(argv, env);
 }
 
 std::string withoutDate(const std::string& err) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace klumo::e2e {
 
 class KlumoctlUser {
  public:
-  KlumoctlUser(const testing::LumodProcess& lumod, const std::string& name);
+  // `env` adds to the environment every run gets (SSL_CERT_FILE, say).
+  KlumoctlUser(const testing::LumodProcess& lumod, const std::string& name,
+               std::map<std::string, std::string> env = {});
 
   // `klumoctl --hosts_config FILE args...`
   testing::ProcessResult run(std::vector<std::string> args) const;
@@ -24,6 +27,7 @@ class KlumoctlUser {
 
  private:
   std::string home_, hosts_;
+  std::map<std::string, std::string> env_;
 };
 
 // The error line without the "YYYY/MM/DD HH:MM:SS " prefix.

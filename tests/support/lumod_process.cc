@@ -30,9 +30,10 @@ void writePrivateFile(const std::string& path, const std::string& text) {
   close(fd);
 }
 
-// Reads stdout until the "listening on http://HOST:PORT" line, or gives up
-// after a generous time (only a broken build takes that long).
-int awaitPort(int fd, std::string& seen) {
+// Reads stdout until the "listening on http[s]://HOST:PORT" line, or gives up
+// after a generous time (only a broken build takes that long); `scheme` gets
+// http or https.
+int awaitPort(int fd, std::string& seen, std::string& scheme) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until) {
     pollfd p{fd, POLLIN, 0};
@@ -41,10 +42,12 @@ int awaitPort(int fd, std::string& seen) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) return 0;
     seen.append(buf, static_cast<size_t>(n));
-    auto at = seen.find("listening on http://");
+    auto at = seen.find("listening on http");
     auto eol = seen.find('\n', at);
-    if (at != std::string::npos && eol != std::string::npos) {
-      std::string addr = seen.substr(at + 20, eol - at - 20);
+    auto sep = seen.find("://", at);
+    if (at != std::string::npos && eol != std::string::npos && sep < eol) {
+      std::string addr = seen.substr(sep + 3, eol - sep - 3);
+      scheme = seen.substr(at + 13, sep - at - 13);
       auto colon = addr.find(':');
       return std::atoi(addr.c_str() + colon + 1);
     }
@@ -102,7 +105,8 @@ bool LumodProcess::launch(const std::string& listen) {
   }
   pid_ = pid;
   std::string seen;
-  port_ = awaitPort(out[0], seen);
+  port_ = awaitPort(out[0], seen, scheme_);
+  startOutput_ = seen;
   close(out[0]);  // lumod writes nothing more on stdout
   if (port_ == 0) {
     stop();
@@ -117,6 +121,10 @@ std::string LumodProcess::log() const {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void LumodProcess::signal(int sig) const {
+  if (pid_ > 0) kill(pid_, sig);
 }
 
 int LumodProcess::stop(int sig) {
@@ -140,6 +148,8 @@ LumodProcess::LumodProcess(LumodProcess&& o) noexcept
       logPath_(std::move(o.logPath_)),
       usersPath_(std::move(o.usersPath_)),
       failure_(std::move(o.failure_)),
+      startOutput_(std::move(o.startOutput_)),
+      scheme_(std::move(o.scheme_)),
       pid_(o.pid_),
       port_(o.port_) {
   o.pid_ = -1;

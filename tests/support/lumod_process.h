@@ -37,7 +37,14 @@ class LumodProcess {
   bool ok() const { return pid_ > 0; }
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // http:// or https://, as lumod said it listens.
+  std::string url() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
+  // What lumod wrote on stdout up to its "listening on" line.
+  const std::string& startOutput() const { return startOutput_; }
+  // The users file lumod reads (again on SIGHUP).
+  const std::string& usersPath() const { return usersPath_; }
+  // Sends `sig` and returns at once.
+  void signal(int sig) const;
   const std::string& stateDir() const { return stateDir_; }
   // A folder for the test's own files, removed with the process object.
   const std::string& scratchDir() const { return dir_->path(); }
@@ -59,7 +66,7 @@ class LumodProcess {
 
   LumodOptions options_;
   std::unique_ptr<TempDir> dir_;
-  std::string stateDir_, logPath_, usersPath_, failure_;
+  std::string stateDir_, logPath_, usersPath_, failure_, startOutput_, scheme_ = "http";
   pid_t pid_ = -1;
   int port_ = 0;
 };

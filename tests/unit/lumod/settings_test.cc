@@ -31,6 +31,58 @@ TEST(Settings, FlagsAndFiles) {
   EXPECT_EQ(s.value.state, dir.path());
 }
 
+TEST(Settings, TheServerFlags) {
+  auto s = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused", "--tls-cert", "c.pem",
+                          "--tls-key=k.pem", "--insecure-plain-http", "--host-name", "lumo.lan",
+                          "--host-name=proxy.lan:443", "--metrics-listen", "127.0.0.1:9100"});
+  ASSERT_FALSE(s.err) << s.err.text();
+  EXPECT_EQ(s.value.tlsCert, "c.pem");
+  EXPECT_EQ(s.value.tlsKey, "k.pem");
+  EXPECT_TRUE(s.value.insecurePlainHttp);
+  EXPECT_EQ(s.value.hostNames, (std::vector<std::string>{"lumo.lan", "proxy.lan:443"}));
+  EXPECT_EQ(s.value.metricsListen, "127.0.0.1:9100");
+  auto plain = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused"});
+  ASSERT_FALSE(plain.err);
+  EXPECT_FALSE(plain.value.insecurePlainHttp);
+  EXPECT_TRUE(plain.value.tlsCert.empty());
+}
+
+// A reload reads the users files again and keeps the --user pairs; a file
+// that no longer reads or parses is an error, and so is one left empty.
+TEST(Settings, TheUsersReadAgain) {
+  klumo::testing::TempDir dir;
+  std::string users = dir.path() + "/users";
+  std::ofstream(users) << "AK1:one\n";
+  ASSERT_EQ(chmod(users.c_str(), 0600), 0);
+  auto s = parseSettings({"--users", users, "--user", "AK0:zero", "--state", dir.path()});
+  ASSERT_FALSE(s.err) << s.err.text();
+  struct Case {
+    std::string text;  // the file's new text; empty: the file is removed
+    std::map<std::string, std::string> users;
+    std::string error;
+  } cases[] = {
+      {"AK1:uno\nAK2:two\n", {{"AK0", "zero"}, {"AK1", "uno"}, {"AK2", "two"}}, ""},
+      {"AK2:two\nbroken-line-hidden-secret\n",
+       {},
+       users + " line 2: a user is ACCESS_KEY:SECRET_KEY, both non-empty"},
+      {"", {}, "cannot read " + users},
+  };
+  for (const auto& c : cases) {
+    if (c.text.empty()) {
+      std::remove(users.c_str());
+    } else {
+      std::ofstream(users) << c.text;
+    }
+    auto again = readUsersAgain(s.value);
+    EXPECT_EQ(again.err.text(), c.error);
+    if (!again.err) EXPECT_EQ(again.value.users, c.users);
+  }
+  std::ofstream(users) << "# nobody\n";
+  Settings fileOnly = s.value;
+  fileOnly.flagUsers.clear();
+  EXPECT_EQ(readUsersAgain(fileOnly).err.text(), "no user left in the users file");
+}
+
 // Instances are simulated unless a runtime is named; an Engine runtime
 // without --engine takes DOCKER_HOST, then the Engine's usual socket.
 TEST(Settings, TheRuntimeAndItsEngine) {
@@ -112,6 +164,11 @@ TEST(Settings, Refusals) {
       {{"--user", "AK:SK", "--settle-ms", "-1"}, "--settle-ms needs a number >= 0, got -1"},
       {{"--user", "AK:SK", "--runtime", "k8s"}, "--runtime is sim, docker or swarm, got k8s"},
       {{"--users", "/nonexistent/users"}, "cannot read /nonexistent/users"},
+      {{"--user", "AK:SK", "--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--user", "AK:SK", "--tls-key", "k.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--user", "AK:SK", "--host-name="}, "--host-name needs a name"},
+      {{"--user", "AK:SK", "--insecure-plain-http=yes"},
+       "unknown flag --insecure-plain-http (see lumod --help)"},
   };
   for (const auto& c : cases) {
     auto s = parseSettings(c.args);
