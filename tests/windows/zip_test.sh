@@ -13,7 +13,8 @@ zip=$(ls "$work"/klumoctl-*-windows-x86_64.zip)
 unzip -q "$zip" -d "$work/unpacked"
 top=$(ls -d "$work"/unpacked/klumoctl-*)
 fail() { echo "$*"; exit 1; }
-for f in bin/klumoctl.exe VERSION.txt README.md LICENSE.txt share/tzdata/asia share/tzdata/windowsZones.xml; do
+for f in bin/klumoctl.exe VERSION.txt README.md LICENSE.txt share/tzdata/asia share/tzdata/windowsZones.xml \
+         share/powershell/klumoctl.ps1; do
   [ -f "$top/$f" ] || fail "missing $f"
 done
 # The licence file carries the notice of each library linked into the exe.
@@ -29,6 +30,14 @@ for d in $dlls; do
     advapi32.dll|bcrypt.dll|crypt32.dll|kernel32.dll|msvcrt.dll|ole32.dll|shell32.dll|user32.dll|ws2_32.dll|winhttp.dll|secur32.dll|iphlpapi.dll|normaliz.dll|wldap32.dll) ;;
     *) fail "klumoctl.exe needs $d" ;;
   esac
+done
+# The PowerShell completer, for the exe by either name, knows every command.
+ps1=$top/share/powershell/klumoctl.ps1
+grep -qxF "Register-ArgumentCompleter -Native -CommandName 'klumoctl', 'klumoctl.exe' -ScriptBlock {" "$ps1" ||
+  fail "klumoctl.ps1 registers no completer"
+for cmd in apply attach deploy flavor image instance list log login logout pull push region register \
+           release unapply unregister help; do
+  grep -qxF "        '$cmd' = @{" "$ps1" || fail "klumoctl.ps1 has no table for $cmd"
 done
 # The version record Explorer shows and the manifest Windows reads: paths of
 # any length, Windows 10 and later, run as the user.
