@@ -46,8 +46,9 @@ std::string tables(const std::vector<CompletionNode>& nodes) {
                       "; Values = " + quotedAll(f.values) + " }");
     }
     const std::string in = "            ";
-    s += "        " + powershellQuote(n.path) + " = @{\n" + in + "Subcommands = " + array(subs, in) +
-         "\n" + in + "Flags = " + array(flags, in) + "\n        }\n";
+    s += "        " + powershellQuote(n.path) + " = @{\n" + in +
+         "Subcommands = " + array(subs, in) + "\n" + in + "Flags = " + array(flags, in) +
+         "\n        }\n";
   }
   return s + "    }\n";
 }
@@ -92,7 +93,8 @@ std::string powershellCompletion(const cli::Command& root) {
        "    $expectValue = $null\n"
        "    for ($i = 0; $i -lt $words.Count; $i++) {\n"
        "        $w = $words[$i]\n"
-       "        $flag = $tree[$path].Flags | Where-Object { $_.Forms -contains $w } | Select-Object -First 1\n"
+       "        $flag = $tree[$path].Flags | Where-Object { $_.Forms -contains $w } | "
+       "Select-Object -First 1\n"
        "        if ($flag) {\n"
        "            if ($flag.TakesValue) {\n"
        "                if ($i -eq $words.Count - 1) { $expectValue = $flag } else { $i++ }\n"
@@ -127,7 +129,8 @@ std::string powershellCompletion(const cli::Command& root) {
        "    }\n"
        "    foreach ($o in $offers) {\n"
        "        if ($o.Text.StartsWith($wordToComplete, [StringComparison]::Ordinal)) {\n"
-       "            [System.Management.Automation.CompletionResult]::new($o.Text, $o.Text, $o.Kind, $o.Tip)\n"
+       "            [System.Management.Automation.CompletionResult]::new($o.Text, $o.Text, "
+       "$o.Kind, $o.Tip)\n"
        "        }\n"
        "    }\n"
        "}\n";

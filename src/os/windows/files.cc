@@ -217,8 +217,8 @@ Result<std::string> readRegularFile(const std::string& path, const std::string& 
 Error writeFileTruncating(const std::string& path, const std::string& label, std::string_view data,
                           Perms) {
   if (isFolder(attributesOf(path))) return pathError("open", label, EISDIR);
-  Handle f{CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle f{CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", label);
   if (!writeAll(f.h, data)) return lastError("write", label);
   HANDLE h = f.h;
