@@ -30,6 +30,16 @@ file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.txt "${KLUMO_LICENCE}")
 install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 file(WRITE ${PROJECT_BINARY_DIR}/VERSION.txt "${KLUMO_VERSION_TEXT}\n")
 install(FILES ${PROJECT_BINARY_DIR}/VERSION.txt DESTINATION .)
+# The installer (`cmake --build . --target klumo_msi`): the same files,
+# built with msitools' wixl (cmake/windows/make_msi.sh). Its version is
+# VERSION's first three numbers, the most an MSI's product version holds.
+string(REGEX MATCH "^[0-9]+\\.[0-9]+\\.[0-9]+" KLUMO_MSI_VERSION "${KLUMO_RC_DOTTED}")
+add_custom_target(klumo_msi
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/make_msi.sh ${PROJECT_BINARY_DIR}
+          ${PROJECT_BINARY_DIR}/klumoctl-${KLUMO_PACKAGE_VERSION}-windows-x86_64.msi ${KLUMO_MSI_VERSION}
+  DEPENDS klumoctl klumoctl-store-key klumo_docs
+  COMMENT "Building the Windows installer"
+  VERBATIM)
 # Everything but the step that creates a store key in the staging folder.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 include(CPack)

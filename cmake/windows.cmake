@@ -30,3 +30,25 @@ target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32)
 
 # The time-zone database in text form, found beside the programs.
 file(COPY ${KLUMO_WINDOWS_DEPS}/share/tzdata DESTINATION ${PROJECT_BINARY_DIR}/share)
+
+# klumoctl.exe's version record and application manifest (cmake/windows/),
+# compiled by mingw's windres. The record's numbers are VERSION's leading
+# numbers ("1.4.2-rc1" gives 1,4,2,0; none gives 0,0,0,0); its texts are
+# VERSION as --version prints it.
+enable_language(RC)
+string(REGEX MATCH "^[0-9]+(\\.[0-9]+)*" KLUMO_RC_DOTTED "${VERSION}")
+string(REPLACE "." ";" KLUMO_RC_LIST "${KLUMO_RC_DOTTED}")
+list(LENGTH KLUMO_RC_LIST KLUMO_RC_COUNT)
+while(KLUMO_RC_COUNT LESS 4)
+  list(APPEND KLUMO_RC_LIST 0)
+  list(LENGTH KLUMO_RC_LIST KLUMO_RC_COUNT)
+endwhile()
+list(SUBLIST KLUMO_RC_LIST 0 4 KLUMO_RC_LIST)
+string(REPLACE ";" "," KLUMO_RC_NUMBERS "${KLUMO_RC_LIST}")
+string(REPLACE ";" "." KLUMO_RC_DOTTED "${KLUMO_RC_LIST}")
+# A double quote inside a resource text is written twice.
+string(REPLACE "\"" "\"\"" KLUMO_RC_TEXT "${KLUMO_VERSION_TEXT}")
+set(KLUMO_RC_MANIFEST ${PROJECT_BINARY_DIR}/klumoctl.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/klumoctl.manifest.in ${KLUMO_RC_MANIFEST} @ONLY)
+set(KLUMO_RC_FILE ${PROJECT_BINARY_DIR}/klumoctl.rc)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/klumoctl.rc.in ${KLUMO_RC_FILE} @ONLY)

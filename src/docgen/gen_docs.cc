@@ -1,7 +1,9 @@
-// Writes the manual page and the bash, zsh and fish completion scripts of
-// klumoctl from its command tree, at build time, so none can drift from the
-// help texts.
-//   klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION
+// Writes the manual page and the bash, zsh, fish and PowerShell completion
+// scripts of klumoctl from its command tree, at build time, so none can
+// drift from the help texts. The Windows build writes only the PowerShell
+// one.
+//   klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION POWERSHELL_COMPLETION
+//   klumo_gen_docs --powershell POWERSHELL_COMPLETION
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "docgen/bash_completion.h"
 #include "docgen/fish_completion.h"
 #include "docgen/man_page.h"
+#include "docgen/powershell_completion.h"
 #include "docgen/zsh_completion.h"
 #include "shell/build_settings.h"
 #include "shell/root.h"
@@ -32,8 +35,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION\n";
+  const bool powershellOnly = argc == 3 && std::string(argv[1]) == "--powershell";
+  if (argc != 6 && !powershellOnly) {
+    std::cerr << "usage: klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION "
+                 "POWERSHELL_COMPLETION\n"
+                 "       klumo_gen_docs --powershell POWERSHELL_COMPLETION\n";
     return 2;
   }
   // The tree as a run without arguments builds it, so the tool is named
@@ -47,9 +53,11 @@ int main(int argc, char** argv) {
       klumo::commands::newRootCmd(session, klumo::commands::kCommandTable);
   klumo::cli::prepare(*root);
 
+  if (powershellOnly) return writeFile(argv[2], klumo::doc::powershellCompletion(*root)) ? 0 : 1;
   bool ok = writeFile(argv[1], klumo::doc::manPage(*root, klumo::commands::settings::version()));
   ok = writeFile(argv[2], klumo::doc::bashCompletion(*root)) && ok;
   ok = writeFile(argv[3], klumo::doc::zshCompletion(*root)) && ok;
   ok = writeFile(argv[4], klumo::doc::fishCompletion(*root)) && ok;
+  ok = writeFile(argv[5], klumo::doc::powershellCompletion(*root)) && ok;
   return ok ? 0 : 1;
 }

@@ -80,6 +80,12 @@ Result<std::unique_ptr<http::Response>> EngineClient::send(const Ctx& ctx,
   for (const auto& [name, values] : extra) {
     for (const std::string& v : values) req.value->header.Set(name, v);
   }
+  // The relay can only close a connection it cannot carry on: a missing
+  // pipe is told apart before the request, as a missing socket would be.
+  if (relay_ && !relay_->present()) {
+    if (Error done = ctx->err()) return done;
+    return cannotConnect(host_.text);
+  }
   auto resp = transport_->RoundTrip(ctx, *req.value);
   if (resp.err) return requestError(ctx, host_.text, resp.err);
   int code = resp.value->statusCode;

@@ -7,12 +7,14 @@
 
 namespace klumo::docker {
 
+Error cannotConnect(const std::string& host) {
+  return newError("Cannot connect to the Docker daemon at " + host +
+                  ". Is the docker daemon running?");
+}
+
 Error requestError(const Ctx& ctx, const std::string& host, const Error& cause) {
   if (Error done = ctx->err()) return done;
-  if (cause.is<http::DialError>()) {
-    return newError("Cannot connect to the Docker daemon at " + host +
-                    ". Is the docker daemon running?");
-  }
+  if (cause.is<http::DialError>()) return cannotConnect(host);
   return wrapf("error during connect: ", cause);
 }
 

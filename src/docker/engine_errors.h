@@ -15,6 +15,10 @@ namespace klumo::docker {
 // How long connecting to the Engine may take, on every kind of address.
 inline constexpr std::chrono::seconds kConnectTimeout{32};
 
+// "Cannot connect to the Docker daemon at HOST. Is the docker daemon
+// running?": the Engine at HOST (the address as given) cannot be reached.
+Error cannotConnect(const std::string& host);
+
 // A request that got no answer: the context's error when `ctx` is done,
 // "Cannot connect to the Docker daemon at HOST. Is the docker daemon
 // running?" when the Engine could not be reached, otherwise the cause.

@@ -15,8 +15,19 @@ namespace klumo::os {
 // such bits the file is private to its owner by the folder it lives in.
 using Perms = unsigned;
 
-// The characters that separate the folders of a path on this system.
+// The characters that separate the folders of a path on this system, the
+// one the system writes first: "/", or a backslash and "/" on Windows.
 std::string_view pathSeparators();
+
+// dir and name joined by the system's separator, as the system writes a
+// path (C:\app\lumo.yaml on Windows); a dir that ends with a separator
+// already (C:\ or /) gets none more.
+inline std::string joinPath(std::string dir, std::string_view name) {
+  if (!dir.empty() && pathSeparators().find(dir.back()) == std::string_view::npos) {
+    dir += pathSeparators().front();
+  }
+  return dir.append(name);
+}
 
 // The whole content of the file at path. A path that names a folder fails
 // with "read <path>: is a directory".

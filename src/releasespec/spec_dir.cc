@@ -21,10 +21,7 @@ bool isSpecFileMissing(const Error& err) {
   return e != nullptr && e->errnum() == ENOENT;
 }
 
-std::string specPath(const std::string& dir) {
-  if (!dir.empty() && dir.back() == '/') return dir + kName;
-  return dir + "/" + kName;
-}
+std::string specPath(const std::string& dir) { return os::joinPath(dir, kName); }
 
 Result<std::string> readSpecFile(const std::string& dir, std::size_t limit) {
   auto content = os::readRegularFile(specPath(dir), kName, limit);

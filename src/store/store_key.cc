@@ -1,6 +1,8 @@
 #include "store/store_key.h"
 
+#include "base/base64.h"
 #include "os/files.h"
+#include "os/random_bytes.h"
 
 namespace klumo::shutil {
 
@@ -27,6 +29,18 @@ std::string keyFileFor(const std::string& exePath) {
   // The system's own programs keep their settings in /etc, not /usr/etc.
   if (folder == "/usr/bin") return "/etc/klumoctl/store.key";
   return folder + "/../etc/klumoctl/store.key";
+}
+
+Result<bool> createKeyFile(const std::string& path) {
+  if (os::readFile(path).ok()) return false;
+  auto slash = path.find_last_of(os::pathSeparators());
+  if (slash != std::string::npos && slash > 0) {
+    if (Error err = os::mkdirAll(path.substr(0, slash), 0755)) return err;
+  }
+  auto bytes = os::randomBytes(12);
+  if (!bytes.ok()) return bytes.err;
+  if (Error err = os::writeFileAtomic(path, base64UrlEncode(bytes.value), 0644)) return err;
+  return true;
 }
 
 }  // namespace klumo::shutil

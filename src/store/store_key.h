@@ -29,4 +29,11 @@ Result<std::string> storeKey(const StoreConfig& cfg);
 // bin/ in the build tree and the prefix alike, and in /etc for the prefix /usr.
 std::string keyFileFor(const std::string& exePath);
 
+// Makes the key file at path when it is missing, as an installation does:
+// 12 bytes of the system's random source in URL-safe Base64, 16 characters,
+// written whole or not at all. An existing key is never replaced, since the
+// stored credentials can be read only with the key they were written with.
+// True when a key was made.
+Result<bool> createKeyFile(const std::string& path);
+
 }  // namespace klumo::shutil

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "commands/account_fixture.h"
+#include "os/files.h"
 #include "releasespec/release_spec.h"
 
 namespace klumo::testing {
@@ -32,8 +33,11 @@ class ReleaseTest : public AccountTest {
   void putSpec(const std::string& content) {
     std::ofstream(dir + "/lumo.yaml", std::ios::binary) << content;
   }
+  // The spec file's path as the commands print it: joined by the system's
+  // separator.
+  std::string shown() const { return os::joinPath(dir, "lumo.yaml"); }
   std::string mkconfigFrame() const {
-    return "write default spec to " + dir + "/lumo.yaml\n\n-----content-----" +
+    return "write default spec to " + shown() + "\n\n-----content-----" +
            std::string(commands::defaultSpec) + "----------\n";
   }
   std::string dir;
@@ -127,8 +131,8 @@ TEST_F(ReleaseTest, BuildsTheDefaultSpec) {
   CliResult r = run({"release", "--config", dir, "ignored", "words"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "Use the config file of " + dir +
-                "/lumo.yaml\n"
+            "Use the config file of " + shown() +
+                "\n"
                 "Build success\n"
                 "Evon:      you-evon-name\n"
                 "           Version:      v1\n"
@@ -170,8 +174,8 @@ TEST_F(ReleaseTest, BuildSendsEveryFieldButTheNetwork) {
   fake.expect("POST", "/v1/evons/app1/releases").reply(200);
   CliResult r = run({"release", "-c", dir});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Use the config file of " + dir +
-                       "/lumo.yaml\n"
+  EXPECT_EQ(r.out, "Use the config file of " + shown() +
+                       "\n"
                        "Build success\n"
                        "Evon:      app1\n"
                        "           Version:      1.10\n"
@@ -196,8 +200,8 @@ TEST_F(ReleaseTest, BuildWithoutASpecFileShowsHowToMakeOne) {
   CliResult r = run({"release", "--config", dir});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "Use the config file of " + dir +
-                "/lumo.yaml\n"
+            "Use the config file of " + shown() +
+                "\n"
                 "Missing lumo.yaml, run `klumoctl release --mkconfig <path>` to generate one.\n\n" +
                 helpOf("release"));
   EXPECT_EQ(r.err, "");
@@ -210,7 +214,7 @@ TEST_F(ReleaseTest, BuildFailuresSendNothing) {
     std::string error;
     std::string out;
   };
-  const std::string used = "Use the config file of " + dir + "/lumo.yaml\n";
+  const std::string used = "Use the config file of " + shown() + "\n";
   const Case cases[] = {
       {"", "chdir " + dir + "/lumo.yaml: not a directory\n", ""},
       {"evonname: app1\nport: -3\n",
@@ -243,7 +247,7 @@ TEST_F(ReleaseTest, BuildRefusedByTheController) {
       .reply(404, R"({"error":"NotFound","desc":"Resource is not found."})");
   CliResult r = run({"release", "--config", dir});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Use the config file of " + dir + "/lumo.yaml\n");
+  EXPECT_EQ(r.out, "Use the config file of " + shown() + "\n");
   EXPECT_EQ(withoutDatePrefix(r.err),
             "Error NotFound: Resource is not found. (Request ID: " + reqId() + ")\n");
 }

@@ -192,9 +192,16 @@ TEST(PipeRelay, OnlyThisProcessReachesThePipe) {
   EXPECT_EQ(engine.requests(), std::vector<std::string>{"GET /v1.20/version HTTP/1.1"});
 }
 
-TEST(NamedPipeEngine, AMissingPipeIsNamed) {
-  auto client = docker::EngineClient::New("npipe:////./pipe/klumo-no-such-engine", "1.20", {});
-  EXPECT_EQ(client.err.text(), "open //./pipe/klumo-no-such-engine: no such file or directory");
+// Making the client does not look for the pipe; the first request finds it
+// missing and names the address as it was given, in either form.
+TEST(NamedPipeEngine, AMissingPipeIsNamedByItsAddress) {
+  for (const std::string host :
+       {"npipe:////./pipe/klumo-no-such-engine", "npipe://./pipe/klumo-no-such-engine"}) {
+    auto client = docker::EngineClient::New(host, "1.20", {});
+    ASSERT_TRUE(client.ok()) << client.err.text();
+    EXPECT_EQ(client.value->ServerVersion(Context::Background()).err.text(),
+              "Cannot connect to the Docker daemon at " + host + ". Is the docker daemon running?");
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 set -uo pipefail
 exe=$1 linux=$2 prefix=$3
 wine=/usr/lib/wine/wine64
+# Without the Linux build (tools/test windows alone, in a fresh clone) there
+# is nothing to compare with: the test says so and counts as skipped (77).
 if [ ! -x "$linux/bin/lumod" ] || [ ! -x "$linux/bin/klumoctl" ]; then
-  echo "the Linux build ($linux) has no lumod or klumoctl: build it first"
-  exit 1
+  echo "skipped: the Linux build ($linux) has no lumod or klumoctl; tools/test normal makes them"
+  exit 77
 fi
 
 work=$(mktemp -d)
@@ -88,13 +90,14 @@ compare() {  # compare STDIN_TEXT -- ARGS (the spec folder as @SPEC)
   printf '%s' "$input" | run_windows "${wargs[@]}" >"$wo" 2>"$we"
   ws=$?
   # The texts that differ by system: the program's own path (it names the
-  # tool in usage texts), the spec folder and the store folder.
+  # tool in usage texts), the spec folder and the store folder, and the
+  # separator that joins the spec folder to its file.
   local f
   for f in "$lo" "$le"; do
     sed -i "s#$work/linux/spec dir 张三#@SPEC#g; s#$linux/bin/klumoctl#klumoctl#g; s#$work/linux/home/.klumoctl#@STORE#g" "$f"
   done
   for f in "$wo" "$we"; do
-    sed -i "s#$(escaped "$win_spec")#@SPEC#g; s#$(escaped "$win_exe")#klumoctl#g; s#$(escaped "$win_store")#@STORE#g" "$f"
+    sed -i "s#$(escaped "$win_spec")\\\\lumo.yaml#@SPEC/lumo.yaml#g; s#$(escaped "$win_spec")#@SPEC#g; s#$(escaped "$win_exe")#klumoctl#g; s#$(escaped "$win_store")#@STORE#g" "$f"
   done
   if ! cmp -s <(normalise <"$lo") <(normalise <"$wo") || ! cmp -s <(normalise <"$le") <(normalise <"$we") ||
      [ "$ls" != "$ws" ]; then

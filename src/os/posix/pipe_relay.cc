@@ -10,4 +10,6 @@ Result<std::shared_ptr<PipeRelay>> PipeRelay::open(const std::string&) {
 
 PipeRelay::~PipeRelay() = default;
 
+bool PipeRelay::present() const { return false; }
+
 }  // namespace klumo::os

@@ -14,8 +14,8 @@ namespace klumo::os {
 
 namespace {
 
+using windows::nativePath;
 using windows::toUtf8;
-using windows::toWide;
 
 Error lastError(const char* op, const std::string& path) {
   return pathError(op, path, windows::errnoOf(GetLastError()));
@@ -38,7 +38,7 @@ bool writeAll(HANDLE h, std::string_view data) {
   return true;
 }
 
-DWORD attributesOf(const std::string& path) { return GetFileAttributesW(toWide(path).c_str()); }
+DWORD attributesOf(const std::string& path) { return GetFileAttributesW(nativePath(path).c_str()); }
 
 bool isFolder(DWORD attrs) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -61,11 +61,11 @@ bool readRest(HANDLE h, std::string& out, uint64_t limit, bool& tooLarge) {
 
 }  // namespace
 
-std::string_view pathSeparators() { return "/\\"; }
+std::string_view pathSeparators() { return "\\/"; }
 
 Result<std::string> readFile(const std::string& path) {
   if (isFolder(attributesOf(path))) return pathError("read", path, EISDIR);
-  Handle f{CreateFileW(toWide(path).c_str(), GENERIC_READ,
+  Handle f{CreateFileW(nativePath(path).c_str(), GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", path);
@@ -82,7 +82,7 @@ void removeStaleTemps(const std::string& path) {
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(toWide(path + ".tmp*").c_str(), &found);
+  HANDLE search = FindFirstFileW(nativePath(path + ".tmp*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     std::string name = toUtf8(found.cFileName);
@@ -90,7 +90,7 @@ void removeStaleTemps(const std::string& path) {
     bool ours = name.size() > base.size() + 4 &&
                 name.compare(0, base.size() + 4, base + ".tmp") == 0 &&
                 tail.find_first_not_of("0123456789") == std::string_view::npos;
-    if (ours) DeleteFileW(toWide(folder + "/" + name).c_str());
+    if (ours) DeleteFileW(nativePath(folder + "\\" + name).c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -114,7 +114,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data, Perms) {
   removeStaleTemps(path);
   std::random_device rd;
   std::string tmp = path + ".tmp" + std::to_string(rd());
-  std::wstring wtmp = toWide(tmp);
+  std::wstring wtmp = nativePath(tmp);
   Handle f{CreateFileW(wtmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", path);
@@ -126,14 +126,7 @@ Error writeFileAtomic(const std::string& path, std::string_view data, Perms) {
   };
   if (!writeAll(f.h, data)) return fail("write", windows::errnoOf(GetLastError()));
   if (!FlushFileBuffers(f.h)) return fail("sync", windows::errnoOf(GetLastError()));
-  std::wstring full(MAX_PATH, L'\0');
-  std::wstring wpath = toWide(path);
-  DWORD n = GetFullPathNameW(wpath.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n >= full.size()) {
-    full.resize(n);
-    n = GetFullPathNameW(wpath.c_str(), n, full.data(), nullptr);
-  }
-  full.resize(n);
+  const std::wstring full = nativePath(path);
   // A replace that meets another writer's replace or a reader's open handle
   // is refused for a moment: it is tried again for up to a second.
   for (int attempt = 0;; ++attempt) {
@@ -161,7 +154,7 @@ Error mkdirAll(const std::string& path, Perms perms) {
   if (slash != std::string::npos && slash > 0 && trimmed[slash - 1] != ':') {
     if (Error err = mkdirAll(trimmed.substr(0, slash), perms)) return err;
   }
-  if (!CreateDirectoryW(toWide(trimmed).c_str(), nullptr)) {
+  if (!CreateDirectoryW(nativePath(trimmed).c_str(), nullptr)) {
     DWORD code = GetLastError();
     // Another process may have made it meanwhile.
     if (isFolder(attributesOf(trimmed))) return Error();
@@ -171,12 +164,15 @@ Error mkdirAll(const std::string& path, Perms perms) {
 }
 
 Error removeFile(const std::string& path) {
-  if (!DeleteFileW(toWide(path).c_str())) return lastError("remove", path);
+  // The system refuses a folder as access denied; the reason is that it is
+  // a folder, as other systems say.
+  if (isFolder(attributesOf(path))) return pathError("remove", path, EISDIR);
+  if (!DeleteFileW(nativePath(path).c_str())) return lastError("remove", path);
   return Error();
 }
 
 Error setHidden(const std::string& path) {
-  std::wstring wpath = toWide(path);
+  std::wstring wpath = nativePath(path);
   DWORD attrs = GetFileAttributesW(wpath.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return lastError("stat", path);
   if (attrs & FILE_ATTRIBUTE_HIDDEN) return Error();
@@ -187,22 +183,20 @@ Error setHidden(const std::string& path) {
 }
 
 Result<std::string> absoluteDir(const std::string& dir) {
-  std::wstring wdir = toWide(dir);
-  DWORD attrs = GetFileAttributesW(wdir.c_str());
+  DWORD attrs = attributesOf(dir);
   if (attrs == INVALID_FILE_ATTRIBUTES) return lastError("chdir", dir);
   if (!isFolder(attrs)) return pathError("chdir", dir, ENOTDIR);
-  DWORD n = GetFullPathNameW(wdir.c_str(), 0, nullptr, nullptr);
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(wdir.c_str(), n, full.data(), nullptr);
-  if (n == 0) return lastError("getwd", dir);
-  full.resize(n);
+  // The form the user gave, made absolute: a long path is not turned into
+  // the verbatim one here, only for the calls.
+  std::wstring full = windows::fullPath(dir);
+  if (full.empty()) return lastError("getwd", dir);
   return toUtf8(full);
 }
 
 Result<std::string> readRegularFile(const std::string& path, const std::string& label,
                                     uint64_t limit) {
   if (isFolder(attributesOf(path))) return pathError("read", label, EISDIR);
-  Handle f{CreateFileW(toWide(path).c_str(), GENERIC_READ,
+  Handle f{CreateFileW(nativePath(path).c_str(), GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", label);
@@ -223,8 +217,8 @@ Result<std::string> readRegularFile(const std::string& path, const std::string& 
 Error writeFileTruncating(const std::string& path, const std::string& label, std::string_view data,
                           Perms) {
   if (isFolder(attributesOf(path))) return pathError("open", label, EISDIR);
-  Handle f{CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle f{CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return lastError("open", label);
   if (!writeAll(f.h, data)) return lastError("write", label);
   HANDLE h = f.h;

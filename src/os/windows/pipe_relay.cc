@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "os/path_error.h"
 #include "os/windows/wide.h"
 
 namespace klumo::os {
@@ -36,8 +34,8 @@ bool pipeIo(HANDLE pipe, bool write, char* buf, DWORD size, DWORD& done) {
   return ok && (write || done > 0);
 }
 
-// The pipe was there when the relay opened. A server makes each instance of
-// its pipe as the last one is taken, so for a moment there may be none
+// The pipe was there when the request began. A server makes each instance
+// of its pipe as the last one is taken, so for a moment there may be none
 // (not found) or none free (busy): both are waited out for a while.
 HANDLE connectPipe(const std::wstring& name) {
   for (int attempt = 0; attempt < 50; ++attempt) {
@@ -141,6 +139,7 @@ void relay(SOCKET sock, std::wstring name) {
 }  // namespace
 
 struct PipeRelay::State {
+  std::wstring name;
   SOCKET listener = INVALID_SOCKET;
   std::thread acceptor;
 };
@@ -154,12 +153,9 @@ Result<std::shared_ptr<PipeRelay>> PipeRelay::open(const std::string& pipe) {
   std::string native = pipe;
   std::replace(native.begin(), native.end(), '/', '\\');
   std::wstring name = windows::toWide(native);
-  // Only looks: a connection of the pipe is made for each request.
-  if (!WaitNamedPipeW(name.c_str(), 0) && GetLastError() == ERROR_FILE_NOT_FOUND) {
-    return pathError("open", pipe, ENOENT);
-  }
   std::shared_ptr<PipeRelay> r(new PipeRelay);
   r->state_ = std::make_unique<State>();
+  r->state_->name = name;
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -185,6 +181,18 @@ Result<std::shared_ptr<PipeRelay>> PipeRelay::open(const std::string& pipe) {
     }
   });
   return r;
+}
+
+bool PipeRelay::present() const {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (attempt > 0) Sleep(20);
+    // Waits a moment for a free instance; a busy pipe is there all the same.
+    if (WaitNamedPipeW(state_->name.c_str(), 1)) return true;
+    const DWORD err = GetLastError();
+    if (err == ERROR_SEM_TIMEOUT || err == ERROR_PIPE_BUSY) return true;
+    if (err != ERROR_FILE_NOT_FOUND) return false;
+  }
+  return false;
 }
 
 PipeRelay::~PipeRelay() {

@@ -19,10 +19,12 @@ void prepareTimeZones() {
       auto slash = dir.find_last_of(pathSeparators());
       if (slash == std::string::npos) return;
       dir.resize(slash);
-      std::string candidate = dir + "\\share\\tzdata";
-      DWORD attrs = GetFileAttributesW(windows::toWide(candidate).c_str());
+      // The library opens its files by wide paths (it is built so), in the
+      // verbatim form when the folder is deep.
+      const std::wstring candidate = windows::nativePath(dir + "\\share\\tzdata");
+      DWORD attrs = GetFileAttributesW(candidate.c_str());
       if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-        date::set_install(candidate);
+        date::set_install(windows::toUtf8(candidate));
         return;
       }
     }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace klumo::os::windows {
@@ -22,6 +23,40 @@ std::string toUtf8(std::wstring_view wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
                       nullptr, nullptr);
   return out;
+}
+
+namespace {
+
+bool hasVerbatimPrefix(std::wstring_view w) { return w.substr(0, 4) == L"\\\\?\\"; }
+
+}  // namespace
+
+std::wstring fullPath(std::string_view utf8) {
+  std::wstring w = toWide(utf8);
+  if (hasVerbatimPrefix(w)) {
+    std::replace(w.begin(), w.end(), L'/', L'\\');
+    return w;
+  }
+  if (w.empty()) return w;
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(w.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return w;  // the call's own failure comes with the real one
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+std::wstring nativePath(std::string_view utf8) {
+  std::wstring full = fullPath(utf8);
+  // Below the folder limit the plain form works everywhere and stays the
+  // form every error text and tool knows.
+  if (full.size() < MAX_PATH - 12 || hasVerbatimPrefix(full)) return full;
+  if (full.substr(0, 2) == L"\\\\") return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 int errnoOf(unsigned long code) {
