@@ -21,7 +21,9 @@ set(KLUMO_TEST_CODE_OPTIONS -O0 -g1)
 # ours, so that a change to one of ours does not remake it. One target makes
 # it and all test code reuses it (the compiler checks that their options
 # match). Product code has none: g++ 12 at -O2 then reports its false
-# "out of bounds" warnings of <string> in our files.
+# "out of bounds" warnings of <string> in our files, and clang-tidy (tools/lint)
+# cannot read a header g++ precompiled. KLUMOCTL_TEST_PCH=OFF leaves it out
+# of the tests too, for clangd or clang-tidy on them.
 set(KLUMO_TEST_PCH_HEADERS <gtest/gtest.h> <chrono> <filesystem> <fstream> <functional> <map>
     <memory> <mutex> <optional> <sstream> <string> <string_view> <thread> <utility> <vector>)
 
@@ -40,7 +42,7 @@ endfunction()
 # after the options of the whole build are set). GoogleTest's definitions
 # come with it, as the header needs them.
 function(klumo_test_code target)
-  if(NOT TARGET klumo_test_pch)
+  if(KLUMOCTL_TEST_PCH AND NOT TARGET klumo_test_pch)
     set(stub ${PROJECT_BINARY_DIR}/klumo_test_pch.cc)
     file(CONFIGURE OUTPUT ${stub} CONTENT "// Only here so that the target makes the tests' precompiled header.\n")
     add_library(klumo_test_pch OBJECT ${stub})
@@ -50,7 +52,9 @@ function(klumo_test_code target)
   endif()
   target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
   target_link_libraries(${target} PRIVATE GTest::gtest)
-  target_precompile_headers(${target} REUSE_FROM klumo_test_pch)
+  if(KLUMOCTL_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM klumo_test_pch)
+  endif()
 endfunction()
 
 # klumo_test(NAME SOURCES a_test.cc DEPS klumo_x [DOCKER] [UNREGISTERED])
