@@ -42,6 +42,13 @@ endfunction()
 # after the options of the whole build are set). GoogleTest's definitions
 # come with it, as the header needs them.
 function(klumo_test_code target)
+  # ccache passes over every file compiled with a precompiled header unless
+  # it may trust the header's macros and time stamps (it still hashes the
+  # header itself).
+  if(KLUMOCTL_TEST_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
   if(KLUMOCTL_TEST_PCH AND NOT TARGET klumo_test_pch)
     set(stub ${PROJECT_BINARY_DIR}/klumo_test_pch.cc)
     file(CONFIGURE OUTPUT ${stub} CONTENT "// Only here so that the target makes the tests' precompiled header.\n")
@@ -49,11 +56,17 @@ function(klumo_test_code target)
     target_compile_options(klumo_test_pch PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
     target_link_libraries(klumo_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(klumo_test_pch PRIVATE ${KLUMO_TEST_PCH_HEADERS})
+    if(launcher)
+      set_target_properties(klumo_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    endif()
   endif()
   target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
   target_link_libraries(${target} PRIVATE GTest::gtest)
   if(KLUMOCTL_TEST_PCH)
     target_precompile_headers(${target} REUSE_FROM klumo_test_pch)
+  endif()
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
   endif()
 endfunction()
 
