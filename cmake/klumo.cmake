@@ -15,6 +15,18 @@ endif()
 # most of the build's compile time and none of the product's speed.
 set(KLUMO_TEST_CODE_OPTIONS -O0 -g1)
 
+# The tests' precompiled header: GoogleTest and the standard headers that
+# nearly every test file includes, parsed once per build instead of once per
+# file, which is most of a test file's compile time. It holds no header of
+# ours, so that a change to one of ours does not remake it. One target makes
+# it and all test code reuses it (the compiler checks that their options
+# match). Product code has none: g++ 12 at -O2 then reports its false
+# "out of bounds" warnings of <string> in our files, and clang-tidy (tools/lint)
+# cannot read a header g++ precompiled. KLUMOCTL_TEST_PCH=OFF leaves it out
+# of the tests too, for clangd or clang-tidy on them.
+set(KLUMO_TEST_PCH_HEADERS <gtest/gtest.h> <chrono> <filesystem> <fstream> <functional> <map>
+    <memory> <mutex> <optional> <sstream> <string> <string_view> <thread> <utility> <vector>)
+
 # klumo_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
 # A static library target klumo_NAME whose headers are included as "NAME/x.h".
 function(klumo_library name)
@@ -23,6 +35,39 @@ function(klumo_library name)
   target_include_directories(klumo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(klumo_${name} PRIVATE ${KLUMO_WARNINGS})
   target_link_libraries(klumo_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# klumo_test_code(TARGET): TARGET is test code: built without optimisation,
+# with the tests' precompiled header (klumo_test_pch, made on first use,
+# after the options of the whole build are set). GoogleTest's definitions
+# come with it, as the header needs them.
+function(klumo_test_code target)
+  # ccache passes over every file compiled with a precompiled header unless
+  # it may trust the header's macros and time stamps (it still hashes the
+  # header itself).
+  if(KLUMOCTL_TEST_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  if(KLUMOCTL_TEST_PCH AND NOT TARGET klumo_test_pch)
+    set(stub ${PROJECT_BINARY_DIR}/klumo_test_pch.cc)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Only here so that the target makes the tests' precompiled header.\n")
+    add_library(klumo_test_pch OBJECT ${stub})
+    target_compile_options(klumo_test_pch PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
+    target_link_libraries(klumo_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(klumo_test_pch PRIVATE ${KLUMO_TEST_PCH_HEADERS})
+    if(launcher)
+      set_target_properties(klumo_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    endif()
+  endif()
+  target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
+  target_link_libraries(${target} PRIVATE GTest::gtest)
+  if(KLUMOCTL_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM klumo_test_pch)
+  endif()
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
 endfunction()
 
 # klumo_test(NAME SOURCES a_test.cc DEPS klumo_x [DOCKER] [UNREGISTERED])
@@ -34,7 +79,7 @@ function(klumo_test name)
   cmake_parse_arguments(ARG "DOCKER;UNREGISTERED" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
+  klumo_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # KLUMO_TEST_POSIX: 0 where POSIX modes and tools (the openssl command) are
   # missing, so that a case can leave out what cannot be checked there.

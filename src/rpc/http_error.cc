@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "text/quote.h"
@@ -12,7 +13,12 @@ HTTPError::HTTPError(int code, std::string err, std::string desc)
     : code_(code), err_(std::move(err)), desc_(std::move(desc)) {}
 
 HTTPError::HTTPError(int code, std::string err, std::string desc, ExtraMap extra)
-    : code_(code), err_(std::move(err)), desc_(std::move(desc)), extra_(std::move(extra)) {}
+    : code_(code),
+      err_(std::move(err)),
+      desc_(std::move(desc)),
+      extra_(std::make_shared<const ExtraMap>(std::move(extra))) {}
+
+HTTPError::ExtraMap HTTPError::Extra() const { return extra_ ? *extra_ : ExtraMap{}; }
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <map>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "base/error.h"
@@ -23,8 +23,8 @@ class HTTPError : public ErrorBase {
   const std::string& Desc() const { return desc_; }
   // A copy of the extra members (empty when there are none), so callers
   // cannot change the error through it.
-  ExtraMap Extra() const { return extra_.value_or(ExtraMap{}); }
-  bool HasExtra() const { return extra_.has_value(); }
+  ExtraMap Extra() const;
+  bool HasExtra() const { return static_cast<bool>(extra_); }
 
   // `Err: "NotFound" Desc: "Resource is not found." Code: 404`, followed by
   // ` Extra: map[k:v ...]` when extra members are present.
@@ -44,7 +44,9 @@ class HTTPError : public ErrorBase {
   int code_;
   std::string err_;
   std::string desc_;
-  std::optional<ExtraMap> extra_;
+  // Behind a pointer, so that the JSON library is parsed only by the files
+  // that read the members: every command sees this class.
+  std::shared_ptr<const ExtraMap> extra_;
 };
 
 // An Error holding an HTTPError without extra members.

@@ -1,6 +1,6 @@
 #include "shell/errors.h"
 
-#include <regex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,18 +35,18 @@ Error newRPCErrorWithReqid(const Error& err, std::string reqID) {
 
 namespace {
 
+// The friendly sentence for an error word holding one of `parts`.
 struct friendlyMessage {
-  std::regex pattern;
-  std::string sentence;
+  std::vector<std::string_view> parts;
+  std::string_view sentence;
 };
 
 // The friendly sentences for known service error words, matched anywhere in
-// the word, case-sensitively.
+// the word, case-sensitively; the first that matches wins.
 const std::vector<friendlyMessage>& errorList() {
   static const std::vector<friendlyMessage> list = {
-      {std::regex("unauthorized|(bad token)"), "Please login with access key/secret key first."},
-      {std::regex("(Gateway Timeout)"),
-       "Your request was timeout, please check your network and try again"},
+      {{"unauthorized", "bad token"}, "Please login with access key/secret key first."},
+      {{"Gateway Timeout"}, "Your request was timeout, please check your network and try again"},
   };
   return list;
 }
@@ -55,8 +55,9 @@ const std::vector<friendlyMessage>& errorList() {
 
 std::string readableErrorMsg(const std::string& text) {
   for (const friendlyMessage& m : errorList()) {
-    std::smatch match;
-    if (std::regex_search(text, match, m.pattern) && match.length(0) > 0) return m.sentence;
+    for (std::string_view part : m.parts) {
+      if (text.find(part) != std::string::npos) return std::string(m.sentence);
+    }
   }
   return text;
 }

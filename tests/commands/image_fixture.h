@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,10 +56,9 @@ class ImageCommandTest : public AccountTest {
   FakeEngine engine{"/tmp/klumo-cmd-engine." + std::to_string(getpid()) + ".sock"};
 };
 
-// Matches `text` against a regular expression in full.
-inline bool matches(const std::string& text, const std::string& pattern) {
-  return std::regex_match(text, std::regex(pattern));
-}
+// Matches `text` against a regular expression in full (image_fixture.cc, so
+// that one file of the suite instantiates <regex>).
+bool matches(const std::string& text, const std::string& pattern);
 
 // The duration text of an elapsed time.
 inline constexpr const char* kDuration = R"(([0-9]+h)?([0-9]+m)?[0-9.]+(s|ms|µs|ns))";

@@ -1,5 +1,6 @@
 // lumod with the real image registry: the tokens it hands out, and the image
 // list and release check that read what the registry holds.
+#include <httplib.h>
 #include <openssl/evp.h>
 
 #include <regex>

@@ -1,6 +1,7 @@
 #include "signed_http.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "auth/string_to_sign.h"
 #include "base/base64.h"
@@ -8,10 +9,15 @@
 namespace klumo::e2e {
 
 SignedHttp::SignedHttp(int port, std::string ak, std::string sk)
-    : port_(port), ak_(std::move(ak)), sk_(std::move(sk)), cli_("127.0.0.1", port) {}
+    : port_(port),
+      ak_(std::move(ak)),
+      sk_(std::move(sk)),
+      cli_(std::make_unique<httplib::Client>("127.0.0.1", port)) {}
 
-httplib::Result SignedHttp::send(const std::string& method, const std::string& target,
-                                 const std::string& body, const std::string* signedBody) {
+SignedHttp::~SignedHttp() = default;
+
+std::optional<Reply> SignedHttp::send(const std::string& method, const std::string& target,
+                                      const std::string& body, const std::string* signedBody) {
   const std::string& signedOver = signedBody ? *signedBody : body;
   std::string host = "127.0.0.1:" + std::to_string(port_);
   std::string type = body.empty() ? "" : "application/json";
@@ -36,7 +42,9 @@ httplib::Result SignedHttp::send(const std::string& method, const std::string& t
   req.headers = headers;
   req.body = body;
   if (!type.empty()) req.set_header("Content-Type", type);
-  return cli_.send(req);
+  auto res = cli_->send(req);
+  if (!res) return std::nullopt;
+  return Reply{res->status, res->body};
 }
 
 nlohmann::json SignedHttp::getJson(const std::string& target) {
