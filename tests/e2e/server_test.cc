@@ -164,7 +164,7 @@ TEST(Server, SighupReadsTheUsersAgain) {
   auto lumod = LumodProcess::start({{{kAliceAk, kAliceSk}}, {}, 0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp alice(lumod.port(), kAliceAk, kAliceSk), bob(lumod.port(), kBobAk, kBobSk);
-  auto status = [](httplib::Result r) { return r ? r->status : -1; };
+  auto status = [](const std::optional<Reply>& r) { return r ? r->status : -1; };
   EXPECT_EQ(status(alice.send("GET", "/v1/evons")), 200);
   EXPECT_EQ(status(bob.send("GET", "/v1/evons")), 401);
 
