@@ -70,14 +70,14 @@ if(KLUMO_CURL_PREFIX)
   install(FILES ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME klumoctl)
 endif()
-# yaml-cpp is linked from its archive: its stanza of Debian's record comes
+# libyaml is linked from its archive: its stanza of Debian's record comes
 # along, named for the copy the programs carry.
-file(READ /usr/share/doc/libyaml-cpp-dev/copyright KLUMO_YAML_RECORD)
+file(READ /usr/share/doc/libyaml-dev/copyright KLUMO_YAML_RECORD)
 string(REGEX MATCH "\nFiles: \\*\n[^\n]*(\n[^\n]+)*" KLUMO_YAML_STANZA "${KLUMO_YAML_RECORD}")
 if(NOT KLUMO_YAML_STANZA)
-  message(FATAL_ERROR "no upstream stanza in /usr/share/doc/libyaml-cpp-dev/copyright")
+  message(FATAL_ERROR "no upstream stanza in /usr/share/doc/libyaml-dev/copyright")
 endif()
-string(REPLACE "\nFiles: *\n" "\nFiles: yaml-cpp/*\nComment: klumoctl and lumod are linked with yaml-cpp from Debian's libyaml-cpp-dev.\n"
+string(REPLACE "\nFiles: *\n" "\nFiles: libyaml/*\nComment: klumoctl and lumod are linked with libyaml from Debian's libyaml-dev.\n"
        KLUMO_YAML_STANZA "${KLUMO_YAML_STANZA}")
 string(APPEND KLUMO_COPYRIGHT "${KLUMO_YAML_STANZA}\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/copyright "${KLUMO_COPYRIGHT}")

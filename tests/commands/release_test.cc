@@ -217,7 +217,7 @@ TEST_F(ReleaseTest, BuildFailuresSendNothing) {
        "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!int `-3` into uint64\n", used},
       {"evonname: app1\nverstr: [v1]\n",
        "yaml: unmarshal errors:\n  line 2: cannot unmarshal !!seq into string\n", used},
-      {"evonname: app1\n  verstr: v1\n", "yaml: line 2: illegal map value\n", used},
+      {"evonname: app1\n  verstr: v1\n", "yaml: line 2: mapping values are not allowed in this context\n", used},
       {"evonname: app1\nverstr: v1\nverstr: v2\n",
        "yaml: unmarshal errors:\n  line 3: key \"verstr\" already set in map\n", used},
       {std::string("evonname: \xff\n"), "yaml: line 1: invalid UTF-8\n", used},
