@@ -14,7 +14,8 @@ expect_eq() { # what, got, want
   if [ "$2" != "$3" ]; then fail "$1"$'\n'"  got:  $(printf %q "$2")"$'\n'"  want: $(printf %q "$3")"; fi
 }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+# As the README says to install: stripped, without the build's debugging data.
+cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log"
 
 for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1.gz share/bash-completion/completions/klumoctl \
          share/zsh/vendor-completions/_klumoctl share/fish/vendor_completions.d/klumoctl.fish \
@@ -27,8 +28,15 @@ key_file=$prefix/etc/klumoctl/store.key
 key=$(cat "$key_file")
 [[ $key =~ ^[A-Za-z0-9_-]{16}$ ]] || fail "store key is not 16 key characters: $(printf %q "$key")"
 expect_eq "store key mode" "$(stat -c %a "$key_file")" 644
+for p in klumoctl lumod; do
+  readelf -S "$prefix/bin/$p" | grep -q '\.debug_' && fail "bin/$p is installed with debugging data"
+done
+# The manifest lists what the install made, the key included, so that the
+# installation can be removed by it; a key kept from before is not listed.
+grep -qxF "$key_file" "$build/install_manifest.txt" || fail "the install manifest lacks the store key"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 expect_eq "store key after a second install" "$(cat "$key_file")" "$key"
+grep -qxF "$key_file" "$build/install_manifest.txt" && fail "a second install lists the key it kept"
 
 # The installed program, found on PATH as a user runs it, prints the same
 # texts as the one in the build tree.
@@ -74,6 +82,8 @@ klumoctl deploy app1 |
 klumoctl help rel|release
 klumoctl log --show |simple detail json bunyan
 klumoctl log app --show d|detail
+klumoctl log app --type |stdout stderr 0
+klumoctl log app --type std|stdout stderr
 CASES
 
 # zsh finds the function on its fpath; what it offers, with zsh's own
@@ -107,6 +117,7 @@ klumoctl deploy --region z0 --e|--all -a --expect -e --help -h --id -i --region 
 klumoctl help rel|apply attach deploy flavor image instance list log login logout pull push region register release unapply unregister help|release
 klumoctl log --show |simple detail json bunyan|bunyan detail json simple
 klumoctl log app --show d|simple detail json bunyan|detail
+klumoctl log app --type |stdout stderr 0|0 stderr stdout
 klumoctl deploy --region |FILES|notes.txt
 klumoctl deploy app |FILES|notes.txt
 CASES
