@@ -88,10 +88,11 @@ Result<std::unique_ptr<Response>> Client::Do(const Ctx& ctx, std::unique_ptr<Req
     // host would get a request it could replay to the controller, body and
     // all. Only the origin the request was sent to is followed.
     if (std::string from = originOf(req->url), to = originOf(next.value); from != to) {
+      std::string why = "refused the redirect from " + text::quote(req->url.String());
+      why += ": it leaves " + from;
+      why += " for " + to;
       return makeError<URLError>(urlErrorOp(firstMethod), next.value.String(),
-                                 newError("refused the redirect from " +
-                                          text::quote(req->url.String()) + ": it leaves " + from +
-                                          " for " + to));
+                                 newError(std::move(why)));
     }
 
     auto hop = std::make_unique<Request>();
