@@ -97,8 +97,7 @@ Result<YamlTree> readYamlTree(std::string_view text) {
     switch (e.type) {
       case YAML_STREAM_START_EVENT:
       case YAML_DOCUMENT_START_EVENT:
-      case YAML_NO_EVENT:
-        break;
+      case YAML_NO_EVENT: break;
       case YAML_DOCUMENT_END_EVENT:
       case YAML_STREAM_END_EVENT:
         // Only the first document is read; what follows is never parsed.
@@ -137,8 +136,8 @@ Result<YamlTree> readYamlTree(std::string_view text) {
         n.line = line;
         bool seq = e.type == YAML_SEQUENCE_START_EVENT;
         n.kind = seq ? YamlNode::Sequence : YamlNode::Map;
-        open.push_back(place(std::move(n), seq ? e.data.sequence_start.anchor
-                                               : e.data.mapping_start.anchor));
+        open.push_back(
+            place(std::move(n), seq ? e.data.sequence_start.anchor : e.data.mapping_start.anchor));
         break;
       }
       case YAML_SEQUENCE_END_EVENT:

@@ -64,7 +64,8 @@ std::string visibleControls(std::string_view s) {
       out += static_cast<char>(control - 0x40);
     } else {
       out += "<U+";
-      for (int shift = 12; shift >= 0; shift -= 4) out += hexDigit(static_cast<unsigned>(control) >> shift);
+      for (int shift = 12; shift >= 0; shift -= 4)
+        out += hexDigit(static_cast<unsigned>(control) >> shift);
       out += '>';
     }
     s.remove_prefix(width);

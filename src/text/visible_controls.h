@@ -1,7 +1,8 @@
 // Text from outside (the controller, the Engine, files) shown on a terminal:
 // its control characters are written in caret notation, so that the text
 // cannot move the cursor, rewrite the screen, ring the bell or set the
-// clipboard, nor reorder or hide part of a line. Written to a pipe it stays byte for byte as it came.
+// clipboard, nor reorder or hide part of a line. Written to a pipe it stays byte for byte as it
+// came.
 #pragma once
 
 #include <string>

@@ -250,8 +250,7 @@ TEST_F(HostileTest, EachFailsNamingTheRealCause) {
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (const auto& e : elsewhere) {
-    std::string from =
-        plain.url("/away/" + std::to_string(e.status) + "/" + std::to_string(e.to));
+    std::string from = plain.url("/away/" + std::to_string(e.status) + "/" + std::to_string(e.to));
     all.push_back({"redirect " + std::to_string(e.status) + " to " + away[e.to],
                    {},
                    "POST",
