@@ -55,6 +55,19 @@ for cmd in $(sed -n 's/^  \([a-z]\+\)  .*/\1/p' <<<"$installed_help"); do
   [[ $page == *"klumoctl $cmd"$'\n'* ]] || fail "the manual page has no section for $cmd"
 done
 [[ $page == *"--hosts_config"* || $page == *"--local"* ]] && fail "the manual page shows a hidden flag"
+# ENVIRONMENT names every variable the program reads: those the sources look
+# up by name, and the proxy variables they hand to libcurl.
+src_dir=$(cd "$(dirname "$0")/../.." && pwd)
+environment=${page#*$'\n'ENVIRONMENT$'\n'}
+environment=${environment%%$'\n'FILES$'\n'*}
+read_vars=$({ grep -rhoE '(getenv|lookupEnv)\("[A-Za-z_]+"\)' "$src_dir/src"
+              grep -rhoE 'Variable = "[A-Z_]+"' "$src_dir/src"
+              grep -rhoE '"[A-Za-z]+_(proxy|PROXY)"' "$src_dir/src/shell"; } |
+            grep -oE '"[A-Za-z_]+"' | tr -d '"' | sort -u)
+[ -n "$read_vars" ] || fail "no variable found in the sources"
+for v in $read_vars; do
+  [[ $environment == *"$v"* ]] || fail "the manual page's ENVIRONMENT lacks $v"
+done
 
 # The completion script registers itself and completes from the tree.
 completion=$prefix/share/bash-completion/completions/klumoctl
