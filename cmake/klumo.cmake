@@ -11,6 +11,15 @@ if(KLUMOCTL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Each function in a section of its own, and the linker drops those nothing
+# calls: nearly all of a short command's code is read in whole (the kernel maps
+# a program's pages in blocks around each one touched), so code never run
+# still costs memory. `klumoctl list` peaks 0.27 MB lower (doc/performance.md).
+if(NOT WIN32)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
 # Test code is compiled without optimisation and with line tables only: it is
 # most of the build's compile time and none of the product's speed.
 set(KLUMO_TEST_CODE_OPTIONS -O0 -g1)

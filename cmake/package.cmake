@@ -44,8 +44,9 @@ execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/deb/changelog
                 OUTPUT_FILE ${PROJECT_BINARY_DIR}/deb/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 # The programs linked with the libcurl of tools/linux-deps carry it: its
 # licence joins the copyright file, and lintian is told that the embedded
-# copy is meant (it is Debian's own source, at the version named there).
+# copy is meant (as for libyaml, below) (it is Debian's own source, at the version named there).
 file(READ ${CMAKE_CURRENT_LIST_DIR}/deb/copyright KLUMO_COPYRIGHT)
+set(KLUMO_LINTIAN_OVERRIDES "")
 if(KLUMO_CURL_PREFIX)
   file(READ ${KLUMO_CURL_PREFIX}/share/klumo/curl.version KLUMO_CURL_VERSION)
   string(STRIP "${KLUMO_CURL_VERSION}" KLUMO_CURL_VERSION)
@@ -62,22 +63,27 @@ if(KLUMO_CURL_PREFIX)
       string(APPEND KLUMO_COPYRIGHT " ${line}\n")
     endif()
   endforeach()
-  file(WRITE ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides
-       "# libcurl ${KLUMO_CURL_VERSION} from Debian's source, linked static so that each run\n"
-       "# loads none of the libraries of the protocols it never speaks.\n"
-       "klumoctl: embedded-library curl [usr/bin/klumoctl]\n"
-       "klumoctl: embedded-library curl [usr/bin/lumod]\n")
-  install(FILES ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME klumoctl)
+  string(APPEND KLUMO_LINTIAN_OVERRIDES
+         "# libcurl ${KLUMO_CURL_VERSION} from Debian's source, linked static so that each run\n"
+         "# loads none of the libraries of the protocols it never speaks.\n"
+         "klumoctl: embedded-library curl [usr/bin/klumoctl]\n"
+         "klumoctl: embedded-library curl [usr/bin/lumod]\n")
 endif()
-# yaml-cpp is linked from its archive: its stanza of Debian's record comes
+string(APPEND KLUMO_LINTIAN_OVERRIDES
+       "# libyaml from Debian's libyaml-dev archive: most commands read no YAML, and\n"
+       "# they then load one library less.\n"
+       "klumoctl: embedded-library libyaml [usr/bin/klumoctl]\n")
+file(WRITE ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides "${KLUMO_LINTIAN_OVERRIDES}")
+install(FILES ${PROJECT_BINARY_DIR}/deb/klumoctl.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME klumoctl)
+# libyaml is linked from its archive: its stanza of Debian's record comes
 # along, named for the copy the programs carry.
-file(READ /usr/share/doc/libyaml-cpp-dev/copyright KLUMO_YAML_RECORD)
+file(READ /usr/share/doc/libyaml-dev/copyright KLUMO_YAML_RECORD)
 string(REGEX MATCH "\nFiles: \\*\n[^\n]*(\n[^\n]+)*" KLUMO_YAML_STANZA "${KLUMO_YAML_RECORD}")
 if(NOT KLUMO_YAML_STANZA)
-  message(FATAL_ERROR "no upstream stanza in /usr/share/doc/libyaml-cpp-dev/copyright")
+  message(FATAL_ERROR "no upstream stanza in /usr/share/doc/libyaml-dev/copyright")
 endif()
-string(REPLACE "\nFiles: *\n" "\nFiles: yaml-cpp/*\nComment: klumoctl and lumod are linked with yaml-cpp from Debian's libyaml-cpp-dev.\n"
+string(REPLACE "\nFiles: *\n" "\nFiles: libyaml/*\nComment: klumoctl and lumod are linked with libyaml from Debian's libyaml-dev.\n"
        KLUMO_YAML_STANZA "${KLUMO_YAML_STANZA}")
 string(APPEND KLUMO_COPYRIGHT "${KLUMO_YAML_STANZA}\n")
 file(WRITE ${PROJECT_BINARY_DIR}/deb/copyright "${KLUMO_COPYRIGHT}")

@@ -35,4 +35,8 @@ if(NOT EXISTS "${KEY_FILE}")
   file(CHMOD "${tmp}" PERMISSIONS ${perms})
   file(RENAME "${tmp}" "${KEY_FILE}")
   message(STATUS "Created the credential store key ${KEY_FILE}")
+  # Run by `cmake --install`, the key made joins the install manifest, like
+  # every file the install writes; a key kept from before is not listed, so
+  # removing by the manifest never takes a key other installs still use.
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${KEY_FILE}")
 endif()

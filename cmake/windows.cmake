@@ -12,8 +12,11 @@ find_package(CURL REQUIRED CONFIG)
 if(NOT TARGET CURL::libcurl AND TARGET CURL::libcurl_static)
   add_library(CURL::libcurl ALIAS CURL::libcurl_static)
 endif()
-find_package(yaml-cpp REQUIRED)
-add_library(klumo::yaml-cpp ALIAS yaml-cpp)
+# libyaml, static: its header then declares no DLL imports.
+find_library(KLUMO_YAML_ARCHIVE NAMES libyaml.a yaml PATHS ${KLUMO_WINDOWS_DEPS}/lib NO_DEFAULT_PATH REQUIRED)
+add_library(klumo::yaml STATIC IMPORTED)
+set_target_properties(klumo::yaml PROPERTIES IMPORTED_LOCATION ${KLUMO_YAML_ARCHIVE}
+  INTERFACE_INCLUDE_DIRECTORIES ${KLUMO_WINDOWS_DEPS}/include INTERFACE_COMPILE_DEFINITIONS YAML_DECLARE_STATIC)
 find_package(date REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(Threads REQUIRED)

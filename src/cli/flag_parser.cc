@@ -51,14 +51,17 @@ Error parseLong(const FlagScope& scope, const std::string& word, const Words& wo
 
 // One group of short flags after its dash, letter by letter: switches may
 // share the group, a flag taking a value ends it ("-e5", "-e=5") or takes
-// the next word. Errors name the letters from the failing one on.
+// the next word. An unknown letter is named with the whole group as typed,
+// so the user sees which word held it; other errors name the letters from
+// the failing one on.
 Error parseShortGroup(const FlagScope& scope, std::string_view group, const Words& words,
                       size_t& next) {
+  const std::string_view typed = group;
   while (!group.empty()) {
     char c = group[0];
     Flag* flag = scope.lookupShort(c);
     if (flag == nullptr) {
-      return newError("unknown shorthand flag: " + quoteLetter(c) + " in -" + std::string(group));
+      return newError("unknown shorthand flag: " + quoteLetter(c) + " in -" + std::string(typed));
     }
     if (group.size() > 2 && group[1] == '=') return setFlag(*flag, group.substr(2), group);
     if (!flag->takesValue()) {

@@ -50,6 +50,10 @@ The hosts\-config file cannot be read or decoded.
 .B HOME
 Unless one of the next two is set, the credentials are kept in $HOME/.klumoctl/.digestauth.
 .TP
+.BR HOMEDRIVE ", " HOMEPATH
+When HOME is not set either (Windows), the credentials are kept in
+$HOMEDRIVE$HOMEPATH/.klumoctl/.digestauth.
+.TP
 .BR LOCALAPPDATA ", " APPDATA
 When set, the credentials folder is $LOCALAPPDATA/klumoctl/conf (else $APPDATA/klumoctl/conf).
 .TP
@@ -63,6 +67,26 @@ When set and not empty, the key that encrypts the stored credentials, in place o
 .TP
 .B DOCKER_HOST
 The Docker Engine that push and pull use (default unix:///var/run/docker.sock).
+.TP
+.B SSL_CERT_FILE
+A file of trusted root certificates for HTTPS controllers, in place of the system's.
+.TP
+.B CURL_CA_BUNDLE
+The same, when SSL_CERT_FILE is unset or empty.
+.TP
+.B SSL_CERT_DIR
+A folder of hashed trusted certificates, used beside whichever file applies.
+.TP
+.BR http_proxy ", " https_proxy ", " HTTPS_PROXY ", " all_proxy ", " ALL_PROXY
+The proxy for controller requests of each scheme. A controller on a loopback address is always
+reached directly.
+.TP
+.BR no_proxy ", " NO_PROXY
+Host names reached without a proxy.
+.TP
+.B TZ
+The time zone of the program's own log lines and of the zone abbreviation in the instance view
+(unset: the system's local zone).
 .SH FILES
 .TP
 .I <prefix>/etc/klumoctl/store.key

@@ -12,6 +12,24 @@ bool isRedirect(int code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
+// scheme://host:port with the host in lower case and the scheme's default
+// port written out, so that two spellings of one origin compare equal.
+std::string originOf(const Url& u) {
+  std::string name = u.hostname();
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (name.find(':') != std::string::npos) name = "[" + name + "]";
+  std::string port;
+  auto end = !u.host.empty() && u.host[0] == '[' ? u.host.find(']') : std::string::npos;
+  auto colon = u.host.rfind(':');
+  if (colon != std::string::npos && (end == std::string::npos || colon > end)) {
+    port = u.host.substr(colon + 1);
+  }
+  if (port.empty()) port = u.scheme == "https" ? "443" : "80";
+  return u.scheme + "://" + name + ":" + port;
+}
+
 }  // namespace
 
 std::string URLError::text() const { return op_ + " " + text::quote(url_) + ": " + cause_.text(); }
@@ -65,6 +83,16 @@ Result<std::unique_ptr<Response>> Client::Do(const Ctx& ctx, std::unique_ptr<Req
           urlErrorOp(firstMethod), next.value.String(),
           newError("refused the redirect from " + text::quote(req->url.String()) +
                    ": it leaves https for http"));
+    }
+    // The next hop is signed anew, and the protocol has no nonce: another
+    // host would get a request it could replay to the controller, body and
+    // all. Only the origin the request was sent to is followed.
+    if (std::string from = originOf(req->url), to = originOf(next.value); from != to) {
+      std::string why = "refused the redirect from " + text::quote(req->url.String());
+      why += ": it leaves " + from;
+      why += " for " + to;
+      return makeError<URLError>(urlErrorOp(firstMethod), next.value.String(),
+                                 newError(std::move(why)));
     }
 
     auto hop = std::make_unique<Request>();

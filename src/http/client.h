@@ -40,7 +40,9 @@ class Client {
 
   // Sends `req`, following up to 10 redirects: 301, 302 and 303 turn into a
   // GET without body (HEAD stays HEAD), 307 and 308 keep method and body.
-  // A redirect from https to http is refused, naming both URLs.
+  // A redirect from https to http, or to another scheme, host or port, is
+  // refused, naming both URLs; one within the first request's origin is
+  // followed.
   // Every failure is a URLError naming the method and URL of the hop that
   // failed.
   Result<std::unique_ptr<Response>> Do(const Ctx& ctx, std::unique_ptr<Request> req);

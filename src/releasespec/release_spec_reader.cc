@@ -3,26 +3,19 @@
 // anything that makes the rest of the document meaningless (a syntax error,
 // runaway aliasing) stops the read at once.
 
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/yaml.h>
-
 #include <set>
 #include <vector>
 
 #include "releasespec/release_spec.h"
 #include "releasespec/yaml_scalar.h"
+#include "releasespec/yaml_tree.h"
 #include "text/utf8.h"
 
 namespace klumo::commands {
 
 namespace {
 
-int lineOf(const YAML::Node& n) { return n.Mark().line + 1; }
-
-Error readerError(const YAML::Mark& mark, const std::string& msg) {
-  if (mark.is_null()) return newError("yaml: " + msg);
-  return newError("yaml: line " + std::to_string(mark.line + 1) + ": " + msg);
-}
+using Node = YamlNode;
 
 // Control characters other than tab and line breaks have no place in a
 // spec and would end up verbatim in the request; invalid UTF-8 could not
@@ -48,12 +41,13 @@ Error checkCharacters(std::string_view content) {
 
 class SpecReader {
  public:
-  explicit SpecReader(std::size_t nodeBudget) : budget_(nodeBudget) {}
+  SpecReader(const YamlTree& tree, std::size_t nodeBudget) : tree_(tree), budget_(nodeBudget) {}
 
-  void document(const YAML::Node& root, buildArgs& out) {
-    if (!spend() || root.IsNull()) return;
-    if (!root.IsMap()) return mismatch(root, "commands.buildArgs");
-    forEachKey(root, [&](const std::string& key, const YAML::Node& v) {
+  void document(buildArgs& out) {
+    const Node& root = tree_.at(0);
+    if (!spend() || root.kind == Node::Null) return;
+    if (root.kind != Node::Map) return mismatch(root, "commands.buildArgs");
+    forEachKey(root, [&](const std::string& key, const Node& v) {
       if (key == "verstr")
         text(v, out.Verstr);
       else if (key == "desc")
@@ -93,17 +87,17 @@ class SpecReader {
     return true;
   }
 
-  void mismatch(const YAML::Node& n, std::string_view into) {
+  void mismatch(const Node& n, std::string_view into) {
     std::string shown;
     std::string tag;
-    if (n.IsScalar()) {
-      tag = scalarShortTag(n.Tag(), n.Scalar());
-      shown = " `" + clip(n.Scalar()) + "`";
+    if (n.kind == Node::Scalar) {
+      tag = scalarShortTag(n.tag, n.value);
+      shown = " `" + clip(n.value) + "`";
     } else {
-      tag = n.IsSequence() ? "!!seq" : "!!map";
+      tag = n.kind == Node::Sequence ? "!!seq" : "!!map";
     }
-    mismatches_.push_back("line " + std::to_string(lineOf(n)) + ": cannot unmarshal " + tag +
-                          shown + " into " + std::string(into));
+    mismatches_.push_back("line " + std::to_string(n.line) + ": cannot unmarshal " + tag + shown +
+                          " into " + std::string(into));
   }
 
   // Long values are shortened in messages, cut on a character boundary.
@@ -117,32 +111,32 @@ class SpecReader {
   // Calls `f` for each scalar key of a map in document order, reporting a
   // key that appears twice; keys that are not scalars name no field.
   template <class F>
-  void forEachKey(const YAML::Node& map, F&& f) {
+  void forEachKey(const Node& map, F&& f) {
     std::set<std::string> seen;
-    for (const auto& kv : map) {
+    for (std::size_t i = 0; i + 1 < map.children.size(); i += 2) {
       if (!spend()) return;
-      const YAML::Node& key = kv.first;
-      if (!key.IsScalar()) continue;
-      if (!seen.insert(key.Scalar()).second) {
-        mismatches_.push_back("line " + std::to_string(lineOf(key)) + ": key \"" + key.Scalar() +
+      const Node& key = tree_.at(map.children[i]);
+      if (key.kind != Node::Scalar) continue;
+      if (!seen.insert(key.value).second) {
+        mismatches_.push_back("line " + std::to_string(key.line) + ": key \"" + key.value +
                               "\" already set in map");
         continue;
       }
-      f(key.Scalar(), kv.second);
+      f(key.value, tree_.at(map.children[i + 1]));
     }
   }
 
   // A text field takes any scalar exactly as written: 1.10 stays "1.10".
-  void text(const YAML::Node& n, std::string& out) {
-    if (!spend() || n.IsNull()) return;
-    if (!n.IsScalar()) return mismatch(n, "string");
-    out = n.Scalar();
+  void text(const Node& n, std::string& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind != Node::Scalar) return mismatch(n, "string");
+    out = n.value;
   }
 
-  void unsignedNumber(const YAML::Node& n, uint64_t& out) {
-    if (!spend() || n.IsNull()) return;
-    if (n.IsScalar() && scalarShortTag(n.Tag(), n.Scalar()) == "!!int") {
-      if (auto v = parseUnsignedScalar(n.Scalar())) {
+  void unsignedNumber(const Node& n, uint64_t& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind == Node::Scalar && scalarShortTag(n.tag, n.value) == "!!int") {
+      if (auto v = parseUnsignedScalar(n.value)) {
         out = *v;
         return;
       }
@@ -150,10 +144,10 @@ class SpecReader {
     mismatch(n, "uint64");
   }
 
-  void health(const YAML::Node& n, healthCheck& out) {
-    if (!spend() || n.IsNull()) return;
-    if (!n.IsMap()) return mismatch(n, "commands.healthCheck");
-    forEachKey(n, [&](const std::string& key, const YAML::Node& v) {
+  void health(const Node& n, healthCheck& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind != Node::Map) return mismatch(n, "commands.healthCheck");
+    forEachKey(n, [&](const std::string& key, const Node& v) {
       if (key == "path")
         text(v, out.Path);
       else if (key == "timeout")
@@ -161,37 +155,36 @@ class SpecReader {
     });
   }
 
-  void textList(const YAML::Node& n, std::vector<std::string>& out) {
-    if (!spend() || n.IsNull()) return;
-    if (!n.IsSequence()) return mismatch(n, "[]string");
+  void textList(const Node& n, std::vector<std::string>& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind != Node::Sequence) return mismatch(n, "[]string");
     out.clear();
-    for (const auto& item : n) {
+    for (std::size_t item : n.children) {
       if (exhausted_) return;
-      text(item, out.emplace_back());
+      text(tree_.at(item), out.emplace_back());
     }
   }
 
-  void env(const YAML::Node& n, std::optional<EnvMap>& out) {
-    if (!spend() || n.IsNull()) return;
-    if (!n.IsMap()) return mismatch(n, "map[string][]api.EnvVariable");
+  void env(const Node& n, std::optional<EnvMap>& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind != Node::Map) return mismatch(n, "map[string][]api.EnvVariable");
     EnvMap& scopes = out.emplace();
-    forEachKey(n,
-               [&](const std::string& scope, const YAML::Node& v) { envList(v, scopes[scope]); });
+    forEachKey(n, [&](const std::string& scope, const Node& v) { envList(v, scopes[scope]); });
   }
 
-  void envList(const YAML::Node& n, std::vector<EnvVariable>& out) {
-    if (!spend() || n.IsNull()) return;
-    if (!n.IsSequence()) return mismatch(n, "[]api.EnvVariable");
-    for (const auto& item : n) {
+  void envList(const Node& n, std::vector<EnvVariable>& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind != Node::Sequence) return mismatch(n, "[]api.EnvVariable");
+    for (std::size_t item : n.children) {
       if (exhausted_) return;
-      envVariable(item, out.emplace_back());
+      envVariable(tree_.at(item), out.emplace_back());
     }
   }
 
-  void envVariable(const YAML::Node& n, EnvVariable& out) {
-    if (!spend() || n.IsNull()) return;
-    if (!n.IsMap()) return mismatch(n, "api.EnvVariable");
-    forEachKey(n, [&](const std::string& key, const YAML::Node& v) {
+  void envVariable(const Node& n, EnvVariable& out) {
+    if (!spend() || n.kind == Node::Null) return;
+    if (n.kind != Node::Map) return mismatch(n, "api.EnvVariable");
+    forEachKey(n, [&](const std::string& key, const Node& v) {
       if (key == "key")
         text(v, out.Key);
       else if (key == "value")
@@ -199,6 +192,7 @@ class SpecReader {
     });
   }
 
+  const YamlTree& tree_;
   std::size_t budget_;
   bool exhausted_ = false;
   std::vector<std::string> mismatches_;
@@ -212,23 +206,13 @@ Result<buildArgs> readSpec(std::string_view content) {
                     " bytes, more than the " + std::to_string(maxSpecSize) + " a spec may have");
   }
   if (Error err = checkCharacters(content)) return err;
-  YAML::Node root;
-  try {
-    // Only the first document of the file is read.
-    root = YAML::Load(std::string(content));
-  } catch (const YAML::DeepRecursion& e) {
-    return readerError(e.mark, "the document is nested too deeply");
-  } catch (const YAML::Exception& e) {
-    return readerError(e.mark, e.msg);
-  }
+  // Only the first document of the file is read.
+  Result<YamlTree> tree = readYamlTree(content);
+  if (tree.err) return tree.err;
 
   buildArgs args;
-  SpecReader reader(content.size() + 64);
-  try {
-    reader.document(root, args);
-  } catch (const YAML::Exception& e) {
-    return readerError(e.mark, e.msg);
-  }
+  SpecReader reader(tree.value, content.size() + 64);
+  reader.document(args);
   if (reader.exhausted()) return newError("yaml: document contains excessive aliasing");
   if (!reader.mismatches().empty()) {
     std::string text = "yaml: unmarshal errors:";

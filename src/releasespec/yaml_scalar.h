@@ -12,7 +12,7 @@
 namespace klumo::commands {
 
 // The short tag of a scalar: "!!null", "!!bool", "!!int", "!!float" or
-// "!!str". `tag` is the node's tag as yaml-cpp reports it: "?" for a plain
+// "!!str". `tag` is the node's tag as YamlNode holds it: "?" for a plain
 // scalar, "!" for a quoted one, or an explicit tag.
 std::string scalarShortTag(std::string_view tag, std::string_view value);
 

@@ -6,6 +6,17 @@ namespace klumo::text {
 
 namespace {
 
+// Characters that draw nothing yet change what a line shows: the
+// bidirectional embeddings, overrides, isolates and marks reorder the text
+// around them ("app\u202Egnp.exe" reads "appexe.png"), and the zero-width
+// ones hide a difference between two names that look the same.
+bool rewritesLine(char32_t r) {
+  return r == 0x061C || (r >= 0x200B && r <= 0x200F) || (r >= 0x202A && r <= 0x202E) ||
+         r == 0x2060 || (r >= 0x2066 && r <= 0x2069) || r == 0xFEFF;
+}
+
+char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
+
 // The character at the start of a non-empty s: its width in bytes, and in
 // `control` its code when it is one to make visible (-1 otherwise). C1 is
 // U+0080 to U+009F, in UTF-8 C2 80 to C2 9F; a byte of that range that
@@ -18,7 +29,7 @@ size_t characterAt(std::string_view s, int& control) {
     return 1;
   }
   DecodedRune d = decodeRune(s);
-  if (d.rune >= 0x80 && d.rune <= 0x9F) {
+  if ((d.rune >= 0x80 && d.rune <= 0x9F) || rewritesLine(d.rune)) {
     control = static_cast<int>(d.rune);
   } else if (invalidAt(d) && c <= 0x9F) {
     control = c;
@@ -48,9 +59,14 @@ std::string visibleControls(std::string_view s) {
     } else if (control < 0x80) {
       out += '^';
       out += static_cast<char>(control ^ 0x40);  // ^@ to ^_, and DEL as ^?
-    } else {
+    } else if (control <= 0x9F) {
       out += "^[";
       out += static_cast<char>(control - 0x40);
+    } else {
+      out += "<U+";
+      for (int shift = 12; shift >= 0; shift -= 4)
+        out += hexDigit(static_cast<unsigned>(control) >> shift);
+      out += '>';
     }
     s.remove_prefix(width);
   }

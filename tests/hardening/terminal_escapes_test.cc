@@ -1,5 +1,6 @@
 // A hostile or broken controller writes escape sequences, bells and carriage
-// returns into the texts it sends. klumoctl, run as a user runs it, shows them
+// returns, and characters that reorder or hide part of a line, into the
+// texts it sends. klumoctl, run as a user runs it, shows them
 // made visible when its output is a terminal, and passes them byte for byte
 // when its output is a pipe.
 #include <gtest/gtest.h>
@@ -33,6 +34,19 @@ TEST(HostileController, ControlCharactersAreVisibleOnATerminalOnly) {
        "app\x1b[31m      PUBLIC      \x1b]52;c;SGVsbG8=\x07 ok\rFAKE\n",
        "Name          Mode        Desc\n"
        "app^[[31m      PUBLIC      ^[]52;c;SGVsbG8=^G ok^MFAKE\n",
+       "",
+       ""},
+      // A name that displays reversed, a description with a hidden character.
+      {"text that reorders or hides part of a line",
+       {"list"},
+       "GET",
+       "/v1/evons",
+       200,
+       R"([{"name":"app\u202egnp.exe","mode":"PUBLIC","desc":"pay\u200bpal \u2066x\u2069\ufeff"}])",
+       "Name             Mode        Desc\n"
+       "app\u202egnp.exe      PUBLIC      pay\u200bpal \u2066x\u2069\ufeff\n",
+       "Name             Mode        Desc\n"
+       "app<U+202E>gnp.exe      PUBLIC      pay<U+200B>pal <U+2066>x<U+2069><U+FEFF>\n",
        "",
        ""},
       {"an error word and description",

@@ -34,9 +34,9 @@ got=$("$work/unpacked/usr/bin/klumoctl" --version)
   fail "the packaged program prints $(printf %q "$got")"
 
 # The copyright file carries the licence of each library linked into the
-# programs: yaml-cpp always, libcurl when it is not the system's shared one.
+# programs: libyaml always, libcurl when it is not the system's shared one.
 copyright=$work/unpacked/usr/share/doc/klumoctl/copyright
-grep -qxF 'Files: yaml-cpp/*' "$copyright" || fail "the copyright file lacks yaml-cpp's licence"
+grep -qxF 'Files: libyaml/*' "$copyright" || fail "the copyright file lacks libyaml's licence"
 if ! readelf -d "$work/unpacked/usr/bin/klumoctl" | grep -q 'NEEDED.*libcurl'; then
   grep -qxF 'Files: libcurl/*' "$copyright" || fail "the copyright file lacks libcurl's licence"
 fi

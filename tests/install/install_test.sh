@@ -14,7 +14,8 @@ expect_eq() { # what, got, want
   if [ "$2" != "$3" ]; then fail "$1"$'\n'"  got:  $(printf %q "$2")"$'\n'"  want: $(printf %q "$3")"; fi
 }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+# As the README says to install: stripped, without the build's debugging data.
+cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log"
 
 for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1.gz share/bash-completion/completions/klumoctl \
          share/zsh/vendor-completions/_klumoctl share/fish/vendor_completions.d/klumoctl.fish \
@@ -27,8 +28,15 @@ key_file=$prefix/etc/klumoctl/store.key
 key=$(cat "$key_file")
 [[ $key =~ ^[A-Za-z0-9_-]{16}$ ]] || fail "store key is not 16 key characters: $(printf %q "$key")"
 expect_eq "store key mode" "$(stat -c %a "$key_file")" 644
+for p in klumoctl lumod; do
+  readelf -S "$prefix/bin/$p" | grep -q '\.debug_' && fail "bin/$p is installed with debugging data"
+done
+# The manifest lists what the install made, the key included, so that the
+# installation can be removed by it; a key kept from before is not listed.
+grep -qxF "$key_file" "$build/install_manifest.txt" || fail "the install manifest lacks the store key"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 expect_eq "store key after a second install" "$(cat "$key_file")" "$key"
+grep -qxF "$key_file" "$build/install_manifest.txt" && fail "a second install lists the key it kept"
 
 # The installed program, found on PATH as a user runs it, prints the same
 # texts as the one in the build tree.
@@ -47,6 +55,19 @@ for cmd in $(sed -n 's/^  \([a-z]\+\)  .*/\1/p' <<<"$installed_help"); do
   [[ $page == *"klumoctl $cmd"$'\n'* ]] || fail "the manual page has no section for $cmd"
 done
 [[ $page == *"--hosts_config"* || $page == *"--local"* ]] && fail "the manual page shows a hidden flag"
+# ENVIRONMENT names every variable the program reads: those the sources look
+# up by name, and the proxy variables they hand to libcurl.
+src_dir=$(cd "$(dirname "$0")/../.." && pwd)
+environment=${page#*$'\n'ENVIRONMENT$'\n'}
+environment=${environment%%$'\n'FILES$'\n'*}
+read_vars=$({ grep -rhoE '(getenv|lookupEnv)\("[A-Za-z_]+"\)' "$src_dir/src"
+              grep -rhoE 'Variable = "[A-Z_]+"' "$src_dir/src"
+              grep -rhoE '"[A-Za-z]+_(proxy|PROXY)"' "$src_dir/src/shell"; } |
+            grep -oE '"[A-Za-z_]+"' | tr -d '"' | sort -u)
+[ -n "$read_vars" ] || fail "no variable found in the sources"
+for v in $read_vars; do
+  [[ $environment == *"$v"* ]] || fail "the manual page's ENVIRONMENT lacks $v"
+done
 
 # The completion script registers itself and completes from the tree.
 completion=$prefix/share/bash-completion/completions/klumoctl
@@ -74,6 +95,8 @@ klumoctl deploy app1 |
 klumoctl help rel|release
 klumoctl log --show |simple detail json bunyan
 klumoctl log app --show d|detail
+klumoctl log app --type |stdout stderr 0
+klumoctl log app --type std|stdout stderr
 CASES
 
 # zsh finds the function on its fpath; what it offers, with zsh's own
@@ -107,6 +130,7 @@ klumoctl deploy --region z0 --e|--all -a --expect -e --help -h --id -i --region 
 klumoctl help rel|apply attach deploy flavor image instance list log login logout pull push region register release unapply unregister help|release
 klumoctl log --show |simple detail json bunyan|bunyan detail json simple
 klumoctl log app --show d|simple detail json bunyan|detail
+klumoctl log app --type |stdout stderr 0|0 stderr stdout
 klumoctl deploy --region |FILES|notes.txt
 klumoctl deploy app |FILES|notes.txt
 CASES

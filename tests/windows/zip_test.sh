@@ -18,7 +18,7 @@ for f in bin/klumoctl.exe VERSION.txt README.md LICENSE.txt share/tzdata/asia sh
   [ -f "$top/$f" ] || fail "missing $f"
 done
 # The licence file carries the notice of each library linked into the exe.
-for lib in curl yaml-cpp howardhinnant-date simdjson mingw-w64-x86-64-dev; do
+for lib in curl libyaml howardhinnant-date simdjson mingw-w64-x86-64-dev; do
   grep -qx "======== $lib ========" "$top/LICENSE.txt" || fail "LICENSE.txt has no notice of $lib"
 done
 [ "$(cat "$top/VERSION.txt")" = "$version" ] || fail "VERSION.txt says $(cat "$top/VERSION.txt")"

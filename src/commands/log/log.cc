@@ -87,7 +87,8 @@ std::unique_ptr<cli::Command> newLogCmd(Session& s) {
   f.addText(&a->search.To, "to", 0, "", "format: [<year><mont><day>hour><min>]. e.g. 201610180000");
   f.addText(&a->search.InstanceID, "instance_id", 0, "", "");
   f.addText(&a->search.Keyword, "keyword", 'k', "", "e.g. ERROR");
-  f.addText(&a->search.Type, "type", 0, "", "format: stdout|stderr|0");
+  f.addText(&a->search.Type, "type", 0, "", "format: stdout|stderr|0")
+      .setValues({"stdout", "stderr", "0"});
   f.addUnsigned(&a->size, "size", 0, 100, "");
   f.addText(&a->region, "region", 'r', "", "");
   f.addText(&a->show, "show", 0, "simple", "simple|detail").setValues(logFormNames());

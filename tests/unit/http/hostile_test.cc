@@ -1,5 +1,6 @@
 // A controller (or what stands between it and us) that misbehaves: goes
-// silent, steers an https request to plain http, sits behind a dead proxy;
+// silent, steers an https request to plain http or a request to another
+// host, port or scheme, sits behind a dead proxy;
 // and trusted roots that cannot be read. Each fails with an error that
 // names the real cause, and nothing goes out in clear.
 #include <gtest/gtest.h>
@@ -78,7 +79,24 @@ class HostileTest : public ::testing::Test {
     });
     plain.server.Post("/v1/evons",
                       [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    // /away/STATUS/N answers STATUS with the N-th of `away` as its Location.
+    plain.server.Post(R"(/away/(\d+)/(\d+))",
+                      [this](const httplib::Request& r, httplib::Response& res) {
+                        res.status = std::stoi(r.matches[1]);
+                        res.set_header("Location", away.at(std::stoul(r.matches[2])));
+                      });
+    plain.server.Post("/v1/moved", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", "/v1/here?x=1");
+    });
+    plain.server.Post("/v1/here", [](const httplib::Request& r, httplib::Response& res) {
+      res.set_content("here " + r.get_param_value("x") + " " + r.body, "text/plain");
+    });
     plain.start();
+    const std::string port = std::to_string(plain.port);
+    away = {"http://localhost:" + port + "/v1/evons", "//localhost:" + port + "/v1/evons",
+            "http://127.0.0.1:" + std::to_string(deadPort()) + "/v1/evons",
+            "https://127.0.0.1:" + port + "/v1/evons"};
 
     tls.server.Post("/v1/evons", [this](const httplib::Request&, httplib::Response& res) {
       res.status = 307;
@@ -104,6 +122,7 @@ class HostileTest : public ::testing::Test {
   std::promise<void> release;
   std::mutex mu;
   std::vector<std::string> inClear;
+  std::vector<std::string> away;
   klumo::testing::LocalServer plain;
   klumo::testing::LocalServerT<httplib::SSLServer> tls{(dir + "/cert.pem").c_str(),
                                                        (dir + "/key.pem").c_str()};
@@ -131,7 +150,8 @@ TEST_F(HostileTest, EachFailsNamingTheRealCause) {
     std::function<void()> before;  // sets the environment for the case
     std::string wantErr;           // "" for success
     std::string wantBody;
-  } cases[] = {
+  };
+  Case cases[] = {
       {"silent after the request",
        {.stallTimeout = 200ms},
        "GET",
@@ -161,6 +181,13 @@ TEST_F(HostileTest, EachFailsNamingTheRealCause) {
        "Post \"" + plain.url("/v1/evons") + "\": refused the redirect from \"" +
            tls.url("/v1/evons") + "\": it leaves https for http",
        ""},
+      {"same origin: followed with its body",
+       {},
+       "POST",
+       plain.url("/v1/moved"),
+       nullptr,
+       "",
+       "here 1 {\"a\":1}"},
       {"dead proxy",
        {},
        "GET",
@@ -203,7 +230,37 @@ TEST_F(HostileTest, EachFailsNamingTheRealCause) {
        "",
        "[]"},
   };
-  for (auto& c : cases) {
+  // Another host, a scheme-relative Location, another port, another scheme:
+  // each refused whatever the status, naming both URLs, nothing sent there.
+  const std::string localhost = "http://localhost:" + std::to_string(plain.port);
+  const std::string here = "http://127.0.0.1:" + std::to_string(plain.port);
+  const struct {
+    int status;
+    size_t to;
+    std::string next, leaves;
+  } elsewhere[] = {
+      {301, 0, away[0], here + " for " + localhost},
+      {302, 0, away[0], here + " for " + localhost},
+      {303, 0, away[0], here + " for " + localhost},
+      {307, 0, away[0], here + " for " + localhost},
+      {308, 0, away[0], here + " for " + localhost},
+      {307, 1, "http:" + away[1], here + " for " + localhost},
+      {307, 2, away[2], here + " for " + away[2].substr(0, away[2].size() - 9)},
+      {308, 3, away[3], here + " for https://127.0.0.1:" + std::to_string(plain.port)},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& e : elsewhere) {
+    std::string from = plain.url("/away/" + std::to_string(e.status) + "/" + std::to_string(e.to));
+    all.push_back({"redirect " + std::to_string(e.status) + " to " + away[e.to],
+                   {},
+                   "POST",
+                   from,
+                   nullptr,
+                   "Post \"" + e.next + "\": refused the redirect from \"" + from +
+                       "\": it leaves " + e.leaves,
+                   ""});
+  }
+  for (auto& c : all) {
     for (const char* v : kProxyVars) ::unsetenv(v);
     if (c.before) c.before();
     Client client(NewCurlTransport(c.options));

@@ -208,7 +208,20 @@ TEST(ReadSpec, MismatchesFailNamingTheLine) {
       {"verstr: v1\nverstr: v2\n", head + "line 2: key \"verstr\" already set in map"},
       {"port: x\nverstr: [1]\n", head + "line 1: cannot unmarshal !!str `x` into uint64\n  line 2: "
                                         "cannot unmarshal !!seq into string"},
-      {"verstr: v1\n  image: x\n", "yaml: line 2: illegal map value"},
+      {"verstr: v1\n  image: x\n", "yaml: line 2: mapping values are not allowed in this context"},
+      // A construct left open is named where it opens, not where the file ends.
+      {"desc: \"my first app\nimage: app:1.0\nflavor: C1M1\n",
+       "yaml: line 1: while scanning a quoted scalar: found unexpected end of stream"},
+      {"verstr: v1\ndesc: 'it is\n",
+       "yaml: line 2: while scanning a quoted scalar: found unexpected end of stream"},
+      {"log_file_paths: [/a, /b\nimage: x\n",
+       "yaml: line 1: while parsing a flow sequence: did not find expected ',' or ']'"},
+      {"health_check:\n\tpath: /h\n",
+       "yaml: line 2: while scanning for the next token: found character that cannot start any "
+       "token"},
+      {"image: *nope\n", "yaml: line 1: unknown anchor 'nope' referenced"},
+      // U+FFFE is no character at all.
+      {"verstr: v1\nimage: \xEF\xBF\xBE\n", "yaml: line 2: control characters are not allowed"},
       {"verstr: v1\ndesc: \"a\x01\"\n", "yaml: line 2: control characters are not allowed"},
       {"verstr: v1\n\ndesc: \xC3\x28\n", "yaml: line 3: invalid UTF-8"},
   };
