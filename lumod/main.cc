@@ -1,15 +1,43 @@
 // lumod: the local controller. Reads its settings, opens its state, serves
 // the controller API on a loopback address until SIGINT or SIGTERM.
+// `lumod backup` copies the state of a running lumod instead.
 #include <csignal>
 #include <iostream>
 #include <thread>
 
 #include "lumod/server/http_server.h"
 #include "lumod/server/service.h"
+#include "lumod/state/backup.h"
 #include "lumod/state/settings.h"
 #include "lumod/state/store.h"
 
+namespace {
+
+int backup(const std::vector<std::string>& args) {
+  auto parsed = lumod::state::parseBackupArgs(args);
+  if (parsed.err) {
+    std::cerr << "lumod: " << parsed.err.text() << "\n";
+    return 2;
+  }
+  if (parsed.value.help) {
+    std::cout << "Usage: " << lumod::state::backupUsageText();
+    return 0;
+  }
+  if (auto err = lumod::state::backupState(parsed.value.state, parsed.value.file)) {
+    std::cerr << "lumod: backup: " << err.text() << "\n";
+    return 1;
+  }
+  std::cout << "lumod: backup of " << parsed.value.state << " written to " << parsed.value.file
+            << std::endl;
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "backup") {
+    return backup(std::vector<std::string>(argv + 2, argv + argc));
+  }
   using lumod::server::HttpServer;
   using lumod::server::Incoming;
   using lumod::server::Service;
