@@ -1,7 +1,7 @@
 // Writes the manual page and the bash, zsh and fish completion scripts of
-// klumoctl from its command tree, at build time, so none can drift from the
-// help texts.
-//   klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION
+// klumoctl from its command tree, and lumod's manual page from its flag
+// table, at build time, so none can drift from the help texts.
+//   klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION LUMOD_MAN_PAGE
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,6 +10,7 @@
 #include "commands/table.h"
 #include "doc/bash_completion.h"
 #include "doc/fish_completion.h"
+#include "doc/lumod_man_page.h"
 #include "doc/man_page.h"
 #include "doc/zsh_completion.h"
 #include "shell/build_settings.h"
@@ -32,8 +33,9 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION\n";
+  if (argc != 6) {
+    std::cerr << "usage: klumo_gen_docs MAN_PAGE BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION "
+                 "LUMOD_MAN_PAGE\n";
     return 2;
   }
   // The tree as a run without arguments builds it, so the tool is named
@@ -51,5 +53,6 @@ int main(int argc, char** argv) {
   ok = writeFile(argv[2], klumo::doc::bashCompletion(*root)) && ok;
   ok = writeFile(argv[3], klumo::doc::zshCompletion(*root)) && ok;
   ok = writeFile(argv[4], klumo::doc::fishCompletion(*root)) && ok;
+  ok = writeFile(argv[5], klumo::doc::lumodManPage(klumo::commands::settings::version())) && ok;
   return ok ? 0 : 1;
 }
