@@ -30,6 +30,8 @@ file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.txt "${KLUMO_LICENCE}")
 install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 file(WRITE ${PROJECT_BINARY_DIR}/VERSION.txt "${KLUMO_VERSION_TEXT}\n")
 install(FILES ${PROJECT_BINARY_DIR}/VERSION.txt DESTINATION .)
-# Everything but the step that creates a store key in the staging folder.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+# The program (its component, as in the Debian package) and the files above,
+# but not the step that creates a store key in the staging folder.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};klumoctl;/")
 include(CPack)
