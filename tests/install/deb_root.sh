@@ -131,6 +131,17 @@ session logout >/dev/null 2>&1 || true
 kill -TERM "$lumod_pid"
 wait "$lumod_pid" || fail "lumod ended with status $? on SIGTERM: $(cat "$work/lumod.out")"
 
+# Installing again (as an upgrade does) keeps the administrator's settings,
+# users and state, and takes the user out of no group it was put in or not.
+echo '# changed by the administrator' >>/etc/lumod/lumod.conf
+gpasswd -d lumod docker >/dev/null
+dpkg -i "$client" "$server" >"$work/dpkg-again.log" 2>&1 || { cat "$work/dpkg-again.log" >&2; fail "a second dpkg -i failed"; }
+grep -qx '# changed by the administrator' /etc/lumod/lumod.conf || fail "a second installation replaced lumod.conf"
+grep -qx 'AK-PKG:package-secret' /etc/lumod/users || fail "a second installation replaced the users"
+[ "$(stat -c '%U:%G %a' /etc/lumod/users)" = "lumod:lumod 600" ] || fail "a second installation changed the users file's mode"
+[ -s /var/lib/lumod/lumod.db ] || fail "a second installation lost the state"
+grep -qw docker <<<"$(id -nG lumod)" && fail "a second installation put lumod back in the docker group"
+
 # A removal keeps the settings, the users and the state; a purge keeps nothing.
 dpkg -r lumod klumoctl >"$work/dpkg-remove.log" 2>&1 || { cat "$work/dpkg-remove.log" >&2; fail "dpkg -r failed"; }
 [ -e /usr/bin/lumod ] && fail "a removal left /usr/bin/lumod"
