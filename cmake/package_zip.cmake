@@ -40,6 +40,8 @@ add_custom_target(klumo_msi
   DEPENDS klumoctl klumoctl-store-key klumo_docs
   COMMENT "Building the Windows installer"
   VERBATIM)
-# Everything but the step that creates a store key in the staging folder.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+# The program (its component, as in the Debian package) and the files above,
+# but not the step that creates a store key in the staging folder.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};klumoctl;/")
 include(CPack)

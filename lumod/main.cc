@@ -1,6 +1,7 @@
 // lumod: the controller. Reads its settings, opens its state, serves the
 // controller API (over TLS when given a certificate) until SIGINT or
-// SIGTERM; SIGHUP reads the users again.
+// SIGTERM; SIGHUP reads the users again. `lumod backup` copies the state of
+// a running lumod instead.
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "lumod/server/own_hosts.h"
 #include "lumod/server/routes.h"
 #include "lumod/server/service.h"
+#include "lumod/state/backup.h"
 #include "lumod/state/metrics.h"
 #include "lumod/state/settings.h"
 #include "lumod/state/store.h"
@@ -40,9 +42,31 @@ void reloadUsers(const Settings& s, Service& service) {
 
 std::string hostOf(const std::string& listen) { return listen.substr(0, listen.rfind(':')); }
 
+int backup(const std::vector<std::string>& args) {
+  auto parsed = lumod::state::parseBackupArgs(args);
+  if (parsed.err) {
+    std::cerr << "lumod: " << parsed.err.text() << "\n";
+    return 2;
+  }
+  if (parsed.value.help) {
+    std::cout << "Usage: " << lumod::state::backupUsageText();
+    return 0;
+  }
+  if (auto err = lumod::state::backupState(parsed.value.state, parsed.value.file)) {
+    std::cerr << "lumod: backup: " << err.text() << "\n";
+    return 1;
+  }
+  std::cout << "lumod: backup of " << parsed.value.state << " written to " << parsed.value.file
+            << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "backup") {
+    return backup(std::vector<std::string>(argv + 2, argv + argc));
+  }
   auto settings = lumod::state::parseSettings(std::vector<std::string>(argv + 1, argv + argc));
   if (settings.err) {
     std::cerr << "lumod: " << settings.err.text() << "\n";

@@ -49,40 +49,74 @@ klumo::Result<int64_t> number(const std::string& flag, const std::string& value)
 
 }  // namespace
 
+// The flags, in the order --help and the manual page list them; a flag with
+// an argument takes a value. Continuation lines of a text start with "\n".
+const std::vector<FlagDoc>& flagTable() {
+  static const std::vector<FlagDoc> kFlags = {
+      {"--listen", "HOST:PORT", "address to serve (default 127.0.0.1:3214; port 0 picks one)"},
+      {"--state", "DIR", "folder of the database (default $HOME/.lumod)"},
+      {"--user", "AK:SK", "a user's key pair; repeat for more users"},
+      {"--users", "FILE", "users, one AK:SK per line ('#' starts a comment)"},
+      {"--registry", "HOST:PORT", "the image registry that push and pull tokens name"},
+      {"--registry-token-file", "FILE", "the registry password handed out in those tokens"},
+      {"--operator-key-file", "FILE", "key of the signatures that the user clean-up needs"},
+      {"--catalog", "FILE", "JSON {\"regions\": [...], \"flavors\": [...]} replacing the defaults"},
+      {"--settle-ms", "N", "milliseconds a new instance takes to run (default 2000)"},
+      {"--max-instances", "N", "largest instance count one deployment may ask for (default 64)"},
+      {"--runtime", "sim|docker|swarm",
+       "where instances run: simulated (default), as containers\n"
+       "of one Engine, or as services of a Swarm"},
+      {"--engine", "ADDRESS",
+       "the Docker Engine (a Swarm manager for swarm),\n"
+       "unix:///PATH or tcp://HOST:PORT\n"
+       "(default $DOCKER_HOST, else unix:///var/run/docker.sock)"},
+      {"--tls-cert", "FILE", "serve HTTPS with this PEM certificate (chain)"},
+      {"--tls-key", "FILE", "the PEM private key of --tls-cert"},
+      {"--insecure-plain-http", "",
+       "allow plain HTTP on an address other than loopback, where\n"
+       "anyone on the path can read and replay signed requests"},
+      {"--host-name", "NAME[:PORT]",
+       "another name clients reach lumod by (a DNS name, or a\n"
+       "proxy's NAME:PORT); repeat for more. Requests naming any\n"
+       "other Host are refused"},
+      {"--metrics-listen", "HOST:PORT", "serve Prometheus metrics on GET /metrics there, unsigned"},
+      {"-h, --help", "", "this text"},
+  };
+  return kFlags;
+}
+
+std::string aboutText() {
+  return "A controller for klumoctl: the controller's HTTP API (over TLS when given a\n"
+         "certificate), with signed requests and its state in an SQLite database.\n"
+         "SIGHUP reads the users again.\n";
+}
+
 std::string usageText() {
-  return R"(Usage: lumod [flags]
+  constexpr size_t kColumn = 31;
+  std::string text = "Usage: lumod [flags]\n       lumod backup [--state DIR] FILE\n\n" +
+                     aboutText() + "\nFlags:\n";
+  for (const FlagDoc& f : flagTable()) {
+    std::string head = "  " + f.name + (f.arg.empty() ? "" : " " + f.arg);
+    head.append(head.size() + 2 > kColumn ? 2 : kColumn - head.size(), ' ');
+    std::string body = f.text;
+    for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1)) {
+      body.insert(at + 1, std::string(kColumn, ' '));
+    }
+    text += head + body + "\n";
+  }
+  return text + "At least one user is required.\n\n" + backupUsageText();
+}
 
-A controller for klumoctl: the controller's HTTP API (over TLS when given a
-certificate), with signed requests and its state in an SQLite database.
-SIGHUP reads the users again.
+std::string backupUsageText() {
+  return "lumod backup [--state DIR] FILE\n"
+         "  Copies the database of the state folder DIR (default $HOME/.lumod) to FILE,\n"
+         "  also while a lumod serves from it: the copy holds every change committed\n"
+         "  before the backup began. FILE is replaced whole, readable by its owner only.\n";
+}
 
-Flags:
-  --listen HOST:PORT           address to serve (default 127.0.0.1:3214; port 0 picks one)
-  --state DIR                  folder of the database (default $HOME/.lumod)
-  --user AK:SK                 a user's key pair; repeat for more users
-  --users FILE                 users, one AK:SK per line ('#' starts a comment)
-  --registry HOST:PORT         the image registry that push and pull tokens name
-  --registry-token-file FILE   the registry password handed out in those tokens
-  --operator-key-file FILE     key of the signatures that the user clean-up needs
-  --catalog FILE               JSON {"regions": [...], "flavors": [...]} replacing the defaults
-  --settle-ms N                milliseconds a new instance takes to run (default 2000)
-  --max-instances N            largest instance count one deployment may ask for (default 64)
-  --runtime sim|docker|swarm   where instances run: simulated (default), as containers
-                               of one Engine, or as services of a Swarm
-  --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
-                               unix:///PATH or tcp://HOST:PORT
-                               (default $DOCKER_HOST, else unix:///var/run/docker.sock)
-  --tls-cert FILE              serve HTTPS with this PEM certificate (chain)
-  --tls-key FILE               the PEM private key of --tls-cert
-  --insecure-plain-http        allow plain HTTP on an address other than loopback, where
-                               anyone on the path can read and replay signed requests
-  --host-name NAME[:PORT]      another name clients reach lumod by (a DNS name, or a
-                               proxy's NAME:PORT); repeat for more. Requests naming any
-                               other Host are refused
-  --metrics-listen HOST:PORT   serve Prometheus metrics on GET /metrics there, unsigned
-  -h, --help                   this text
-At least one user is required.
-)";
+std::string defaultStateDir() {
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.lumod";
 }
 
 klumo::Error addUsersFile(const std::string& path, Settings& settings) {
@@ -136,24 +170,8 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.insecurePlainHttp = true;
       continue;
     }
-    static const char* const kWithValue[] = {"--listen",
-                                             "--state",
-                                             "--user",
-                                             "--users",
-                                             "--registry",
-                                             "--registry-token-file",
-                                             "--operator-key-file",
-                                             "--catalog",
-                                             "--settle-ms",
-                                             "--max-instances",
-                                             "--runtime",
-                                             "--engine",
-                                             "--tls-cert",
-                                             "--tls-key",
-                                             "--host-name",
-                                             "--metrics-listen"};
     bool known = false;
-    for (const char* f : kWithValue) known = known || flag == f;
+    for (const FlagDoc& f : flagTable()) known = known || (!f.arg.empty() && flag == f.name);
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
     if (!inlineValue) {
       if (i + 1 >= args.size()) return klumo::newError(flag + " needs a value");
@@ -228,10 +246,7 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
     const char* host = std::getenv("DOCKER_HOST");
     s.engine = host && *host ? host : "unix:///var/run/docker.sock";
   }
-  if (s.state.empty()) {
-    const char* home = std::getenv("HOME");
-    s.state = std::string(home && *home ? home : ".") + "/.lumod";
-  }
+  if (s.state.empty()) s.state = defaultStateDir();
   return s;
 }
 

@@ -33,8 +33,24 @@ struct Settings {
   std::vector<std::string> warnings;
 };
 
-// The usage text of `lumod --help`.
+// One flag as --help and the manual page show it: "--state", "DIR", and its
+// text, whose further lines follow line breaks. A flag with an `arg` takes a value.
+struct FlagDoc {
+  std::string name;
+  std::string arg;
+  std::string text;
+};
+
+// Every flag of the server, in the order of --help.
+const std::vector<FlagDoc>& flagTable();
+// What lumod is, the paragraph under the usage lines.
+std::string aboutText();
+// The usage text of `lumod --help`: usage, flags and the backup command.
 std::string usageText();
+// What `lumod backup` does and takes.
+std::string backupUsageText();
+// $HOME/.lumod: the state folder when none is named.
+std::string defaultStateDir();
 
 // Reads the flags (argv without the program name) and the files they name.
 // The secrets come from files (or --user, for quick trials), and no error

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs what got installed: the
-# programs, the store key (made once, never replaced), the manual page and
-# the bash, zsh and fish completions.
+# programs, the store key (made once, never replaced), the manual pages, the
+# bash, zsh and fish completions, and lumod's units and settings file.
 #   install_test.sh BUILD_DIR VERSION_TEXT
 set -euo pipefail
 build=$1 version=$2
@@ -19,7 +19,9 @@ cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log"
 
 for f in bin/klumoctl bin/lumod share/man/man1/klumoctl.1.gz share/bash-completion/completions/klumoctl \
          share/zsh/vendor-completions/_klumoctl share/fish/vendor_completions.d/klumoctl.fish \
-         share/doc/klumoctl/copyright share/doc/klumoctl/changelog.gz; do
+         share/doc/klumoctl/copyright share/doc/klumoctl/changelog.gz share/man/man8/lumod.8.gz \
+         share/doc/lumod/copyright share/doc/lumod/changelog.gz lib/systemd/system/lumod.service \
+         lib/systemd/system/lumod-backup.service lib/systemd/system/lumod-backup.timer etc/lumod/lumod.conf; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/klumoctl" ] && [ -x "$prefix/bin/lumod" ] || fail "the programs are not executable"
@@ -68,6 +70,19 @@ read_vars=$({ grep -rhoE '(getenv|lookupEnv)\("[A-Za-z_]+"\)' "$src_dir/src"
 for v in $read_vars; do
   [[ $environment == *"$v"* ]] || fail "the manual page's ENVIRONMENT lacks $v"
 done
+
+# lumod's page renders and describes every flag that lumod --help lists.
+lumod_page=$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man8/lumod.8.gz" 2>"$work/man8.err")
+[ -s "$work/man8.err" ] && fail "man reports on lumod.8: $(cat "$work/man8.err")"
+lumod_flags=$(sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z-]*\).*/\2/p' <<<"$("$prefix/bin/lumod" --help)")
+[[ $lumod_flags == --listen$'\n'*$'\n'--help ]] || fail "lumod --help lists no flags: $(printf %q "$lumod_flags")"
+for flag in $lumod_flags; do
+  # A flag with an argument is followed by it, one without by the line's end.
+  [[ $lumod_page == *$'\n       '"$flag "* || $lumod_page == *$'\n       '"$flag"$'\n'* ||
+     $lumod_page == *$'\n       -h, '"$flag"$'\n'* ]] ||
+    fail "lumod.8 has no entry for $flag"
+done
+[[ $lumod_page == *$'\n       backup [--state DIR] FILE\n'* ]] || fail "lumod.8 has no entry for backup"
 
 # The completion script registers itself and completes from the tree.
 completion=$prefix/share/bash-completion/completions/klumoctl

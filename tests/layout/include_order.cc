@@ -116,12 +116,13 @@ std::vector<std::string> includeViolations(const ModuleOrder& order, const fs::p
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       const fs::path rel = fs::relative(file, root);
-      // src/<module>/... or src/main.cc (the entry); lumod/<layer>/... or
-      // lumod/main.cc (lumod's entry).
+      // src/<module>/... or src/main.cc (the entry); lumod/<layer>/... or a
+      // program's entry at lumod's top (main.cc, gen_man.cc), which may use
+      // every layer.
       const std::string rest = fs::relative(file, root / top).generic_string();
       const bool lumod = std::string(top) == "lumod";
       std::string user = layerOf(rest);
-      if (lumod && user.empty() && rest != "main.cc") {
+      if (lumod && user.empty() && fs::path(rest).extension() != ".cc") {
         out.push_back(rel.generic_string() + ": not in a layer of lumod");
       }
       for (const std::string& inc : quotedIncludes(file)) {

@@ -21,7 +21,8 @@ ModuleOrder readModuleOrder(const std::string& srcCmakeText, const std::string& 
 
 // Every quoted include under `root`/src and `root`/lumod that the order
 // forbids, every folder of src and of lumod that the order does not name,
-// and every file of lumod outside a layer but its main.cc, one line each
+// and every header of lumod outside a layer (its top holds only the
+// programs' entries), one line each
 // ("src/api/a.cc: includes \"shell/env.h\" (api may not use shell)").
 std::vector<std::string> includeViolations(const ModuleOrder& order,
                                            const std::filesystem::path& root);

@@ -58,7 +58,7 @@ TEST(IncludeOrder, ReportsEveryWrongWayInclude) {
   write(root / "src/main.cc", "#include \"shell/d.h\"\n");
   write(root / "src/extra/e.h", "");
   write(root / "lumod/main.cc", "#include \"lumod/model/m.h\"\n#include \"lumod/state/s.h\"\n");
-  write(root / "lumod/f.cc", "#include \"base/a.h\"\n");
+  write(root / "lumod/f.h", "#include \"base/a.h\"\n");
   write(root / "lumod/state/s.cc",
         "#include \"lumod/state/s.h\"\n#include \"base/a.h\"\n#include \"api/c.h\"\n"
         "#include \"lumod/model/m.h\"\n#include \"lumod/g.h\"\n");
@@ -71,7 +71,7 @@ TEST(IncludeOrder, ReportsEveryWrongWayInclude) {
             "lumod/extra: not in the layer order\n"
             "src/api/c.cc: includes \"shell/env.h\" (api may not use shell)\n"
             "src/shell/d.cc: includes \"lumod/x.h\" (lumod is not a module of src)\n"
-            "lumod/f.cc: not in a layer of lumod\n"
+            "lumod/f.h: not in a layer of lumod\n"
             "lumod/model/h.cc: includes \"shell/env.h\" (lumod may not use shell)\n"
             "lumod/state/s.cc: includes \"api/c.h\" (lumod may not use api)\n"
             "lumod/state/s.cc: includes \"lumod/model/m.h\" (lumod's state may not use model)\n"
