@@ -59,14 +59,8 @@ Error CurlExchange::start(Request& req) {
   }
 
   const CurlOptions& o = pool_->options();
-  if (!o.unixSocket.empty()) {
-    unix_ = true;
-    target_ = o.unixSocket;
-  } else {
-    const std::string& host = req.url.host;
-    bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
-    target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
-  }
+  unix_ = !o.unixSocket.empty();
+  target_ = curlTarget(req.url, o);
   if (o.stallTimeout.count() > 0) {
     op_ = urlErrorOp(req.method);
     url_ = req.url.String();
@@ -83,7 +77,7 @@ Error CurlExchange::start(Request& req) {
   h_ = pool_->take();
   h_->errbuf[0] = 0;
   headerLines_ =
-      applyRequest(*h_, o, req, body,
+      applyRequest(h_->easy, h_->errbuf, o, req, body,
                    {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead, this});
 
   resp_ = std::make_unique<Response>();

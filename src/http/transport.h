@@ -43,6 +43,9 @@ struct CurlOptions {
   // environment sets no proxy variable for that scheme (libcurl reads those
   // itself); empty: none.
   os::ProxySetting systemProxyHttp, systemProxyHttps;
+  // Connections go straight to the URL's host, never through a proxy (for
+  // peers on this machine's own networks, such as containers).
+  bool direct = false;
   // A request that has sent and received no byte for this long fails;
   // zero means no limit (a stream may rightly pause for as long as it likes).
   std::chrono::milliseconds stallTimeout{0};
