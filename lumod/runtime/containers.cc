@@ -62,6 +62,10 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
   return out;
 }
 
+std::map<std::string, std::string> logOptionsOf(const ContainerSpec& s) {
+  return {{"max-size", s.logMaxSize}, {"max-file", std::to_string(s.logMaxFiles)}};
+}
+
 bool sameRun(const Container& earlier, const Container& later) {
   return earlier.id == later.id && earlier.state == "running" && later.state == "running" &&
          earlier.restarts == later.restarts && earlier.started == later.started &&
@@ -70,6 +74,8 @@ bool sameRun(const Container& earlier, const Container& later) {
 
 klumo::Result<std::string> createContainer(EngineApi& api, const ContainerSpec& s) {
   json host = {{"Init", true}, {"RestartPolicy", {{"Name", "always"}}}};
+  if (!s.logMaxSize.empty())
+    host["LogConfig"] = {{"Type", "json-file"}, {"Config", logOptionsOf(s)}};
   if (s.nanoCpus > 0) host["NanoCpus"] = s.nanoCpus;
   if (s.memoryBytes > 0) host["Memory"] = s.memoryBytes;
   json body = {{"Image", s.image},
@@ -126,14 +132,6 @@ klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::
     }
   }
   return {};
-}
-
-klumo::Result<std::string> containerLogs(EngineApi& api, const std::string& id, int64_t sinceSec) {
-  return api.expect("GET", "/containers/" + escapePath(id) + "/logs?" +
-                               encodeQuery({{"stdout", "1"},
-                                            {"stderr", "1"},
-                                            {"timestamps", "1"},
-                                            {"since", std::to_string(sinceSec)}}));
 }
 
 }  // namespace lumod::runtime

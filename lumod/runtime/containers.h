@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,14 @@ struct ContainerSpec {
   std::vector<std::string> env;  // KEY=VALUE
   int64_t nanoCpus = 0;          // 0: no limit
   int64_t memoryBytes = 0;       // 0: no limit
+  // The Engine's rotation of the output it keeps (json-file's max-size and
+  // max-file); an empty size: the Engine's default, unbounded.
+  std::string logMaxSize;
+  uint64_t logMaxFiles = 0;
 };
+
+// The Engine's log driver options of `spec`: json-file with its rotation.
+std::map<std::string, std::string> logOptionsOf(const ContainerSpec& spec);
 
 struct Container {
   std::string id, evon, verstr, region, instance, deployment;
@@ -46,9 +54,5 @@ klumo::Error removeContainer(EngineApi& api, const std::string& id);
 // Pulls NAME:TAG with the registry credentials `auth` (X-Registry-Auth);
 // the Engine reports a failed pull inside its answer.
 klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::string& auth);
-
-// The container's output since `sinceSec` (whole seconds since 1970), as
-// the Engine's multiplexed frames with a timestamp in front of each line.
-klumo::Result<std::string> containerLogs(EngineApi& api, const std::string& id, int64_t sinceSec);
 
 }  // namespace lumod::runtime

@@ -1,9 +1,9 @@
 #include "lumod/runtime/docker.h"
 
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <thread>
 
-#include "lumod/runtime/log_frames.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
@@ -15,7 +15,8 @@ klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(
 }
 
 // The Engine makes containers side by side much faster than one after
-// another, so a few connections share the work; the first failure stops it.
+// another, so a few lanes share the work, each on a connection of its own;
+// the first failure stops it.
 klumo::Error DockerRuntime::makeContainers(const ContainerSpec& base, const std::string& evon,
                                            uint64_t count) {
   constexpr uint64_t kLanes = 8;
@@ -23,12 +24,6 @@ klumo::Error DockerRuntime::makeContainers(const ContainerSpec& base, const std:
   klumo::Error first;
   std::atomic<uint64_t> next{0};
   auto lane = [&] {
-    auto api = EngineApi::open(api_->address());
-    if (api.err) {
-      std::lock_guard<std::mutex> lock(mu);
-      if (!first) first = api.err;
-      return;
-    }
     while (next.fetch_add(1) < count) {
       {
         std::lock_guard<std::mutex> lock(mu);
@@ -36,10 +31,10 @@ klumo::Error DockerRuntime::makeContainers(const ContainerSpec& base, const std:
       }
       ContainerSpec spec = base;
       spec.instance = evon + "-" + state::randomHex(10);
-      auto id = createContainer(*api.value, spec);
-      klumo::Error err = id.err ? id.err : startContainer(*api.value, id.value);
+      auto id = createContainer(*api_, spec);
+      klumo::Error err = id.err ? id.err : startContainer(*api_, id.value);
       if (err) {
-        if (!id.err) removeContainer(*api.value, id.value);
+        if (!id.err) removeContainer(*api_, id.value);
         std::lock_guard<std::mutex> lock(mu);
         if (!first) first = err;
         return;
@@ -65,29 +60,23 @@ klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& re
     auto now = listInstances();
     if (!now.err) listed = std::move(now);
   }
-  std::set<std::string> live;
-  for (const auto& c : listed.value) live.insert(c.id);
-  forgetCursors(live);
   out.instances = std::move(listed.value);
   return out;
 }
 
 void DockerRuntime::collectLogs(const std::vector<Container>& listed,
                                 const std::set<std::string>& evons) {
-  std::vector<LogLine> lines;
-  std::map<std::string, int64_t> moved;
+  std::vector<LogSource> sources;
   for (const auto& c : listed) {
     if (!evons.count(c.evon) || c.state == "created") continue;
-    int64_t after = cursor(c.id);
-    auto body = containerLogs(*api_, c.id, after / 1000000000);
-    if (body.err) continue;
-    for (auto& l : splitFrames(body.value, after)) {
-      lines.push_back(
-          {c.evon, c.verstr, c.region, c.instance, l.atNs / 1000000, l.type, std::move(l.text)});
-      moved[c.id] = std::max(moved[c.id], l.atNs);
-    }
+    sources.push_back({c.id, false, c.evon, c.verstr, c.region, c.instance});
   }
-  keepLines(lines, moved);
+  logs_->follow(sources);
+}
+
+std::string DockerRuntime::eventFilters() const {
+  nlohmann::json f = {{"type", {"container"}}, {"label", {"lumo.owner=" + owner_}}};
+  return f.dump();
 }
 
 std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan,

@@ -26,6 +26,8 @@ class DockerRuntime : public EngineRuntime {
   klumo::Result<std::vector<Container>> listInstances() override {
     return listContainers(*api_, owner_);
   }
+  std::string eventFilters() const override;
+  // Follows the output of the listed containers of evons that exist.
   void collectLogs(const std::vector<Container>& listed, const std::set<std::string>& evons);
   // Carries out the plan; the failures by deployment id.
   std::map<std::string, std::string> act(const RolloutPlan& plan, const Records& records,

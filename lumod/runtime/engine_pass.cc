@@ -1,14 +1,13 @@
 // One pass of an Engine runtime: read the records, make the Engine match
-// them, probe, paint; and the bookkeeping of log cursors.
+// them, probe, paint.
 #include <map>
 
 #include "api/codec.h"
 #include "docker/engine_query.h"
 #include "docker/registry_auth.h"
+#include "lumod/runtime/container_env.h"
 #include "lumod/runtime/engine_runtime.h"
 #include "lumod/runtime/health_probe.h"
-#include "lumod/runtime/log_frames.h"
-#include "lumod/runtime/log_table.h"
 #include "lumod/state/ids.h"
 #include "lumod/state/registry.h"
 
@@ -16,42 +15,6 @@ namespace lumod::runtime {
 namespace {
 
 namespace api = klumo::api;
-
-// The release's variables for one region: the global ones, then the
-// region's, a later key replacing an earlier one in its place.
-klumo::Result<std::vector<std::string>> envFor(const api::EnvMap& env, const std::string& region) {
-  std::vector<std::pair<std::string, std::string>> vars;
-  std::vector<std::string> scopes{"global"};
-  if (region != "global") scopes.push_back(region);
-  for (const auto& scope : scopes) {
-    auto it = env.find(scope);
-    if (it == env.end()) continue;
-    for (const auto& v : it->second) {
-      // The Engine splits KEY=VALUE at the first '=': such a key would turn
-      // into another variable.
-      if (v.Key.find('=') != std::string::npos || v.Key.find('\0') != std::string::npos) {
-        return klumo::newError("the variable name \"" + v.Key + "\" holds '=' or a NUL byte");
-      }
-      bool replaced = false;
-      for (auto& [k, value] : vars) {
-        if (k == v.Key) {
-          value = v.Value;
-          replaced = true;
-        }
-      }
-      if (!replaced) vars.emplace_back(v.Key, v.Value);
-    }
-  }
-  std::vector<std::string> out;
-  out.reserve(vars.size());
-  for (const auto& [k, v] : vars) {
-    std::string line = k;
-    line += '=';
-    line += v;
-    out.push_back(std::move(line));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -73,6 +36,8 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
   auto env = envFor(a.Env, region);
   if (env.err) r.failure = env.err.text();
   r.base.env = std::move(env.value);
+  r.base.logMaxSize = settings_.logMaxSize;
+  r.base.logMaxFiles = settings_.logMaxFiles;
   for (const auto& f : catalog_.flavors) {
     if (f.Name != a.Flavor) continue;
     r.base.nanoCpus = static_cast<int64_t>(f.Cpu) * 1000000000;
@@ -90,6 +55,11 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
 
 EngineRuntime::Records EngineRuntime::readRecords() {
   Records rec;
+  struct Args {
+    std::string json;
+    int64_t owner;
+  };
+  std::vector<Args> args;
   store_.transact([&](state::Tx& tx) {
     auto q = tx.sql(
         "SELECT d.id, d.evon, d.verstr, d.region, d.expect, COALESCE(o.status, 'deploying'), "
@@ -97,54 +67,22 @@ EngineRuntime::Records EngineRuntime::readRecords() {
         "JOIN releases r ON r.evon = d.evon AND r.verstr = d.verstr "
         "LEFT JOIN rollouts o ON o.deployment_id = d.id ORDER BY d.seq");
     while (q.step()) {
-      RolloutState s{
-          q.text(0), q.text(1), q.text(2), q.text(3), static_cast<uint64_t>(q.integer(4)),
-          q.text(5)};
-      rec.recipes[s.deployment] = recipeOf(q.text(6), q.integer(7), s.region, s.deployment, s.evon);
-      rec.rollouts.push_back(std::move(s));
+      rec.rollouts.push_back({q.text(0), q.text(1), q.text(2), q.text(3),
+                              static_cast<uint64_t>(q.integer(4)), q.text(5)});
+      args.push_back({q.text(6), q.integer(7)});
     }
     auto e = tx.sql("SELECT name FROM evons");
     while (e.step()) rec.evons.insert(e.text(0));
     return true;
   });
+  // Decoded after the transaction: a release's environment may be large,
+  // and requests wait for the store while a transaction is open.
+  for (size_t i = 0; i < rec.rollouts.size(); ++i) {
+    const RolloutState& s = rec.rollouts[i];
+    rec.recipes[s.deployment] =
+        recipeOf(args[i].json, args[i].owner, s.region, s.deployment, s.evon);
+  }
   return rec;
-}
-
-int64_t EngineRuntime::cursor(const std::string& source) const {
-  auto it = cursors_.find(source);
-  return it == cursors_.end() ? 0 : it->second;
-}
-
-void EngineRuntime::keepLines(const std::vector<LogLine>& lines,
-                              const std::map<std::string, int64_t>& moved) {
-  if (moved.empty()) return;
-  auto err = store_.transact([&](state::Tx& tx) {
-    for (const auto& l : lines) appendLog(tx, l);
-    for (const auto& [id, ns] : moved) {
-      tx.sql("INSERT OR REPLACE INTO log_cursors (container, last_ns) VALUES (?, ?)")
-          .bind(id)
-          .bind(ns)
-          .run();
-    }
-    return true;
-  });
-  if (!err) {
-    for (const auto& [id, ns] : moved) cursors_[id] = ns;
-  }
-}
-
-void EngineRuntime::forgetCursors(const std::set<std::string>& live) {
-  std::vector<std::string> gone;
-  for (const auto& [id, ns] : cursors_) {
-    if (!live.count(id)) gone.push_back(id);
-  }
-  if (gone.empty()) return;
-  store_.transact([&](state::Tx& tx) {
-    for (const auto& id : gone)
-      tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
-    return true;
-  });
-  for (const auto& id : gone) cursors_.erase(id);
 }
 
 std::string EngineRuntime::pullAuth() const {
@@ -189,9 +127,8 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
       continue;
     }
     uint64_t port = c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort) : it->second->port;
-    probes.push_back({"http://" + c.ip + ":" + std::to_string(port) +
-                          klumo::docker::escapePath(it->second->path),
-                      it->second->timeoutMs});
+    probes.push_back(
+        {"http://" + c.ip + ":" + std::to_string(port) + it->second->path, it->second->timeoutMs});
     probed.push_back(i);
   }
   runProbes(probes);
@@ -263,6 +200,10 @@ void EngineRuntime::pass() {
   std::lock_guard<std::mutex> one(passMu_);
   Records records = readRecords();
   auto outcome = reconcile(records);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    engineDown_ = static_cast<bool>(outcome.err);
+  }
   if (outcome.err) {
     // The Engine cannot take the deployments in flight: they fail with its
     // reason, and what ran before stays recorded as the target.

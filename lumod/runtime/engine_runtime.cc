@@ -2,9 +2,35 @@
 
 #include <algorithm>
 
+#include "docker/engine_query.h"
+#include "http/body.h"
+#include "http/request.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
+
+namespace {
+
+LogBounds logBoundsOf(const state::Settings& s) {
+  LogBounds b;
+  b.keepLines = s.logKeepLines;
+  b.rateBytes = s.logRateBytes;
+  b.flushEvery = std::chrono::milliseconds(s.busyPassMs);
+  b.reopenAfter = std::chrono::milliseconds(s.idlePassMs);
+  return b;
+}
+
+}  // namespace
+
+EngineRuntime::EngineRuntime(const state::Settings& settings, state::Store& store,
+                             const state::Catalog& catalog, const state::Registry* registry,
+                             std::unique_ptr<EngineApi> api)
+    : store_(store),
+      catalog_(catalog),
+      registry_(registry),
+      settings_(settings),
+      api_(std::move(api)),
+      logs_(std::make_unique<LogFollower>(*api_, store, logBoundsOf(settings))) {}
 
 klumo::Error EngineRuntime::begin() {
   std::string fresh = state::randomHex(16);
@@ -13,13 +39,14 @@ klumo::Error EngineRuntime::begin() {
     auto q = tx.sql("SELECT value FROM runtime_meta WHERE key = 'owner'");
     q.step();
     owner_ = q.text(0);
-    auto c = tx.sql("SELECT container, last_ns FROM log_cursors");
-    while (c.step()) cursors_[c.text(0)] = c.integer(1);
     return true;
   });
+  if (!err) err = logs_->begin();
   if (err) return klumo::wrapf("cannot read the runtime's records: ", err);
   pass();
   worker_ = std::thread([this] { run(); });
+  watching_ = klumo::Context::WithCancel(klumo::Context::Background());
+  watcher_ = std::thread([this] { watchEvents(); });
   return {};
 }
 
@@ -28,8 +55,37 @@ void EngineRuntime::stopWorker() {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
   }
+  if (watching_) watching_->cancel();
   cv_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
   if (worker_.joinable()) worker_.join();
+  // The followers read through the Engine connection the derived runtime
+  // may no longer serve.
+  logs_.reset();
+}
+
+// Whatever the Engine reports about lumod's instances wakes the worker, so
+// a stopped, started or removed instance shows within one pass rather than
+// at the next slow one. The stream is opened again after a failure.
+void EngineRuntime::watchEvents() {
+  const std::string path = "/events?" + klumo::docker::encodeQuery({{"filters", eventFilters()}});
+  std::vector<char> chunk(4096);
+  for (;;) {
+    auto res = api_->follow(watching_, path);
+    if (!res.err) {
+      for (;;) {
+        auto n = res.value->body->Read(chunk.data(), chunk.size());
+        if (n.err || n.value == 0) break;
+        wake();
+      }
+      res.value->body->Close();
+    }
+    std::unique_lock<std::mutex> lock(mu_);
+    if (cv_.wait_for(lock, std::chrono::milliseconds(settings_.idlePassMs),
+                     [&] { return stop_; })) {
+      return;
+    }
+  }
 }
 
 EngineRuntime::~EngineRuntime() { stopWorker(); }
@@ -47,7 +103,7 @@ void EngineRuntime::wake() {
 void EngineRuntime::run() {
   std::unique_lock<std::mutex> lock(mu_);
   while (!stop_) {
-    auto pause = std::chrono::milliseconds(busy_ ? 200 : 1000);
+    auto pause = std::chrono::milliseconds(busy_ ? settings_.busyPassMs : settings_.idlePassMs);
     cv_.wait_for(lock, pause, [&] { return stop_ || woken_; });
     if (stop_) break;
     woken_ = false;
@@ -123,7 +179,9 @@ std::vector<InstanceRow> EngineRuntime::instances(const RuntimeCall& c, const st
   std::vector<InstanceRow> rows;
   rows.reserve(picked.size());
   for (const auto& [s, order] : picked) {
-    rows.push_back({s->c.region, s->c.verstr, s->c.instance, s->c.createdSec * 1000, s->status});
+    // While the Engine cannot be asked, the last picture is only a memory.
+    rows.push_back({s->c.region, s->c.verstr, s->c.instance, s->c.createdSec * 1000,
+                    engineDown_ ? kEngineUnreachable : s->status});
   }
   return rows;
 }

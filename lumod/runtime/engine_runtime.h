@@ -20,11 +20,14 @@
 #include <thread>
 
 #include "lumod/runtime/containers.h"
-#include "lumod/runtime/log_table.h"
+#include "lumod/runtime/log_follow.h"
 #include "lumod/runtime/rollout_plan.h"
 #include "lumod/runtime/runtime.h"
 
 namespace lumod::runtime {
+
+// The state of an instance while the Engine cannot be reached.
+inline constexpr const char* kEngineUnreachable = "unknown (Engine unreachable)";
 
 class EngineRuntime : public Runtime {
  public:
@@ -50,9 +53,11 @@ class EngineRuntime : public Runtime {
                                                    state::Store& store,
                                                    const state::Catalog& catalog,
                                                    const state::Registry* registry) {
-    auto api = EngineApi::open(settings.engine);
+    EngineLimits limits;
+    limits.call = std::chrono::milliseconds(settings.engineCallMs);
+    auto api = EngineApi::open(settings.engine, limits);
     if (api.err) return api.err;
-    std::unique_ptr<R> rt(new R(store, catalog, registry, std::move(api.value)));
+    std::unique_ptr<R> rt(new R(settings, store, catalog, registry, std::move(api.value)));
     if (auto err = rt->begin()) return err;
     return rt;
   }
@@ -78,12 +83,12 @@ class EngineRuntime : public Runtime {
     std::map<std::string, std::string> failures;
   };
 
-  EngineRuntime(state::Store& store, const state::Catalog& catalog, const state::Registry* registry,
-                std::unique_ptr<EngineApi> api)
-      : store_(store), catalog_(catalog), registry_(registry), api_(std::move(api)) {}
+  EngineRuntime(const state::Settings& settings, state::Store& store, const state::Catalog& catalog,
+                const state::Registry* registry, std::unique_ptr<EngineApi> api);
 
-  // Reads the owner label and log cursors, runs the first pass and starts
-  // the worker. The derived class's destructor calls stopWorker() first.
+  // Reads the owner label, starts following the instances' output, runs the
+  // first pass and starts the worker and the watch on the Engine's events.
+  // The derived class's destructor calls stopWorker() first.
   klumo::Error begin();
   void stopWorker();
 
@@ -93,20 +98,19 @@ class EngineRuntime : public Runtime {
   // it changes nothing.
   virtual klumo::Result<std::vector<Container>> listInstances() = 0;
 
-  // Where reading the output of `source` (a container, a service) stopped.
-  int64_t cursor(const std::string& source) const;
-  // Keeps the lines and moves the cursors, in one transaction.
-  void keepLines(const std::vector<LogLine>& lines, const std::map<std::string, int64_t>& moved);
-  // Drops the cursors of sources that are gone.
-  void forgetCursors(const std::set<std::string>& live);
+  // The Engine's events that may change what runs (the filters of its
+  // /events call, as JSON): each one wakes the worker.
+  virtual std::string eventFilters() const = 0;
   // The X-Registry-Auth value of the registry's pull user; empty without one.
   std::string pullAuth() const;
 
   state::Store& store_;
   const state::Catalog& catalog_;
   const state::Registry* registry_;
-  std::unique_ptr<EngineApi> api_;  // the worker's alone
-  std::string owner_;               // the owner label of this state's instances
+  const state::Settings& settings_;
+  std::unique_ptr<EngineApi> api_;     // safe from any thread
+  std::string owner_;                  // the owner label of this state's instances
+  std::unique_ptr<LogFollower> logs_;  // follows the sources each pass lists
 
  private:
   // An instance as the last pass saw it.
@@ -123,6 +127,8 @@ class EngineRuntime : public Runtime {
 
   void run();
   void wake();
+  // Follows the Engine's events until stopped, waking the worker on each.
+  void watchEvents();
   Records readRecords();
   Recipe recipeOf(const std::string& argsJson, int64_t ownerUid, const std::string& region,
                   const std::string& deployment, const std::string& evon) const;
@@ -136,15 +142,18 @@ class EngineRuntime : public Runtime {
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
 
-  std::mutex passMu_;                       // one pass at a time
-  std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)
+  std::mutex passMu_;  // one pass at a time
   std::map<std::string, Health> health_;
 
   std::mutex mu_;  // guards what follows; never held while the store is wanted
   std::vector<Seen> seen_;
+  // The last pass could not reach the Engine: what seen_ shows is old.
+  bool engineDown_ = false;
   bool stop_ = false, woken_ = false, busy_ = false;
   std::condition_variable cv_;
   std::thread worker_;
+  std::shared_ptr<klumo::Context> watching_;  // cancelled to stop the watch
+  std::thread watcher_;
 };
 
 }  // namespace lumod::runtime

@@ -11,6 +11,9 @@ struct Probe {
   std::string url;
   long timeoutMs = 1000;
   bool healthy = false;  // the result
+  // What the instance answered when it is not healthy: "status 404", or why
+  // no answer came (connection refused, no answer within the timeout).
+  std::string answer;
 };
 
 void runProbes(std::vector<Probe>& probes);

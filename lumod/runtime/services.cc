@@ -115,6 +115,8 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s,
       {"EndpointSpec",
        {{"Mode", "dnsrr"},
         {"Ports", {{{"Protocol", "tcp"}, {"TargetPort", port}, {"PublishMode", "host"}}}}}}};
+  if (!s.logMaxSize.empty())
+    body["TaskTemplate"]["LogDriver"] = {{"Name", "json-file"}, {"Options", logOptionsOf(s)}};
   auto answer = api.expect("POST", "/services/create", body.dump(), auth);
   if (answer.err) return answer.err;
   auto j = json::parse(answer.value, nullptr, false);
@@ -146,13 +148,8 @@ klumo::Error removeService(EngineApi& api, const std::string& id) {
   return {};
 }
 
-klumo::Result<std::string> serviceLogs(EngineApi& api, const std::string& id, int64_t sinceSec) {
-  return api.expect("GET", "/services/" + escapePath(id) + "/logs?" +
-                               encodeQuery({{"details", "1"},
-                                            {"since", std::to_string(sinceSec)},
-                                            {"stderr", "1"},
-                                            {"stdout", "1"},
-                                            {"timestamps", "1"}}));
+std::string taskInstance(const std::string& evon, const std::string& task) {
+  return evon + "-" + task.substr(0, 10);
 }
 
 bool splitDetails(const std::string& line, std::string& task, std::string& rest) {

@@ -44,9 +44,8 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& sp
                                          uint64_t replicas, const std::string& auth);
 klumo::Error scaleService(EngineApi& api, const std::string& id, uint64_t replicas);
 klumo::Error removeService(EngineApi& api, const std::string& id);
-// The service's output since `sinceSec`, multiplexed and timestamped, each
-// line's text starting with the task's details (com.docker.swarm.task.id=...).
-klumo::Result<std::string> serviceLogs(EngineApi& api, const std::string& id, int64_t sinceSec);
+// The instance name of a service's task: the evon and the task id's start.
+std::string taskInstance(const std::string& evon, const std::string& task);
 
 // The task id in the details in front of a service log line's text, and the
 // text after them.

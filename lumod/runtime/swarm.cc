@@ -1,17 +1,11 @@
 #include "lumod/runtime/swarm.h"
 
-#include "lumod/runtime/log_frames.h"
+#include <nlohmann/json.hpp>
+
 #include "lumod/runtime/service_plan.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
-namespace {
-
-std::string instanceOf(const std::string& evon, const std::string& task) {
-  return evon + "-" + task.substr(0, 10);
-}
-
-}  // namespace
 
 klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const state::Settings& settings,
                                                                  state::Store& store,
@@ -22,22 +16,18 @@ klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const state::Se
 
 void SwarmRuntime::collectLogs(const std::vector<SwarmService>& services,
                                const std::set<std::string>& evons) {
-  std::vector<LogLine> lines;
-  std::map<std::string, int64_t> moved;
+  std::vector<LogSource> sources;
   for (const auto& s : services) {
-    if (!evons.count(s.evon)) continue;
-    int64_t after = cursor(s.id);
-    auto body = serviceLogs(*api_, s.id, after / 1000000000);
-    if (body.err) continue;
-    for (auto& l : splitFrames(body.value, after)) {
-      std::string task, text;
-      if (!splitDetails(l.text, task, text)) continue;
-      lines.push_back({s.evon, s.verstr, s.region, instanceOf(s.evon, task), l.atNs / 1000000,
-                       l.type, std::move(text)});
-      moved[s.id] = std::max(moved[s.id], l.atNs);
-    }
+    if (evons.count(s.evon)) sources.push_back({s.id, true, s.evon, s.verstr, s.region, ""});
   }
-  keepLines(lines, moved);
+  logs_->follow(sources);
+}
+
+// Tasks start, end and move as containers on their nodes and as changes of
+// their services and nodes on the manager.
+std::string SwarmRuntime::eventFilters() const {
+  nlohmann::json f = {{"type", {"container", "service", "node"}}};
+  return f.dump();
 }
 
 std::vector<Container> SwarmRuntime::instancesOf(
@@ -60,7 +50,7 @@ std::vector<Container> SwarmRuntime::instancesOf(
     c.evon = s->second->evon;
     c.verstr = s->second->verstr;
     c.region = s->second->region;
-    c.instance = instanceOf(c.evon, t.id);
+    c.instance = taskInstance(c.evon, t.id);
     c.deployment = s->second->deployment;
     c.state = t.state;
     c.createdSec = t.createdSec;
@@ -138,9 +128,6 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
     auto again = look();
     if (!again.err) seen = std::move(again);
   }
-  std::set<std::string> live;
-  for (const auto& s : seen.value.services) live.insert(s.id);
-  forgetCursors(live);
   out.instances = instancesOf(seen.value.services, seen.value.tasks, seen.value.nodes);
   return out;
 }

@@ -32,6 +32,8 @@ class SwarmRuntime : public EngineRuntime {
 
   klumo::Result<Outcome> reconcile(const Records& records) override;
   klumo::Result<std::vector<Container>> listInstances() override;
+  std::string eventFilters() const override;
+  // Follows the output of the services of evons that exist.
   void collectLogs(const std::vector<SwarmService>& services, const std::set<std::string>& evons);
   // The tasks that are to run, as instances.
   std::vector<Container> instancesOf(const std::vector<SwarmService>& services,

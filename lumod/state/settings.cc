@@ -46,6 +46,25 @@ klumo::Result<int64_t> number(const std::string& flag, const std::string& value)
   return klumo::newError(flag + " needs a number >= 0, got " + value);
 }
 
+// A pace, a limit or a bound: zero would mean a worker that spins or an
+// output that is never kept.
+klumo::Result<int64_t> positive(const std::string& flag, const std::string& value) {
+  auto n = number(flag, value);
+  if (n.err || n.value > 0) return n;
+  return klumo::newError(flag + " needs a number > 0, got " + value);
+}
+
+// A size as the Engine's json-file driver takes it: digits, then k, m or g.
+bool isSizeText(const std::string& v) {
+  if (v.size() < 2 || v.size() > 12) return false;
+  char unit = v.back();
+  if (unit != 'k' && unit != 'm' && unit != 'g') return false;
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    if (v[i] < '0' || v[i] > '9') return false;
+  }
+  return v[0] != '0';
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -70,6 +89,17 @@ Flags:
   --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
                                unix:///PATH or tcp://HOST:PORT
                                (default $DOCKER_HOST, else unix:///var/run/docker.sock)
+  --busy-pass-ms N             milliseconds between runtime passes while something
+                               changes (default 200)
+  --idle-pass-ms N             the same while all is still (default 1000)
+  --engine-timeout-ms N        most milliseconds one Engine call may take (default 60000)
+  --log-keep N                 output lines kept of each instance, oldest dropped first
+                               (default 10000)
+  --log-rate BYTES             most bytes of output read a second of each instance
+                               (default 262144)
+  --log-max-size SIZE          the Engine's log file size per container before it
+                               rotates, as json-file's max-size (default 10m)
+  --log-max-file N             rotated log files the Engine keeps per container (default 3)
   -h, --help                   this text
 At least one user is required.
 )";
@@ -123,7 +153,14 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
                                              "--settle-ms",
                                              "--max-instances",
                                              "--runtime",
-                                             "--engine"};
+                                             "--engine",
+                                             "--busy-pass-ms",
+                                             "--idle-pass-ms",
+                                             "--engine-timeout-ms",
+                                             "--log-keep",
+                                             "--log-rate",
+                                             "--log-max-size",
+                                             "--log-max-file"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -162,6 +199,20 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       auto n = number(flag, value);
       if (n.err) return n.err;
       s.maxInstances = static_cast<uint64_t>(n.value);
+    } else if (flag == "--log-max-size") {
+      if (!isSizeText(value)) {
+        return klumo::newError("--log-max-size is a size such as 10m (k, m or g), got " + value);
+      }
+      s.logMaxSize = value;
+    } else {
+      auto n = positive(flag, value);
+      if (n.err) return n.err;
+      if (flag == "--busy-pass-ms") s.busyPassMs = n.value;
+      if (flag == "--idle-pass-ms") s.idlePassMs = n.value;
+      if (flag == "--engine-timeout-ms") s.engineCallMs = n.value;
+      if (flag == "--log-keep") s.logKeepLines = static_cast<uint64_t>(n.value);
+      if (flag == "--log-rate") s.logRateBytes = static_cast<uint64_t>(n.value);
+      if (flag == "--log-max-file") s.logMaxFiles = static_cast<uint64_t>(n.value);
     }
   }
   if (s.help) return s;

@@ -22,6 +22,19 @@ struct Settings {
   uint64_t maxInstances = 64;                // most instances one deployment may ask for
   std::string runtime = "sim";               // where instances run: sim, docker or swarm
   std::string engine;                        // the Docker Engine's address (docker, swarm)
+  // The paces and limits of the docker and swarm runtimes, in milliseconds:
+  // passes while something changes and while all is still, and how long
+  // one Engine call may take.
+  int64_t busyPassMs = 200;
+  int64_t idlePassMs = 1000;
+  int64_t engineCallMs = 60000;
+  // The instances' output: the lines kept of each instance (older ones are
+  // dropped first), the bytes a second read of each, and the Engine's own
+  // rotation of its log files (json-file max-size and max-file).
+  uint64_t logKeepLines = 10000;
+  uint64_t logRateBytes = 256 * 1024;
+  std::string logMaxSize = "10m";
+  uint64_t logMaxFiles = 3;
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -318,7 +318,8 @@ TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) 
       20))
       << d;
   EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " +
-                              engine + ": Couldn't connect to server");
+                              engine + ": dial unix " + dir.path() +
+                              "/no-engine.sock: connect: no such file or directory");
   EXPECT_EQ(api.getJson("/v1/evons/lonely/instances?region=&release_ver="), json::array());
 }
 
