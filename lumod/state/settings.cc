@@ -70,6 +70,12 @@ Flags:
   --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
                                unix:///PATH or tcp://HOST:PORT
                                (default $DOCKER_HOST, else unix:///var/run/docker.sock)
+  --stop-grace-ms N            time an instance has between the stop signal and its end
+                               (default 10000; the Engine counts whole seconds)
+  --drain-ms N                 time between taking an instance out of the router and its
+                               stop signal, for the requests already sent it (default 1000)
+  --rollout-deadline-ms N      time a deployment has to become healthy before it fails
+                               (default 300000; at least three health check timeouts)
   -h, --help                   this text
 At least one user is required.
 )";
@@ -123,7 +129,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
                                              "--settle-ms",
                                              "--max-instances",
                                              "--runtime",
-                                             "--engine"};
+                                             "--engine",
+                                             "--stop-grace-ms",
+                                             "--drain-ms",
+                                             "--rollout-deadline-ms"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -158,6 +167,13 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.runtime = value;
     } else if (flag == "--engine") {
       s.engine = value;
+    } else if (flag == "--stop-grace-ms" || flag == "--drain-ms" ||
+               flag == "--rollout-deadline-ms") {
+      auto n = number(flag, value);
+      if (n.err) return n.err;
+      (flag == "--stop-grace-ms" ? s.stopGraceMs
+       : flag == "--drain-ms"    ? s.drainMs
+                                 : s.rolloutDeadlineMs) = n.value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
