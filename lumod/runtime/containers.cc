@@ -51,7 +51,10 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
       auto j = json::parse(full.value.body, nullptr, false);
       if (j.is_object()) {
         k.restarts = j.value("RestartCount", int64_t{0});
-        k.started = stringMember(j.value("State", json::object()), "StartedAt");
+        const json& state = j.value("State", json::object());
+        k.started = stringMember(state, "StartedAt");
+        k.exitCode = state.value("ExitCode", int64_t{0});
+        k.error = stringMember(state, "Error");
       }
     }
     if (!k.id.empty()) out.push_back(std::move(k));
@@ -110,6 +113,20 @@ klumo::Error removeContainer(EngineApi& api, const std::string& id) {
     return klumo::newError("Error response from daemon: " + r.value.body);
   }
   return {};
+}
+
+klumo::Error stopAndRemoveContainer(EngineApi& api, const std::string& id, int64_t graceMs) {
+  int64_t seconds = (graceMs + 999) / 1000;
+  auto r = api.call(
+      "POST",
+      "/containers/" + escapePath(id) + "/stop?" + encodeQuery({{"t", std::to_string(seconds)}}),
+      "", "", std::chrono::milliseconds(seconds * 1000 + 60000));
+  if (r.err) return r.err;
+  // 304: it had stopped already; 404: it is gone.
+  if (r.value.status >= 400 && r.value.status != 404) {
+    return klumo::newError("Error response from daemon: " + r.value.body);
+  }
+  return removeContainer(api, id);
 }
 
 klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::string& auth) {

@@ -30,12 +30,15 @@ std::map<std::string, std::string> logOptionsOf(const ContainerSpec& spec);
 
 struct Container {
   std::string id, evon, verstr, region, instance, deployment;
-  std::string state;  // the Engine's word: created, running, restarting, exited, ...
+  std::string service;  // the Swarm service of a task; empty for a container
+  std::string state;    // the Engine's word: created, running, restarting, exited, ...
   int64_t createdSec = 0;
   std::string ip;        // the address to probe it at, empty when it has none
   int64_t hostPort = 0;  // the port there when the Engine published one, else 0
   int64_t restarts = 0;
-  std::string started;  // when this run of it began, as the Engine words it
+  std::string started;   // when this run of it began, as the Engine words it
+  int64_t exitCode = 0;  // of its last run, once it ended
+  std::string error;     // why its last start or run failed, as the Engine words it
 };
 
 // Whether `later` shows the same run of the container `earlier` showed
@@ -48,8 +51,12 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
 // Creates the container (named after its instance) and returns its id.
 klumo::Result<std::string> createContainer(EngineApi& api, const ContainerSpec& spec);
 klumo::Error startContainer(EngineApi& api, const std::string& id);
-// Stops and removes; one already gone counts as removed.
+// Removes at once (SIGKILL); one already gone counts as removed.
 klumo::Error removeContainer(EngineApi& api, const std::string& id);
+// Sends the stop signal, gives the container `graceMs` to end (the Engine
+// counts whole seconds, so it is rounded up), then removes it. A stopped
+// container stays stopped: its restart policy does not start it again.
+klumo::Error stopAndRemoveContainer(EngineApi& api, const std::string& id, int64_t graceMs);
 
 // Pulls NAME:TAG with the registry credentials `auth` (X-Registry-Auth);
 // the Engine reports a failed pull inside its answer.

@@ -8,6 +8,7 @@
 #include "lumod/runtime/container_env.h"
 #include "lumod/runtime/engine_runtime.h"
 #include "lumod/runtime/health_probe.h"
+#include "lumod/runtime/runtime_log.h"
 #include "lumod/state/ids.h"
 #include "lumod/state/registry.h"
 
@@ -60,15 +61,26 @@ EngineRuntime::Records EngineRuntime::readRecords() {
     int64_t owner;
   };
   std::vector<Args> args;
+  int64_t now = wallMs();
   store_.transact([&](state::Tx& tx) {
+    // A rollout's deadline counts from when a pass first saw it, on this
+    // clock, kept so that a restarted lumod keeps it.
+    tx.sql(
+          "INSERT OR IGNORE INTO rollout_clock (deployment_id, since_ms) "
+          "SELECT deployment_id, ? FROM rollouts WHERE status = 'deploying'")
+        .bind(now)
+        .run();
     auto q = tx.sql(
         "SELECT d.id, d.evon, d.verstr, d.region, d.expect, COALESCE(o.status, 'deploying'), "
-        "r.args, e.owner FROM deployments d JOIN evons e ON e.name = d.evon "
+        "r.args, e.owner, COALESCE(k.since_ms, ?) FROM deployments d "
+        "JOIN evons e ON e.name = d.evon "
         "JOIN releases r ON r.evon = d.evon AND r.verstr = d.verstr "
-        "LEFT JOIN rollouts o ON o.deployment_id = d.id ORDER BY d.seq");
+        "LEFT JOIN rollouts o ON o.deployment_id = d.id "
+        "LEFT JOIN rollout_clock k ON k.deployment_id = d.id ORDER BY d.seq");
+    q.bind(now);
     while (q.step()) {
       rec.rollouts.push_back({q.text(0), q.text(1), q.text(2), q.text(3),
-                              static_cast<uint64_t>(q.integer(4)), q.text(5)});
+                              static_cast<uint64_t>(q.integer(4)), q.text(5), q.integer(8)});
       args.push_back({q.text(6), q.integer(7)});
     }
     auto e = tx.sql("SELECT name FROM evons");
@@ -123,12 +135,12 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     const Container& c = listed[i];
     auto it = recipeOfRelease.find(c.evon + "\n" + c.region + "\n" + c.verstr);
     if (c.state != "running" || c.ip.empty() || it == recipeOfRelease.end() ||
-        it->second->path.empty()) {
+        it->second->path.empty() || retiring(c.id) || retiring(c.service)) {
       continue;
     }
     uint64_t port = c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort) : it->second->port;
-    probes.push_back(
-        {"http://" + c.ip + ":" + std::to_string(port) + it->second->path, it->second->timeoutMs});
+    probes.push_back({"http://" + c.ip + ":" + std::to_string(port) + probeTarget(it->second->path),
+                      it->second->timeoutMs});
     probed.push_back(i);
   }
   runProbes(probes);
@@ -150,15 +162,27 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     }
     h.ok = probes[k].healthy;
     h.failures = h.ok ? 0 : h.failures + 1;
+    if (!h.ok && h.answer != probes[k].answer) {
+      const Container& c = listed[probed[k]];
+      logLine("probe of " + c.instance + " (" + c.evon + " " + c.verstr + " in " + c.region +
+              "): " + probes[k].url + " " + probes[k].answer);
+    }
+    h.answer = probes[k].answer;
     health[id] = h;
   }
   std::vector<Seen> seen;
   bool busy = false;
   for (const Container& c : listed) {
     if (!records.evons.count(c.evon)) continue;
-    Seen s{c, c.state, false, false};
+    Seen s{c, c.state, false, false, 0};
+    auto r = recipeOfRelease.find(c.evon + "\n" + c.region + "\n" + c.verstr);
+    s.port = c.hostPort > 0               ? static_cast<uint64_t>(c.hostPort)
+             : r != recipeOfRelease.end() ? r->second->port
+                                          : 80;
     auto h = health.find(c.id);
-    if (c.state == "running") {
+    if (retiring(c.id) || retiring(c.service)) {
+      s.status = "stopping";  // out of the router, and going
+    } else if (c.state == "running") {
       // Three failed probes in a row make an instance unhealthy.
       bool checked = h != health.end();
       bool answered = !unanswered.count(c.id);
@@ -175,9 +199,17 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     seen.push_back(std::move(s));
   }
   health_ = std::move(health);
+  healthy_.clear();
+  for (const auto& s : seen) {
+    if (s.counted) healthy_.insert(s.c.id);
+  }
+  noteProblems(seen, records);
+  route(seen, records);
   // Recorded before anyone sees the picture, so a deployment that shows all
   // its instances running reads as succeeded too.
-  record(successes(records, seen), {});
+  auto done = successes(records, seen);
+  record(done, {});
+  logOutcome(done, {}, records);
   std::lock_guard<std::mutex> lock(mu_);
   seen_ = std::move(seen);
   busy_ = busy;
@@ -200,40 +232,38 @@ void EngineRuntime::pass() {
   std::lock_guard<std::mutex> one(passMu_);
   Records records = readRecords();
   auto outcome = reconcile(records);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    engineDown_ = static_cast<bool>(outcome.err);
-  }
   if (outcome.err) {
-    // The Engine cannot take the deployments in flight: they fail with its
-    // reason, and what ran before stays recorded as the target.
-    std::map<std::string, std::string> failures;
-    for (const auto& r : records.rollouts) {
-      if (r.status == "deploying") failures[r.deployment] = outcome.err.text();
+    // The deployments in flight wait for the Engine until their deadline;
+    // what ran before stays recorded as the target.
+    std::string why = outcome.err.text();
+    if (why != engineError_) logLine("Docker Engine: " + why);
+    engineError_ = why;
+    std::vector<RolloutPlan::Mark> ignored;
+    for (const auto& [place, index] : targetsOf(records.rollouts, ignored)) {
+      if (records.rollouts[index].status == "deploying")
+        problems_[records.rollouts[index].deployment] = why;
     }
-    record({}, failures);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto& s : seen_) {
+        s.status = "unknown (the Docker Engine cannot be reached)";
+        s.counted = s.unhealthy = false;
+      }
+      busy_ = true;
+    }
+    auto late = overdue(records, wallMs());
+    record({}, late);
+    logOutcome({}, late, records);
     return;
   }
+  if (!engineError_.empty()) logLine("Docker Engine: reachable again");
+  engineError_.clear();
   record(outcome.value.marks, outcome.value.failures);
+  logOutcome(outcome.value.marks, outcome.value.failures, records);
   paint(outcome.value.instances, records);
-}
-
-std::vector<RolloutPlan::Mark> EngineRuntime::successes(const Records& records,
-                                                        const std::vector<Seen>& seen) {
-  std::vector<RolloutPlan::Mark> ignored, out;
-  auto targets = targetsOf(records.rollouts, ignored);
-  for (const auto& [place, index] : targets) {
-    const RolloutState& t = records.rollouts[index];
-    if (t.status != "deploying") continue;
-    uint64_t healthy = 0, all = 0;
-    for (const auto& s : seen) {
-      if (s.c.evon != t.evon || s.c.region != t.region) continue;
-      ++all;
-      healthy += s.counted && s.c.verstr == t.verstr;
-    }
-    if (healthy == t.expect && all == t.expect) out.push_back({t.deployment, "succeeded"});
-  }
-  return out;
+  auto late = overdue(records, wallMs());
+  record({}, late);
+  logOutcome({}, late, records);
 }
 
 }  // namespace lumod::runtime

@@ -5,6 +5,7 @@
 #include "docker/engine_query.h"
 #include "http/body.h"
 #include "http/request.h"
+#include "lumod/runtime/runtime_log.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
@@ -59,6 +60,11 @@ void EngineRuntime::stopWorker() {
   cv_.notify_all();
   if (watcher_.joinable()) watcher_.join();
   if (worker_.joinable()) worker_.join();
+  // The worker is gone, so nothing adds to the retirers now.
+  for (auto& t : retirers_) {
+    if (t.joinable()) t.join();
+  }
+  retirers_.clear();
   // The followers read through the Engine connection the derived runtime
   // may no longer serve.
   logs_.reset();
@@ -124,10 +130,17 @@ uint64_t EngineRuntime::deploy(const RuntimeCall& c, const DeployOrder& o) {
       origin += s.c.evon == o.evon && s.c.verstr == o.release.Verstr && s.c.region == o.region;
     }
   }
+  logLine("deployment " + o.deploymentId + " of " + o.evon + " in " + o.region + ": release " +
+          o.release.Verstr + ", " + std::to_string(o.expect) + " instances (from " +
+          std::to_string(origin) + ")");
   wake();
   return origin;
 }
 
+// The row's state word says what happened to the deployment; for the
+// current one (the latest that has not failed in its evon and region) it
+// says what is true now, and the message of an earlier one says it is not
+// current any more.
 void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) {
   klumo::api::Deployment& d = row.d;
   auto q = c.tx.sql("SELECT status, reason FROM rollouts WHERE deployment_id = ?");
@@ -140,19 +153,48 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
   d.Status = status;
   std::string e = std::to_string(d.Expect);
   if (status == "failed") {
-    d.Message = "The instances cannot start: " + reason;
-  } else if (status == "superseded") {
-    auto next = c.tx.sql(
+    d.Message = reason;
+    return;
+  }
+  // The next deployment of the evon and region that has not failed.
+  auto next = c.tx.sql(
+      "SELECT d.id, COALESCE(o.status, 'deploying') FROM deployments d "
+      "LEFT JOIN rollouts o ON o.deployment_id = d.id WHERE d.evon = ? AND d.region = ? "
+      "AND d.seq > ? AND COALESCE(o.status, 'deploying') != 'failed' ORDER BY d.seq LIMIT 1");
+  next.bind(evon).bind(d.Region).bind(row.seq);
+  std::string later, laterStatus;
+  if (next.step()) {
+    later = next.text(0);
+    laterStatus = next.text(1);
+  }
+  if (status == "superseded") {
+    auto first = c.tx.sql(
         "SELECT id FROM deployments WHERE evon = ? AND region = ? AND seq > ? ORDER BY seq LIMIT "
         "1");
-    next.bind(evon).bind(d.Region).bind(row.seq);
-    d.Message = "Superseded by deployment " + (next.step() ? next.text(0) : std::string()) +
+    first.bind(evon).bind(d.Region).bind(row.seq);
+    d.Message = "Superseded by deployment " + (first.step() ? first.text(0) : std::string()) +
                 " before it finished.";
-  } else if (status == "succeeded") {
+    return;
+  }
+  if (status != "succeeded") {
+    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
+    return;
+  }
+  if (!later.empty() && laterStatus != "deploying") {
+    d.Message = "No longer current: deployment " + later + " replaced it.";
+    return;
+  }
+  uint64_t healthy = counts(c, evon, d.Verstr, d.Region).actual;
+  if (!later.empty()) {
+    d.Message = std::to_string(healthy) + " of " + e + " instances running until deployment " +
+                later + " is healthy.";
+  } else if (healthy < d.Expect) {
+    d.Status = "degraded";
+    d.Message = std::to_string(healthy) + " of " + e +
+                " instances running; the missing ones are being replaced.";
+  } else {
     d.Message = d.Origin == d.Expect ? "Already at " + e + " instances; nothing to change."
                                      : e + " of " + e + " instances running.";
-  } else {
-    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
   }
 }
 
@@ -179,9 +221,7 @@ std::vector<InstanceRow> EngineRuntime::instances(const RuntimeCall& c, const st
   std::vector<InstanceRow> rows;
   rows.reserve(picked.size());
   for (const auto& [s, order] : picked) {
-    // While the Engine cannot be asked, the last picture is only a memory.
-    rows.push_back({s->c.region, s->c.verstr, s->c.instance, s->c.createdSec * 1000,
-                    engineDown_ ? kEngineUnreachable : s->status});
+    rows.push_back({s->c.region, s->c.verstr, s->c.instance, s->c.createdSec * 1000, s->status});
   }
   return rows;
 }
@@ -199,10 +239,12 @@ InstanceCounts EngineRuntime::counts(const RuntimeCall&, const std::string& evon
 }
 
 void EngineRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {
-  c.tx.sql(
-          "DELETE FROM rollouts WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
-      .bind(evon)
-      .run();
+  for (const char* table : {"rollouts", "rollout_clock"}) {
+    c.tx.sql(std::string("DELETE FROM ") + table +
+             " WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
+        .bind(evon)
+        .run();
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     seen_.erase(

@@ -4,6 +4,21 @@
 
 namespace lumod::runtime {
 
+std::string probeTarget(std::string_view path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : path) {
+    if (ch <= 0x20 || ch >= 0x7f || ch == '#') {
+      out += '%';
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
 void runProbes(std::vector<Probe>& probes) {
   std::vector<klumo::http::StatusCheck> checks;
   checks.reserve(probes.size());
@@ -15,10 +30,9 @@ void runProbes(std::vector<Probe>& probes) {
   auto answers = klumo::http::getStatuses(klumo::Context::Background(), checks, direct);
   for (size_t i = 0; i < probes.size(); ++i) {
     const auto& a = answers[i];
-    probes[i].healthy = !a.err && a.status >= 200 && a.status < 400;
-    probes[i].answer = a.err               ? a.err.text()
-                       : probes[i].healthy ? std::string()
-                                           : "status " + std::to_string(a.status);
+    Probe& p = probes[i];
+    p.healthy = !a.err && a.status >= 200 && a.status < 400;
+    p.answer = a.err ? a.err.text() : "answered " + std::to_string(a.status);
   }
 }
 

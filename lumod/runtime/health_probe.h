@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumod::runtime {
@@ -11,10 +12,16 @@ struct Probe {
   std::string url;
   long timeoutMs = 1000;
   bool healthy = false;  // the result
-  // What the instance answered when it is not healthy: "status 404", or why
-  // no answer came (connection refused, no answer within the timeout).
+  // What came back: "answered 404", or why nothing did ("timed out after
+  // 1s", "dial tcp 172.17.0.2:8080: connect: connection refused").
   std::string answer;
 };
+
+// The release's health path as the request's target: sent as the release
+// gives it ("%2e" stays "%2e"); only bytes that cannot stand in a request
+// line (controls, space, non-ASCII, '#') become %XX, so the path cannot add
+// a header or end the request line.
+std::string probeTarget(std::string_view path);
 
 void runProbes(std::vector<Probe>& probes);
 

@@ -39,7 +39,20 @@ LogFollower::LogFollower(EngineApi& api, state::Store& store, LogBounds bounds)
     : api_(api), store_(store), bounds_(bounds) {}
 
 LogFollower::~LogFollower() {
-  follow({});
+  // Every stream stops, but the cursors stay: the sources live on without
+  // lumod, and a lumod started again reads on where this one stopped.
+  std::vector<std::unique_ptr<Stream>> all;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (auto& [id, s] : streams_) {
+      s->stopping = true;
+      s->ctx->cancel();
+      all.push_back(std::move(s));
+    }
+    streams_.clear();
+  }
+  cv_.notify_all();
+  for (auto& s : all) s->thread.join();
   {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;

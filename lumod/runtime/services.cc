@@ -92,7 +92,8 @@ klumo::Result<std::map<std::string, std::string>> nodeAddresses(EngineApi& api) 
 }
 
 klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s, uint64_t port,
-                                         uint64_t replicas, const std::string& auth) {
+                                         uint64_t replicas, int64_t stopGraceMs,
+                                         const std::string& auth) {
   json labels = {{"lumo.owner", s.owner},
                  {"lumo.evon", s.evon},
                  {"lumo.release", s.verstr},
@@ -107,7 +108,12 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s,
       {"Name", s.instance},
       {"Labels", labels},
       {"TaskTemplate",
-       {{"ContainerSpec", {{"Image", s.image}, {"Env", s.env}, {"Init", true}, {"Labels", labels}}},
+       {{"ContainerSpec",
+         {{"Image", s.image},
+          {"Env", s.env},
+          {"Init", true},
+          {"Labels", labels},
+          {"StopGracePeriod", stopGraceMs * 1000000}}},
         {"Resources", {{"Limits", limits}}},
         {"RestartPolicy", {{"Condition", "any"}}},
         {"Placement", {{"Constraints", {"node.labels.region==" + s.region}}}}}},

@@ -15,7 +15,8 @@ class SwarmRuntime : public EngineRuntime {
   static klumo::Result<std::unique_ptr<SwarmRuntime>> start(const state::Settings& settings,
                                                             state::Store& store,
                                                             const state::Catalog& catalog,
-                                                            const state::Registry* registry);
+                                                            const state::Registry* registry,
+                                                            Router* router = nullptr);
   ~SwarmRuntime() override { stopWorker(); }
 
  private:

@@ -100,6 +100,12 @@ Flags:
   --log-max-size SIZE          the Engine's log file size per container before it
                                rotates, as json-file's max-size (default 10m)
   --log-max-file N             rotated log files the Engine keeps per container (default 3)
+  --stop-grace-ms N            time an instance has between the stop signal and its end
+                               (default 10000; the Engine counts whole seconds)
+  --drain-ms N                 time between taking an instance out of the router and its
+                               stop signal, for the requests already sent it (default 1000)
+  --rollout-deadline-ms N      time a deployment has to become healthy before it fails
+                               (default 300000; at least three health check timeouts)
   -h, --help                   this text
 At least one user is required.
 )";
@@ -160,7 +166,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
                                              "--log-keep",
                                              "--log-rate",
                                              "--log-max-size",
-                                             "--log-max-file"};
+                                             "--log-max-file",
+                                             "--stop-grace-ms",
+                                             "--drain-ms",
+                                             "--rollout-deadline-ms"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -195,6 +204,13 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.runtime = value;
     } else if (flag == "--engine") {
       s.engine = value;
+    } else if (flag == "--stop-grace-ms" || flag == "--drain-ms" ||
+               flag == "--rollout-deadline-ms") {
+      auto n = number(flag, value);
+      if (n.err) return n.err;
+      (flag == "--stop-grace-ms" ? s.stopGraceMs
+       : flag == "--drain-ms"    ? s.drainMs
+                                 : s.rolloutDeadlineMs) = n.value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;

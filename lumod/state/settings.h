@@ -35,6 +35,10 @@ struct Settings {
   uint64_t logRateBytes = 256 * 1024;
   std::string logMaxSize = "10m";
   uint64_t logMaxFiles = 3;
+  // The rollouts of the docker and swarm runtimes:
+  int64_t stopGraceMs = 10000;         // stop signal to kill, as `docker stop` gives
+  int64_t drainMs = 1000;              // out of the router to the stop signal
+  int64_t rolloutDeadlineMs = 300000;  // deploy to healthy, else the deployment fails
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -63,6 +63,9 @@ CREATE TABLE IF NOT EXISTS rollouts (
   deployment_id TEXT PRIMARY KEY,
   status TEXT NOT NULL,
   reason TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS rollout_clock (
+  deployment_id TEXT PRIMARY KEY,
+  since_ms INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS log_cursors (
   container TEXT PRIMARY KEY,
   last_ns INTEGER NOT NULL);

@@ -73,7 +73,7 @@ std::vector<StatusAnswer> getStatuses(const Ctx& ctx, const std::vector<StatusCh
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         answers[i].status = static_cast<int>(status);
       } else if (m->data.result == CURLE_OPERATION_TIMEDOUT) {
-        answers[i].err = newError("no answer within " + text::durationString(checks[i].timeout));
+        answers[i].err = newError("timed out after " + text::durationString(checks[i].timeout));
       } else {
         CurlFailure f{m->data.result,
                       t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(m->data.result), 0,

@@ -292,12 +292,13 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
   EXPECT_EQ(containerIds(), listed);
 }
 
-// No Engine at all: the deployment fails with the reason, and lumod serves on.
+// No Engine at all: the deployment fails with the reason at its deadline (three
+// health check timeouts at the least), and lumod serves on.
 TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
   testing::TempDir dir;
   std::string engine = "unix://" + dir.path() + "/no-engine.sock";
-  LumodProcess lumod =
-      LumodProcess::start({{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine}, 0});
+  LumodProcess lumod = LumodProcess::start(
+      {{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine, "--rollout-deadline-ms", "1"}, 0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp api(lumod.port(), kAk, kSk);
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);
@@ -317,9 +318,11 @@ TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) 
       },
       20))
       << d;
-  EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " +
-                              engine + ": dial unix " + dir.path() +
-                              "/no-engine.sock: connect: no such file or directory");
+  EXPECT_EQ(d["message"],
+            "The instances did not become healthy within 6 s (0 of 2): Cannot "
+            "connect to the Docker Engine at " +
+                engine + ": dial unix " + dir.path() +
+                "/no-engine.sock: connect: no such file or directory.");
   EXPECT_EQ(api.getJson("/v1/evons/lonely/instances?region=&release_ver="), json::array());
 }
 
