@@ -12,12 +12,18 @@ namespace lumod::runtime {
 
 namespace {
 
+// How soon a follow stream that ended is opened again: within a second, or
+// sooner when all passes are quicker.
+std::chrono::milliseconds reopenAfter(const state::Settings& s) {
+  return std::chrono::milliseconds(std::min<int64_t>(s.idlePassMs, 1000));
+}
+
 LogBounds logBoundsOf(const state::Settings& s) {
   LogBounds b;
   b.keepLines = s.logKeepLines;
   b.rateBytes = s.logRateBytes;
   b.flushEvery = std::chrono::milliseconds(s.busyPassMs);
-  b.reopenAfter = std::chrono::milliseconds(s.idlePassMs);
+  b.reopenAfter = reopenAfter(s);
   return b;
 }
 
@@ -87,8 +93,7 @@ void EngineRuntime::watchEvents() {
       res.value->body->Close();
     }
     std::unique_lock<std::mutex> lock(mu_);
-    if (cv_.wait_for(lock, std::chrono::milliseconds(settings_.idlePassMs),
-                     [&] { return stop_; })) {
+    if (cv_.wait_for(lock, reopenAfter(settings_), [&] { return stop_; })) {
       return;
     }
   }

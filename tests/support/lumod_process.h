@@ -37,6 +37,7 @@ class LumodProcess {
   bool ok() const { return pid_ > 0; }
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   const std::string& stateDir() const { return stateDir_; }
   // A folder for the test's own files, removed with the process object.
