@@ -98,6 +98,8 @@ class ProbeAttribution : public LumodFixture, public ::testing::WithParamInterfa
     LumodFixture::SetUp();
     settings_.runtime = GetParam().swarm ? "swarm" : "docker";
     settings_.engine = engine_.address();
+    // Each pass waits on its probe's answer, so quick passes cost nothing.
+    settings_.busyPassMs = settings_.idlePassMs = 5;
     reopen();
     ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
     json release = {{"verstr", "v1"},
