@@ -97,6 +97,28 @@ TEST(Settings, AUsersFileOthersCanReachIsTakenWithAWarning) {
   }
 }
 
+// The paces, limits and bounds of the Engine runtimes, as given and by
+// default.
+TEST(Settings, TheRuntimePacesAndBounds) {
+  auto s = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused", "--busy-pass-ms", "5",
+                          "--idle-pass-ms=50", "--engine-timeout-ms", "700", "--log-keep", "9",
+                          "--log-rate", "1024", "--log-max-size", "2k", "--log-max-file", "4"});
+  ASSERT_FALSE(s.err) << s.err.text();
+  EXPECT_EQ(s.value.busyPassMs, 5);
+  EXPECT_EQ(s.value.idlePassMs, 50);
+  EXPECT_EQ(s.value.engineCallMs, 700);
+  EXPECT_EQ(s.value.logKeepLines, 9u);
+  EXPECT_EQ(s.value.logRateBytes, 1024u);
+  EXPECT_EQ(s.value.logMaxSize, "2k");
+  EXPECT_EQ(s.value.logMaxFiles, 4u);
+  auto d = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused"});
+  ASSERT_FALSE(d.err) << d.err.text();
+  EXPECT_EQ(d.value.busyPassMs, 200);
+  EXPECT_EQ(d.value.idlePassMs, 1000);
+  EXPECT_EQ(d.value.logMaxSize, "10m");
+  EXPECT_EQ(d.value.logMaxFiles, 3u);
+}
+
 TEST(Settings, Refusals) {
   struct Case {
     std::vector<std::string> args;
@@ -112,6 +134,12 @@ TEST(Settings, Refusals) {
       {{"--user", "AK:SK", "--settle-ms", "-1"}, "--settle-ms needs a number >= 0, got -1"},
       {{"--user", "AK:SK", "--runtime", "k8s"}, "--runtime is sim, docker or swarm, got k8s"},
       {{"--users", "/nonexistent/users"}, "cannot read /nonexistent/users"},
+      {{"--user", "AK:SK", "--busy-pass-ms", "0"}, "--busy-pass-ms needs a number > 0, got 0"},
+      {{"--user", "AK:SK", "--log-keep", "0"}, "--log-keep needs a number > 0, got 0"},
+      {{"--user", "AK:SK", "--log-max-size", "10"},
+       "--log-max-size is a size such as 10m (k, m or g), got 10"},
+      {{"--user", "AK:SK", "--log-max-size", "0m"},
+       "--log-max-size is a size such as 10m (k, m or g), got 0m"},
   };
   for (const auto& c : cases) {
     auto s = parseSettings(c.args);
