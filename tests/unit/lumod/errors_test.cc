@@ -111,8 +111,10 @@ TEST_F(Errors, AReleaseEnvironmentBeyondWhatAContainerStartsWithIsRefusedNamingT
   };
   int n = 0;
   for (const auto& c : cases) {
-    nlohmann::json body = {{"verstr", "v" + std::to_string(++n)}, {"image", "app:1.0"},
-                           {"flavor", "C1M1"},                     {"env", c.env}};
+    nlohmann::json body = {{"verstr", "v" + std::to_string(++n)},
+                           {"image", "app:1.0"},
+                           {"flavor", "C1M1"},
+                           {"env", c.env}};
     Reply r = send(kAlice, "POST", "/v1/evons/a1/releases", body.dump());
     if (c.desc.empty()) {
       EXPECT_EQ(r.status, 200) << n << " -> " << r.body;
