@@ -32,9 +32,12 @@ klumo::Error checkImage(const Call& c, const EvonRow& evon, const std::string& i
                               "\": give NAME:TAG as the `image` command lists it.");
   }
   if (c.world.registry == nullptr) return {};
-  auto held = c.world.registry->images(evon.owner);
-  if (held.err) return held.err;
-  for (const auto& i : held.value) {
+  // Only the owner changes an evon, so the caller's images are the evon's;
+  // the check is never skipped.
+  if (c.images == nullptr || evon.owner != c.uid)
+    return klumo::newError("the owner's images were not read for this release");
+  if (c.images->err) return c.images->err;
+  for (const auto& i : c.images->value) {
     if (i.Name + ":" + i.Tag == image) return {};
   }
   return state::invalidArgs("Image " + image + " is not in the registry; push it first.");

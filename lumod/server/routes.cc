@@ -22,12 +22,12 @@ const std::vector<Route>& routes() {
       {"POST", {"evons", "*", "desc"}, model::changeEvonDesc},
       {"GET", {"flavors"}, model::listFlavors},
       {"GET", {"regions"}, model::listRegions},
-      {"GET", {"images"}, model::listImages},
+      {"GET", {"images"}, model::listImages, true},
       {"GET", {"images", "token"}, model::getImageToken},
 
       {"GET", {"evons", "*", "info", "brief"}, model::getEvonInfoBrief},
       {"GET", {"evons", "*", "info", "detail"}, model::getEvonInfoDetail},
-      {"POST", {"evons", "*", "releases"}, model::createRelease},
+      {"POST", {"evons", "*", "releases"}, model::createRelease, true},
       {"GET", {"evons", "*", "releases", "*", "brief"}, model::getReleaseInfoBrief},
       {"GET", {"evons", "*", "releases", "*", "detail"}, model::getReleaseInfoDetail},
       {"POST", {"evons", "*", "deployments"}, model::createDeployment},
@@ -58,8 +58,8 @@ const std::vector<Route>& routes() {
   return table;
 }
 
-Operation findRoute(const std::string& method, const std::vector<std::string>& segments,
-                    std::vector<std::string>& params) {
+const Route* findRoute(const std::string& method, const std::vector<std::string>& segments,
+                       std::vector<std::string>& params) {
   for (const Route& r : routes()) {
     if (method != r.method || r.pattern.size() != segments.size()) continue;
     std::vector<std::string> found;
@@ -73,7 +73,7 @@ Operation findRoute(const std::string& method, const std::vector<std::string>& s
     }
     if (match) {
       params = std::move(found);
-      return r.operation;
+      return &r;
     }
   }
   return nullptr;

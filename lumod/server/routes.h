@@ -15,13 +15,15 @@ struct Route {
   // Path segments below /v1; "*" takes one segment as a parameter.
   std::vector<const char*> pattern;
   Operation operation;
+  // It reads the caller's images in the registry (model::Call::images).
+  bool readsImages = false;
 };
 
 const std::vector<Route>& routes();
 
-// The operation for a method and the segments below /v1, filling `params`;
+// The route for a method and the segments below /v1, filling `params`;
 // nullptr when none matches.
-Operation findRoute(const std::string& method, const std::vector<std::string>& segments,
-                    std::vector<std::string>& params);
+const Route* findRoute(const std::string& method, const std::vector<std::string>& segments,
+                       std::vector<std::string>& params);
 
 }  // namespace lumod::server

@@ -1,5 +1,7 @@
 #include "lumod/server/service.h"
 
+#include <optional>
+
 #include "lumod/server/reply.h"
 #include "lumod/server/routes.h"
 #include "lumod/server/signature.h"
@@ -64,18 +66,23 @@ Reply Service::handle(const Incoming& in) {
 
   std::vector<std::string> below(segs.begin() + 1, segs.end());
   std::vector<std::string> params;
-  Operation op = findRoute(in.method, below, params);
-  if (op == nullptr) {
+  const Route* route = findRoute(in.method, below, params);
+  if (route == nullptr) {
     return replyFor(state::notFound("No operation " + in.method + " " + target->rawPath + "."));
   }
 
   model::World world{settings_, catalog_, registry_.get(), *runtime_};
   model::Answer answer;
   int64_t now = clock_();
+  int64_t uid = uids_.at(verdict.accessKey);
+  // Read before the transaction: a slow registry holds up this request
+  // alone, not every request waiting for the store.
+  std::optional<model::ImageList> images;
+  if (route->readsImages && registry_) images = registry_->images(uid);
   auto err = store_.transact([&](state::Tx& tx) {
-    model::Call call{world,         tx,      uids_.at(verdict.accessKey), now, params,
-                     target->query, in.body, verdict.bodyCovered};
-    answer = op(call);
+    model::Call call{world, tx, uid, now, params, target->query, in.body, verdict.bodyCovered};
+    if (images) call.images = &*images;
+    answer = route->operation(call);
     return !answer.err;  // a refused operation leaves nothing behind
   });
   if (err) return replyFor(err);
