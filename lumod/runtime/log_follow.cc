@@ -12,6 +12,9 @@ namespace lumod::runtime {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The seconds of reading that may wait for the store.
+constexpr uint64_t kPendingSeconds = 4;
 using klumo::docker::encodeQuery;
 using klumo::docker::escapePath;
 
@@ -180,9 +183,15 @@ void LogFollower::take(Stream& s, std::string& buf) {
       line.instance = taskInstance(src.evon, task);
       line.message = std::move(text);
     }
-    auto& queue = pending_[line.instance];
-    queue.push_back(std::move(line));
-    while (queue.size() > bounds_.keepLines) queue.pop_front();
+    // What waits for the store is bounded too, in lines and in bytes (a
+    // few seconds of reading): a store that falls behind loses the oldest.
+    Pending& p = pending_[line.instance];
+    p.bytes += line.message.size();
+    p.lines.push_back(std::move(line));
+    while (p.lines.size() > bounds_.keepLines || p.bytes > kPendingSeconds * bounds_.rateBytes) {
+      p.bytes -= p.lines.front().message.size();
+      p.lines.pop_front();
+    }
     cursor = std::max(cursor, l.atNs);
     moved_[src.id] = cursor;
   }
@@ -201,7 +210,7 @@ void LogFollower::runFlusher() {
 
 void LogFollower::flush() {
   std::lock_guard<std::mutex> one(flushMu_);
-  std::map<std::string, std::deque<LogLine>> lines;
+  std::map<std::string, Pending> lines;
   std::map<std::string, int64_t> moved;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -210,8 +219,8 @@ void LogFollower::flush() {
   }
   if (lines.empty() && moved.empty()) return;
   auto err = store_.transact([&](state::Tx& tx) {
-    for (const auto& [instance, queue] : lines) {
-      for (const auto& l : queue) appendLog(tx, l);
+    for (const auto& [instance, p] : lines) {
+      for (const auto& l : p.lines) appendLog(tx, l);
       // The oldest lines beyond the bound go.
       tx.sql(
             "DELETE FROM logs WHERE instance_id = ?1 AND seq <= (SELECT seq FROM logs WHERE "

@@ -1,7 +1,10 @@
 // The instances' output, followed as the Engine writes it: one follow stream
 // per source (a container, or a swarm service with its tasks' lines), each
 // read at no more than a set number of bytes a second, so a flooding
-// instance costs lumod and the Engine a bounded share. A flusher writes the
+// instance costs lumod and the Engine a bounded share. What one source
+// costs in memory is bounded by the settings: the transport's buffer of a
+// mebibyte at most, and lines waiting for the store of at most four
+// seconds' rate. A flusher writes the
 // lines gathered to the log table in short transactions, keeps at most a set
 // number of lines per instance there (older ones dropped first), and moves
 // each source's cursor with them, so a restarted lumod reads on where the
@@ -69,8 +72,12 @@ class LogFollower {
   std::mutex mu_;  // guards what follows; never held while the store is wanted
   std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)
   std::map<std::string, std::unique_ptr<Stream>> streams_;
-  std::map<std::string, std::deque<LogLine>> pending_;  // instance -> lines
-  std::map<std::string, int64_t> moved_;                // source -> cursor to write
+  struct Pending {
+    std::deque<LogLine> lines;
+    size_t bytes = 0;  // of the messages
+  };
+  std::map<std::string, Pending> pending_;  // instance -> lines not yet written
+  std::map<std::string, int64_t> moved_;    // source -> cursor to write
   bool stop_ = false;
   std::condition_variable cv_;
   std::mutex flushMu_;  // one flush at a time
