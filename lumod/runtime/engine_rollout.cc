@@ -56,17 +56,20 @@ void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& r
     if (r.status != "deploying" || r.verstr != s.c.verstr) continue;
     std::string problem;
     auto h = health_.find(s.c.id);
-    if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
-        !h->second.answer.empty()) {
-      problem = "the health check GET " + records.recipes.at(r.deployment).path + " " +
-                h->second.answer;
-    } else if (s.c.state == "exited" || s.c.state == "restarting" || s.c.state == "dead" ||
-               s.c.state == "failed" || s.c.state == "rejected") {
+    bool ended = s.c.state == "exited" || s.c.state == "restarting" || s.c.state == "dead" ||
+                 s.c.state == "failed" || s.c.state == "rejected";
+    // A container that ends again and again says more than a probe of one
+    // of its short runs.
+    if (ended || s.c.restarts > 0) {
       problem = "the container exited with code " + std::to_string(s.c.exitCode);
       if (s.c.restarts > 0) {
         problem += " and was restarted " + std::to_string(s.c.restarts) + " times (a crash loop)";
       }
       if (!s.c.error.empty()) problem += ": " + s.c.error;
+    } else if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
+               !h->second.answer.empty()) {
+      problem = "the health check GET " + records.recipes.at(r.deployment).path + " " +
+                h->second.answer;
     } else if (!s.c.error.empty()) {
       problem = s.c.error;
     }

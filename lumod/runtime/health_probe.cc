@@ -14,9 +14,9 @@ std::string answerOf(CURLcode rc, long status, long timeoutMs) {
     case CURLE_OPERATION_TIMEDOUT:
       return "timed out after " + std::to_string(timeoutMs) + " ms";
     case CURLE_COULDNT_CONNECT:
-      return "connection refused";
+      return "was refused a connection";
     default:
-      return curl_easy_strerror(rc);
+      return std::string("failed: ") + curl_easy_strerror(rc);
   }
 }
 

@@ -12,7 +12,8 @@ struct Probe {
   std::string url;
   long timeoutMs = 1000;
   bool healthy = false;  // the result
-  std::string answer;    // what came back: "answered 404", "timed out after 1000 ms", ...
+  std::string answer;    // what came back: "answered 404", "timed out after 1000 ms",
+                         // "was refused a connection", "failed: ..."
 };
 
 // The release's health path as the request's target: sent as the release
