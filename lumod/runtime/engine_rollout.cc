@@ -112,6 +112,7 @@ void EngineRuntime::logOutcome(const std::vector<RolloutPlan::Mark>& marks,
   std::map<std::string, const RolloutState*> byId;
   for (const auto& r : records.rollouts) byId[r.deployment] = &r;
   for (const auto& m : marks) {
+    problems_.erase(m.deployment);
     auto r = byId.find(m.deployment);
     if (r == byId.end() || r->second->status != "deploying" || failures.count(m.deployment))
       continue;
@@ -127,8 +128,8 @@ void EngineRuntime::logOutcome(const std::vector<RolloutPlan::Mark>& marks,
   }
 }
 
-void EngineRuntime::route(const std::vector<Seen>& seen, const Records& records) {
-  if (router_ == nullptr) return;
+bool EngineRuntime::route(const std::vector<Seen>& seen, const Records& records) {
+  if (router_ == nullptr) return true;
   std::map<Place, Route> routes;
   for (const auto& r : records.rollouts) routes[{r.evon, r.region}] = Route{r.evon, r.region, {}};
   for (const auto& s : seen) {
@@ -147,13 +148,14 @@ void EngineRuntime::route(const std::vector<Seen>& seen, const Records& records)
     text += "\n";
     list.push_back(std::move(r));
   }
-  if (text == routed_) return;
+  if (text == routed_) return true;
   if (auto err = router_->apply(list)) {
     logLine("router: " + err.text());
     routed_.clear();  // tried again next pass
-    return;
+    return false;
   }
   routed_ = text;
+  return true;
 }
 
 bool EngineRuntime::retiring(const std::string& id) const {
@@ -186,14 +188,17 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
   }
   if (fresh.empty()) return;
   // Out of the router before anything else: the picture above no longer
-  // holds them.
+  // holds them. A router that cannot be told keeps them serving, and they
+  // stay until it can.
+  std::vector<Seen> now;
   {
-    std::vector<Seen> now;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      now = seen_;
-    }
-    route(now, records);
+    std::lock_guard<std::mutex> lock(mu_);
+    now = seen_;
+  }
+  if (!route(now, records)) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& id : fresh) retiring_.erase(id);
+    return;
   }
   logLine("draining " + std::to_string(fresh.size()) + " " + what + ": out of the router, " +
           "the stop signal in " + seconds(times_.drainMs) + ", then " + seconds(times_.graceMs) +

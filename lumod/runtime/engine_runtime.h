@@ -174,8 +174,9 @@ class EngineRuntime : public Runtime {
               const std::map<std::string, std::string>& failures);
   void paint(const std::vector<Container>& listed, const Records& records);
   // Tells the router which instances serve: `seen`'s healthy ones that are
-  // not going, in every evon and region that has a deployment.
-  void route(const std::vector<Seen>& seen, const Records& records);
+  // not going, in every evon and region that has a deployment. False when
+  // the router could not be told.
+  bool route(const std::vector<Seen>& seen, const Records& records);
   // What went wrong last for the release of each target (deployment id ->
   // the probe's answer or the container's end), from `seen`.
   void noteProblems(const std::vector<Seen>& seen, const Records& records);
