@@ -111,10 +111,10 @@ klumo::Error removeContainer(EngineApi& api, const std::string& id) {
 
 klumo::Error stopAndRemoveContainer(EngineApi& api, const std::string& id, int64_t graceMs) {
   int64_t seconds = (graceMs + 999) / 1000;
-  auto r = api.call("POST",
-                    "/containers/" + escapePath(id) + "/stop?" +
-                        encodeQuery({{"t", std::to_string(seconds)}}),
-                    "", "", static_cast<long>(seconds * 1000 + 60000));
+  auto r = api.call(
+      "POST",
+      "/containers/" + escapePath(id) + "/stop?" + encodeQuery({{"t", std::to_string(seconds)}}),
+      "", "", static_cast<long>(seconds * 1000 + 60000));
   if (r.err) return r.err;
   // 304: it had stopped already; 404: it is gone.
   if (r.value.status >= 400 && r.value.status != 404) {

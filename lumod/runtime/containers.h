@@ -23,12 +23,12 @@ struct ContainerSpec {
 struct Container {
   std::string id, evon, verstr, region, instance, deployment;
   std::string service;  // the Swarm service of a task; empty for a container
-  std::string state;  // the Engine's word: created, running, restarting, exited, ...
+  std::string state;    // the Engine's word: created, running, restarting, exited, ...
   int64_t createdSec = 0;
   std::string ip;        // the address to probe it at, empty when it has none
   int64_t hostPort = 0;  // the port there when the Engine published one, else 0
   int64_t restarts = 0;
-  std::string started;  // when this run of it began, as the Engine words it
+  std::string started;   // when this run of it began, as the Engine words it
   int64_t exitCode = 0;  // of its last run, once it ended
   std::string error;     // why its last start or run failed, as the Engine words it
 };

@@ -9,9 +9,11 @@
 
 namespace lumod::runtime {
 
-klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(
-    const state::Settings& settings, state::Store& store, const state::Catalog& catalog,
-    const state::Registry* registry, Router* router) {
+klumo::Result<std::unique_ptr<DockerRuntime>> DockerRuntime::start(const state::Settings& settings,
+                                                                   state::Store& store,
+                                                                   const state::Catalog& catalog,
+                                                                   const state::Registry* registry,
+                                                                   Router* router) {
   return startOn<DockerRuntime>(settings, store, catalog, registry, router);
 }
 
@@ -66,8 +68,8 @@ klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& re
   Outcome out;
   out.failures = act(plan, records, listed.value);
   out.marks = plan.marks;
-  bool changed = !plan.remove.empty() || !plan.start.empty() || !plan.create.empty() ||
-                 !plan.heal.empty();
+  bool changed =
+      !plan.remove.empty() || !plan.start.empty() || !plan.create.empty() || !plan.heal.empty();
   if (changed) {
     auto now = listInstances();
     if (!now.err) listed = std::move(now);

@@ -109,13 +109,9 @@ EngineRuntime::Records EngineRuntime::readRecords() {
         "LEFT JOIN rollout_clock k ON k.deployment_id = d.id ORDER BY d.seq");
     q.bind(now);
     while (q.step()) {
-      RolloutState s{q.text(0),
-                     q.text(1),
-                     q.text(2),
-                     q.text(3),
-                     static_cast<uint64_t>(q.integer(4)),
-                     q.text(5),
-                     q.integer(8)};
+      RolloutState s{
+          q.text(0), q.text(1),   q.text(2), q.text(3), static_cast<uint64_t>(q.integer(4)),
+          q.text(5), q.integer(8)};
       rec.recipes[s.deployment] = recipeOf(q.text(6), q.integer(7), s.region, s.deployment, s.evon);
       rec.rollouts.push_back(std::move(s));
     }
@@ -242,7 +238,7 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     if (!records.evons.count(c.evon)) continue;
     Seen s{c, c.state, false, false, 0};
     auto r = recipeOfRelease.find(c.evon + "\n" + c.region + "\n" + c.verstr);
-    s.port = c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort)
+    s.port = c.hostPort > 0               ? static_cast<uint64_t>(c.hostPort)
              : r != recipeOfRelease.end() ? r->second->port
                                           : 80;
     auto h = health.find(c.id);

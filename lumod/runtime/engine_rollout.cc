@@ -68,8 +68,8 @@ void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& r
       if (!s.c.error.empty()) problem += ": " + s.c.error;
     } else if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
                !h->second.answer.empty()) {
-      problem = "the health check GET " + records.recipes.at(r.deployment).path + " " +
-                h->second.answer;
+      problem =
+          "the health check GET " + records.recipes.at(r.deployment).path + " " + h->second.answer;
     } else if (!s.c.error.empty()) {
       problem = s.c.error;
     }
@@ -92,16 +92,16 @@ std::map<std::string, std::string> EngineRuntime::overdue(const Records& records
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const auto& s : seen_) {
-        healthy += s.counted && s.c.evon == t.evon && s.c.region == t.region &&
-                   s.c.verstr == t.verstr;
+        healthy +=
+            s.counted && s.c.evon == t.evon && s.c.region == t.region && s.c.verstr == t.verstr;
       }
     }
     if (healthy >= t.expect) continue;
     auto p = problems_.find(t.deployment);
     std::string why = p != problems_.end() ? p->second : "no instance answered yet";
-    out[t.deployment] = "The instances did not become healthy within " + seconds(deadline) +
-                        " (" + std::to_string(healthy) + " of " + std::to_string(t.expect) +
-                        "): " + why + ".";
+    out[t.deployment] = "The instances did not become healthy within " + seconds(deadline) + " (" +
+                        std::to_string(healthy) + " of " + std::to_string(t.expect) + "): " + why +
+                        ".";
   }
   return out;
 }

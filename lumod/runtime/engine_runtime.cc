@@ -130,8 +130,8 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
   }
   uint64_t healthy = counts(c, evon, d.Verstr, d.Region).actual;
   if (!later.empty()) {
-    d.Message = std::to_string(healthy) + " of " + e +
-                " instances running until deployment " + later + " is healthy.";
+    d.Message = std::to_string(healthy) + " of " + e + " instances running until deployment " +
+                later + " is healthy.";
   } else if (healthy < d.Expect) {
     d.Status = "degraded";
     d.Message = std::to_string(healthy) + " of " + e +

@@ -9,14 +9,10 @@ size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
 std::string answerOf(CURLcode rc, long status, long timeoutMs) {
   switch (rc) {
-    case CURLE_OK:
-      return "answered " + std::to_string(status);
-    case CURLE_OPERATION_TIMEDOUT:
-      return "timed out after " + std::to_string(timeoutMs) + " ms";
-    case CURLE_COULDNT_CONNECT:
-      return "was refused a connection";
-    default:
-      return std::string("failed: ") + curl_easy_strerror(rc);
+    case CURLE_OK: return "answered " + std::to_string(status);
+    case CURLE_OPERATION_TIMEDOUT: return "timed out after " + std::to_string(timeoutMs) + " ms";
+    case CURLE_COULDNT_CONNECT: return "was refused a connection";
+    default: return std::string("failed: ") + curl_easy_strerror(rc);
   }
 }
 

@@ -26,7 +26,7 @@ namespace lumod::runtime {
 struct RolloutState {
   std::string deployment, evon, verstr, region;
   uint64_t expect = 0;
-  std::string status;  // deploying, succeeded, superseded or failed
+  std::string status;   // deploying, succeeded, superseded or failed
   int64_t ctimeMs = 0;  // when it was made
 };
 

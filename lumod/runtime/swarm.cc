@@ -19,7 +19,8 @@ std::string instanceOf(const std::string& evon, const std::string& task) {
 klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const state::Settings& settings,
                                                                  state::Store& store,
                                                                  const state::Catalog& catalog,
-                                                                 const state::Registry* registry, Router* router) {
+                                                                 const state::Registry* registry,
+                                                                 Router* router) {
   return startOn<SwarmRuntime>(settings, store, catalog, registry, router);
 }
 
@@ -109,7 +110,8 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
   std::map<std::string, uint64_t> running;
   std::map<std::string, std::string> rejected;
   for (const auto& t : seen.value.tasks) {
-    if (t.desired == "running" && t.state == "running" && healthy().count(t.id)) ++running[t.service];
+    if (t.desired == "running" && t.state == "running" && healthy().count(t.id))
+      ++running[t.service];
     if (t.state == "rejected" && !t.err.empty()) rejected[t.service] = t.err;
   }
   std::vector<SwarmService> staying;
@@ -155,8 +157,8 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
     }
     ContainerSpec spec = recipe.base;
     spec.instance = t.evon + "-" + state::randomHex(8);  // the service's name
-    logLine("deployment " + t.deployment + " of " + t.evon + " in " + t.region +
-            ": a service of " + std::to_string(t.expect) + " tasks of " + t.verstr);
+    logLine("deployment " + t.deployment + " of " + t.evon + " in " + t.region + ": a service of " +
+            std::to_string(t.expect) + " tasks of " + t.verstr);
     auto made = createService(*api_, spec, recipe.port, t.expect, times_.graceMs, pullAuth());
     if (made.err) failed(t.deployment, made.err);
   }

@@ -16,7 +16,7 @@ class SwarmRuntime : public EngineRuntime {
                                                             state::Store& store,
                                                             const state::Catalog& catalog,
                                                             const state::Registry* registry,
-      Router* router = nullptr);
+                                                            Router* router = nullptr);
   ~SwarmRuntime() override { stopWorker(); }
 
  private:

@@ -27,7 +27,7 @@ Service::Service(const state::Settings& settings, state::Store& store, state::Ca
 
 klumo::Result<std::unique_ptr<Service>> Service::create(const state::Settings& settings,
                                                         state::Store& store, Clock clock,
-                                                 runtime::Router* router) {
+                                                        runtime::Router* router) {
   state::Catalog catalog = state::defaultCatalog();
   if (!settings.catalogFile.empty()) {
     auto loaded = state::loadCatalog(settings.catalogFile);

@@ -23,9 +23,9 @@ struct Settings {
   std::string runtime = "sim";               // where instances run: sim, docker or swarm
   std::string engine;                        // the Docker Engine's address (docker, swarm)
   // The rollouts of the docker and swarm runtimes:
-  int64_t stopGraceMs = 10000;        // stop signal to kill, as `docker stop` gives
-  int64_t drainMs = 1000;             // out of the router to the stop signal
-  int64_t rolloutDeadlineMs = 300000; // deploy to healthy, else the deployment fails
+  int64_t stopGraceMs = 10000;         // stop signal to kill, as `docker stop` gives
+  int64_t drainMs = 1000;              // out of the router to the stop signal
+  int64_t rolloutDeadlineMs = 300000;  // deploy to healthy, else the deployment fails
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -74,7 +74,8 @@ void ClientLoop::send() {
         failure.clear();
         break;
       }
-      failure = to + ": " + (r ? "status " + std::to_string(r->status) : httplib::to_string(r.error()));
+      failure =
+          to + ": " + (r ? "status " + std::to_string(r->status) : httplib::to_string(r.error()));
       if (r || r.error() != httplib::Error::Connection) break;
     }
     if (!failure.empty()) {

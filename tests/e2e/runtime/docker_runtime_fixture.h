@@ -126,7 +126,8 @@ class DockerRuntime : public ::testing::Test {
     for (const auto& g : groups) {
       for (const auto& i : g["instances"]) {
         std::string iid = i.value("id", "");
-        if (i.value("status", "") == "running" && ipOf.count(iid)) out.push_back(ipOf[iid] + ":8080");
+        if (i.value("status", "") == "running" && ipOf.count(iid))
+          out.push_back(ipOf[iid] + ":8080");
       }
     }
     return out;

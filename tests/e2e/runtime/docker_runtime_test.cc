@@ -201,10 +201,10 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
 TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
   testing::TempDir dir;
   std::string engine = "unix://" + dir.path() + "/no-engine.sock";
-  LumodProcess lumod =
-      LumodProcess::start({{{kAk, kSk}},
-                           {"--runtime", "docker", "--engine", engine, "--rollout-deadline-ms", "10"},
-                           0});
+  LumodProcess lumod = LumodProcess::start(
+      {{{kAk, kSk}},
+       {"--runtime", "docker", "--engine", engine, "--rollout-deadline-ms", "10"},
+       0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp api(lumod.port(), kAk, kSk);
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);

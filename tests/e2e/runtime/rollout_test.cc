@@ -15,15 +15,15 @@ namespace {
 
 // Time limits short enough for a test, long enough for the loop's view of
 // what serves (refreshed every 100 ms) to follow the drain.
-const std::vector<std::string> kQuick = {"--drain-ms", "800", "--stop-grace-ms", "1000",
-                                         "--rollout-deadline-ms", "4000"};
+const std::vector<std::string> kQuick = {
+    "--drain-ms", "800", "--stop-grace-ms", "1000", "--rollout-deadline-ms", "4000"};
 
 class Rollout : public DockerRuntime {
  protected:
   void startLoop() {
     int port = lumod_->port();
-    loop_ = std::make_unique<ClientLoop>([this, port] { return servingAddresses(port); },
-                                         "/health");
+    loop_ =
+        std::make_unique<ClientLoop>([this, port] { return servingAddresses(port); }, "/health");
   }
   // The releases of the evon its containers run, with their counts.
   std::vector<std::string> releasesRunning() {
@@ -34,6 +34,21 @@ class Rollout : public DockerRuntime {
   bool settled(const std::string& id, const std::string& verstr, size_t n) {
     return deployment(id)["status"] == "succeeded" && allRunning(n) &&
            releasesRunning() == std::vector<std::string>(n, verstr);
+  }
+  // lumod with the quick time limits and two healthy releases, v1 and v2.
+  void startWithTwoReleases(const NamespacedEngine& e, const std::string& evon) {
+    startLumod(e, evon, kQuick);
+    release("v1", "hello:1.0", "/health");
+    release("v2", "hello:2.0", "/health");
+  }
+  // Deploys `verstr` with `n` instances, waits until it has settled, and
+  // starts the client loop on them; the deployment's id.
+  std::string serveFirst(const std::string& verstr, size_t n) {
+    std::string id = deploy(verstr, static_cast<int>(n));
+    EXPECT_TRUE(eventually([&] { return settled(id, verstr, n); })) << deployment(id);
+    startLoop();
+    EXPECT_TRUE(loop_->serving(n));
+    return id;
   }
   void expectNoFailedRequest() {
     loop_->stop();
@@ -46,19 +61,15 @@ class Rollout : public DockerRuntime {
 
 TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
   REQUIRE_SHARED(e, namespacedEngine);
-  startLumod(e, "steady", kQuick);
-  release("v1", "hello:1.0", "/health");
-  release("v2", "hello:2.0", "/health");
-  std::string first = deploy("v1", 2);
-  ASSERT_TRUE(eventually([&] { return settled(first, "v1", 2); })) << deployment(first);
-  startLoop();
-  ASSERT_TRUE(loop_->serving(2));
+  startWithTwoReleases(e, "steady");
+  std::string first = serveFirst("v1", 2);
+  ASSERT_FALSE(HasFailure());
 
   std::string second = deploy("v2", 2);
   ASSERT_TRUE(eventually([&] { return settled(second, "v2", 2); }))
       << deployment(second) << json(instances()).dump();
-  EXPECT_EQ(deployment(first)["message"], "No longer current: deployment " + second +
-                                              " replaced it.");
+  EXPECT_EQ(deployment(first)["message"],
+            "No longer current: deployment " + second + " replaced it.");
 
   std::string up = deploy("v2", 5);
   ASSERT_TRUE(eventually([&] { return settled(up, "v2", 5); })) << json(instances()).dump();
@@ -85,13 +96,11 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
   startLumod(e, "sour", kQuick);
   release("v1", "hello:1.0", "/health", json::object(), "C1M1", 1);
   release("v2", "hello:2.0", "/missing", json::object(), "C1M1", 1);
-  release("v3", "hello:2.0", "/health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}},
-          "C1M1", 1);
-  std::string good = deploy("v1", 2);
-  ASSERT_TRUE(eventually([&] { return settled(good, "v1", 2); })) << deployment(good);
+  release("v3", "hello:2.0", "/health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}}, "C1M1",
+          1);
+  std::string good = serveFirst("v1", 2);
+  ASSERT_FALSE(HasFailure());
   auto serving = containerIds();
-  startLoop();
-  ASSERT_TRUE(loop_->serving(2));
 
   struct Case {
     std::string verstr, reason;
@@ -120,17 +129,17 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
 
 TEST_F(Rollout, ALumodKilledMidRolloutCarriesOnAndTheOldServesUntilTheNewIsHealthy) {
   REQUIRE_SHARED(e, namespacedEngine);
-  startLumod(e, "phoenix", kQuick);
-  release("v1", "hello:1.0", "/health");
-  release("v2", "hello:2.0", "/health");
-  std::string first = deploy("v1", 2);
-  ASSERT_TRUE(eventually([&] { return settled(first, "v1", 2); })) << deployment(first);
-  startLoop();
-  ASSERT_TRUE(loop_->serving(2));
+  startWithTwoReleases(e, "phoenix");
+  std::string first = serveFirst("v1", 2);
+  ASSERT_FALSE(HasFailure());
 
   std::string second = deploy("v2", 3);
-  ASSERT_TRUE(eventually([&] { auto r = releasesRunning();
-    return std::count(r.begin(), r.end(), "v2") > 0; }, 20));
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto r = releasesRunning();
+        return std::count(r.begin(), r.end(), "v2") > 0;
+      },
+      20));
   lumod_->stop(SIGKILL);
   ASSERT_TRUE(lumod_->restart());
   reconnect();
@@ -160,8 +169,9 @@ TEST_F(Rollout, ADeployMadeWhileTheEngineIsDownGoesOnWhenItReturns) {
   lumod_ = std::make_unique<LumodProcess>(LumodProcess::start({{{kAk, kSk}}, args, 0}));
   ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
   reconnect();
-  ASSERT_EQ(api_->send("POST", "/v1/evons", json{{"name", evon_}, {"mode", "PRIVATE"}}.dump())->status,
-            200);
+  ASSERT_EQ(
+      api_->send("POST", "/v1/evons", json{{"name", evon_}, {"mode", "PRIVATE"}}.dump())->status,
+      200);
   release("v1", "hello:1.0", "/health", json::object(), "C1M1", 1);
   auto create = [&] {
     auto r = api_->send("POST", "/v1/evons/" + evon_ + "/deployments",
@@ -170,20 +180,25 @@ TEST_F(Rollout, ADeployMadeWhileTheEngineIsDownGoesOnWhenItReturns) {
   };
   std::string late = create();
   json d;
-  ASSERT_TRUE(eventually([&] {
-    d = deployment(late);
-    return d["status"] == "failed";
-  }, 20)) << d;
-  EXPECT_EQ(d["message"], "The instances did not become healthy within 5 s (0 of 2): Cannot "
-                          "connect to the Docker Engine at unix://" + link +
-                              ": Couldn't connect to server.");
+  ASSERT_TRUE(eventually(
+      [&] {
+        d = deployment(late);
+        return d["status"] == "failed";
+      },
+      20))
+      << d;
+  EXPECT_EQ(d["message"],
+            "The instances did not become healthy within 5 s (0 of 2): Cannot "
+            "connect to the Docker Engine at unix://" +
+                link + ": Couldn't connect to server.");
 
   std::string retried = create();
   ASSERT_EQ(deployment(retried)["status"], "deploying");
   ASSERT_EQ(::symlink(e.socket.c_str(), link.c_str()), 0);
   EXPECT_TRUE(eventually([&] { return settled(retried, "v1", 2); }, 30))
       << deployment(retried) << json(instances()).dump();
-  EXPECT_NE(lumod_->log().find("lumod: runtime: Docker Engine: reachable again"), std::string::npos);
+  EXPECT_NE(lumod_->log().find("lumod: runtime: Docker Engine: reachable again"),
+            std::string::npos);
 }
 
 }  // namespace

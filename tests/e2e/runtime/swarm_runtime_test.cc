@@ -135,9 +135,9 @@ class SwarmRuntime : public ::testing::Test {
     release("v1", "hello:1.0", "/health");
   }
   void release(const std::string& verstr, const std::string& image, const std::string& health) {
-    json body = {{"verstr", verstr},  {"image", image},
-                 {"flavor", "C1M1"},  {"mount_path", ""},
-                 {"port", 8080},      {"health_check", {{"path", health}, {"timeout", 1}}}};
+    json body = {{"verstr", verstr}, {"image", image},
+                 {"flavor", "C1M1"}, {"mount_path", ""},
+                 {"port", 8080},     {"health_check", {{"path", health}, {"timeout", 1}}}};
     auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", body.dump());
     ASSERT_EQ(r->status, 200) << r->body;
   }
@@ -264,8 +264,8 @@ TEST_F(SwarmRuntime, ARedeployIsGatedOnTheNewTasksHealth) {
   ASSERT_TRUE(eventually([&] { return deployment(good)["status"] == "succeeded"; }))
       << deployment(good) << json(instances()).dump();
   EXPECT_EQ(serviceReleases(), std::vector<std::string>{"v3"});
-  EXPECT_EQ(deployment(first)["message"], "No longer current: deployment " + good +
-                                              " replaced it.");
+  EXPECT_EQ(deployment(first)["message"],
+            "No longer current: deployment " + good + " replaced it.");
 }
 
 TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {

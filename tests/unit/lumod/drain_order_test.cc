@@ -63,7 +63,8 @@ class FakeRouter : public Router {
 
 template <class F>
 bool waitFor(F done) {
-  for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 400 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   return done();
 }
 
@@ -101,7 +102,8 @@ class DrainOrder : public LumodFixture {
   // The instance names of the evon, as lumod lists them.
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    json groups = json::parse(send(kAlice, "GET", "/v1/evons/app1/instances?region=&release_ver=").body);
+    json groups =
+        json::parse(send(kAlice, "GET", "/v1/evons/app1/instances?region=&release_ver=").body);
     for (const auto& g : groups) {
       for (const auto& i : g["instances"]) out.push_back(i["id"]);
     }

@@ -120,7 +120,9 @@ TEST(HealthProbe, SendsThePathAsGivenAndSaysWhatCameBack) {
 TEST(RuntimeLog, OutsideTextStaysOnOneLineAndCannotSteerTheTerminal) {
   std::vector<std::string> lines;
   setLogSink([&](const std::string& l) { lines.push_back(l); });
-  logLine("Docker Engine: bad\nnews \x1b[2J\x07" "done\tok");
+  logLine(
+      "Docker Engine: bad\nnews \x1b[2J\x07"
+      "done\tok");
   setLogSink({});
   EXPECT_EQ(lines, std::vector<std::string>{"Docker Engine: bad^Jnews ^[[2J^Gdone ok"});
 }

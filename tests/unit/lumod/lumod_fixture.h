@@ -44,7 +44,7 @@ class LumodFixture : public ::testing::Test {
   Settings settings_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Service> service_;
-  int64_t nowMs_ = 1700000000000;  // 2023-11-14T22:13:20Z
+  int64_t nowMs_ = 1700000000000;      // 2023-11-14T22:13:20Z
   runtime::Router* router_ = nullptr;  // given to the service's runtime
 };
 
