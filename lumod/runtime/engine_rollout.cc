@@ -59,17 +59,22 @@ void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& r
     bool ended = s.c.state == "exited" || s.c.state == "restarting" || s.c.state == "dead" ||
                  s.c.state == "failed" || s.c.state == "rejected";
     // A container that ends again and again says more than a probe of one
-    // of its short runs.
-    if (ended || s.c.restarts > 0) {
+    // of its short runs; while it runs again, its last end stands.
+    auto kept = problems_.find(r.deployment);
+    bool endedBefore =
+        kept != problems_.end() && kept->second.rfind("the container exited", 0) == 0;
+    if (ended) {
       problem = "the container exited with code " + std::to_string(s.c.exitCode);
       if (s.c.restarts > 0) {
         problem += " and was restarted " + std::to_string(s.c.restarts) + " times (a crash loop)";
       }
       if (!s.c.error.empty()) problem += ": " + s.c.error;
+    } else if (s.c.restarts > 0 && endedBefore) {
+      continue;
     } else if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
                !h->second.answer.empty()) {
-      problem =
-          "the health check GET " + records.recipes.at(r.deployment).path + " " + h->second.answer;
+      problem = "the health check GET " + records.recipes.at(r.deployment).path + " " +
+                h->second.answer;
     } else if (!s.c.error.empty()) {
       problem = s.c.error;
     }
@@ -161,7 +166,7 @@ bool EngineRuntime::route(const std::vector<Seen>& seen, const Records& records)
 bool EngineRuntime::retiring(const std::string& id) const {
   if (id.empty()) return false;
   std::lock_guard<std::mutex> lock(mu_);
-  return retiring_.count(id) > 0;
+  return retiring_.count(id) > 0 || removed_.count(id) > 0;
 }
 
 void EngineRuntime::retire(const std::vector<std::string>& ids, const std::string& what,
@@ -215,17 +220,16 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
     // Side by side, as a parallel `docker stop` does: each lane on a
     // connection of its own.
     constexpr size_t kLanes = 16;
-    std::atomic<size_t> next{0}, failed{0};
+    std::atomic<size_t> next{0};
+    std::vector<char> done(fresh.size(), 0);
     auto lane = [&] {
       auto api = EngineApi::open(address);
-      if (api.err) {
-        failed += fresh.size();
-        return;
-      }
+      if (api.err) return;
       for (size_t i = next++; i < fresh.size(); i = next++) {
         if (auto err = remove(*api.value, fresh[i])) {
-          ++failed;
           logLine("removing " + fresh[i] + ": " + err.text());
+        } else {
+          done[i] = 1;
         }
       }
     };
@@ -235,11 +239,15 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - began)
                     .count();
-    logLine("removed " + std::to_string(fresh.size() - std::min(failed.load(), fresh.size())) +
-            " of " + std::to_string(fresh.size()) + " " + what + " in " + seconds(took));
+    logLine("removed " + std::to_string(std::count(done.begin(), done.end(), 1)) + " of " +
+            std::to_string(fresh.size()) + " " + what + " in " + seconds(took));
     {
+      // What failed is the plan's again on the next pass.
       std::lock_guard<std::mutex> l(mu_);
-      for (const auto& id : fresh) retiring_.erase(id);
+      for (size_t i = 0; i < fresh.size(); ++i) {
+        retiring_.erase(fresh[i]);
+        if (done[i]) removed_.insert(fresh[i]);
+      }
       woken_ = true;
     }
     cv_.notify_all();

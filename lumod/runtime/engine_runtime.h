@@ -136,7 +136,7 @@ class EngineRuntime : public Runtime {
   static bool engineAnswered(const klumo::Error& err) {
     return err.text().rfind("Error response from daemon", 0) == 0;
   }
-  // Whether `id` is being drained and removed.
+  // Whether `id` is being drained and removed, or has been.
   bool retiring(const std::string& id) const;
   // The ids of the instances the last pass saw running and healthy.
   const std::set<std::string>& healthy() const { return healthy_; }
@@ -204,6 +204,8 @@ class EngineRuntime : public Runtime {
   mutable std::mutex mu_;  // guards what follows; never held while the store is wanted
   std::vector<Seen> seen_;
   std::set<std::string> retiring_;
+  // Removed, but maybe still in a listing taken before: never served again.
+  std::set<std::string> removed_;
   std::vector<std::thread> retirers_;
   bool stop_ = false, woken_ = false, busy_ = false;
   std::condition_variable cv_;

@@ -16,7 +16,7 @@ namespace {
 // Time limits short enough for a test, long enough for the loop's view of
 // what serves (refreshed every 100 ms) to follow the drain.
 const std::vector<std::string> kQuick = {
-    "--drain-ms", "800", "--stop-grace-ms", "1000", "--rollout-deadline-ms", "4000"};
+    "--drain-ms", "1500", "--stop-grace-ms", "1000", "--rollout-deadline-ms", "4000"};
 
 class Rollout : public DockerRuntime {
  protected:

@@ -127,8 +127,12 @@ TEST_F(DrainOrder, TheOldIsLeftOutOfTheRouterBeforeItIsStopped) {
   deploy("v2");
   ASSERT_TRUE(waitFor([&] { return events_.has("remove " + old); }))
       << ::testing::PrintToString(events_.list());
-  auto n = names();
-  ASSERT_EQ(n.size(), 1u);
+  // The old one reads as stopping until a listing no longer shows it.
+  std::vector<std::string> n;
+  ASSERT_TRUE(waitFor([&] {
+    n = names();
+    return n.size() == 1 && n[0] != old;
+  })) << ::testing::PrintToString(n);
   std::string fresh = n[0];
   std::vector<std::string> both = {old, fresh};
   std::sort(both.begin(), both.end());
