@@ -45,7 +45,7 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
         }
       }
     }
-    // Only the full record holds the restart count and the start.
+    // Only the full record holds the restart count, the start and the end.
     auto full = api.call("GET", "/containers/" + escapePath(k.id) + "/json");
     if (!full.err && full.value.status == 200) {
       auto j = json::parse(full.value.body, nullptr, false);
@@ -54,6 +54,10 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
         const json& state = j.value("State", json::object());
         k.started = stringMember(state, "StartedAt");
         k.exitCode = state.value("ExitCode", int64_t{0});
+        // The state of the same moment as the exit code: the list's may be
+        // older, a container that ended having run again meanwhile.
+        std::string now = stringMember(state, "Status");
+        if (!now.empty()) k.state = now;
         k.error = stringMember(state, "Error");
       }
     }

@@ -125,6 +125,16 @@ void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
 }
 
 void EngineRuntime::paint(const std::vector<Container>& listed, const Records& records) {
+  {
+    // A removed instance is forgotten once a listing no longer shows it.
+    std::lock_guard<std::mutex> lock(mu_);
+    std::set<std::string> shown;
+    for (const auto& c : listed) {
+      shown.insert(c.id);
+      if (!c.service.empty()) shown.insert(c.service);
+    }
+    std::erase_if(removed_, [&](const std::string& id) { return !shown.count(id); });
+  }
   std::map<std::string, const Recipe*> recipeOfRelease;  // evon/region/verstr -> a recipe
   for (const auto& r : records.rollouts) {
     recipeOfRelease[r.evon + "\n" + r.region + "\n" + r.verstr] = &records.recipes.at(r.deployment);

@@ -56,17 +56,25 @@ void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& r
     if (r.status != "deploying" || r.verstr != s.c.verstr) continue;
     std::string problem;
     auto h = health_.find(s.c.id);
-    if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
-        !h->second.answer.empty()) {
-      problem =
-          "the health check GET " + records.recipes.at(r.deployment).path + " " + h->second.answer;
-    } else if (s.c.state == "exited" || s.c.state == "restarting" || s.c.state == "dead" ||
-               s.c.state == "failed" || s.c.state == "rejected") {
+    bool ended = s.c.state == "exited" || s.c.state == "restarting" || s.c.state == "dead" ||
+                 s.c.state == "failed" || s.c.state == "rejected";
+    // A container that ends again and again says more than a probe of one
+    // of its short runs; while it runs again, its last end stands.
+    auto kept = problems_.find(r.deployment);
+    bool endedBefore =
+        kept != problems_.end() && kept->second.rfind("the container exited", 0) == 0;
+    if (ended) {
       problem = "the container exited with code " + std::to_string(s.c.exitCode);
       if (s.c.restarts > 0) {
         problem += " and was restarted " + std::to_string(s.c.restarts) + " times (a crash loop)";
       }
       if (!s.c.error.empty()) problem += ": " + s.c.error;
+    } else if (s.c.restarts > 0 && endedBefore) {
+      continue;
+    } else if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
+               !h->second.answer.empty()) {
+      problem =
+          "the health check GET " + records.recipes.at(r.deployment).path + " " + h->second.answer;
     } else if (!s.c.error.empty()) {
       problem = s.c.error;
     }
@@ -109,6 +117,7 @@ void EngineRuntime::logOutcome(const std::vector<RolloutPlan::Mark>& marks,
   std::map<std::string, const RolloutState*> byId;
   for (const auto& r : records.rollouts) byId[r.deployment] = &r;
   for (const auto& m : marks) {
+    problems_.erase(m.deployment);
     auto r = byId.find(m.deployment);
     if (r == byId.end() || r->second->status != "deploying" || failures.count(m.deployment))
       continue;
@@ -124,8 +133,8 @@ void EngineRuntime::logOutcome(const std::vector<RolloutPlan::Mark>& marks,
   }
 }
 
-void EngineRuntime::route(const std::vector<Seen>& seen, const Records& records) {
-  if (router_ == nullptr) return;
+bool EngineRuntime::route(const std::vector<Seen>& seen, const Records& records) {
+  if (router_ == nullptr) return true;
   std::map<Place, Route> routes;
   for (const auto& r : records.rollouts) routes[{r.evon, r.region}] = Route{r.evon, r.region, {}};
   for (const auto& s : seen) {
@@ -144,19 +153,20 @@ void EngineRuntime::route(const std::vector<Seen>& seen, const Records& records)
     text += "\n";
     list.push_back(std::move(r));
   }
-  if (text == routed_) return;
+  if (text == routed_) return true;
   if (auto err = router_->apply(list)) {
     logLine("router: " + err.text());
     routed_.clear();  // tried again next pass
-    return;
+    return false;
   }
   routed_ = text;
+  return true;
 }
 
 bool EngineRuntime::retiring(const std::string& id) const {
   if (id.empty()) return false;
   std::lock_guard<std::mutex> lock(mu_);
-  return retiring_.count(id) > 0;
+  return retiring_.count(id) > 0 || removed_.count(id) > 0;
 }
 
 void EngineRuntime::retire(const std::vector<std::string>& ids, const std::string& what,
@@ -183,14 +193,17 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
   }
   if (fresh.empty()) return;
   // Out of the router before anything else: the picture above no longer
-  // holds them.
+  // holds them. A router that cannot be told keeps them serving, and they
+  // stay until it can.
+  std::vector<Seen> now;
   {
-    std::vector<Seen> now;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      now = seen_;
-    }
-    route(now, records);
+    std::lock_guard<std::mutex> lock(mu_);
+    now = seen_;
+  }
+  if (!route(now, records)) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& id : fresh) retiring_.erase(id);
+    return;
   }
   logLine("draining " + std::to_string(fresh.size()) + " " + what + ": out of the router, " +
           "the stop signal in " + seconds(times_.drainMs) + ", then " + seconds(times_.graceMs) +
@@ -208,17 +221,16 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
     // Side by side, as a parallel `docker stop` does: each lane on a
     // connection of its own.
     constexpr size_t kLanes = 16;
-    std::atomic<size_t> next{0}, failed{0};
+    std::atomic<size_t> next{0};
+    std::vector<char> done(fresh.size(), 0);
     auto lane = [&] {
       auto api = EngineApi::open(address, limits);
-      if (api.err) {
-        failed += fresh.size();
-        return;
-      }
+      if (api.err) return;
       for (size_t i = next++; i < fresh.size(); i = next++) {
         if (auto err = remove(*api.value, fresh[i])) {
-          ++failed;
           logLine("removing " + fresh[i] + ": " + err.text());
+        } else {
+          done[i] = 1;
         }
       }
     };
@@ -228,11 +240,15 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - began)
                     .count();
-    logLine("removed " + std::to_string(fresh.size() - std::min(failed.load(), fresh.size())) +
-            " of " + std::to_string(fresh.size()) + " " + what + " in " + seconds(took));
+    logLine("removed " + std::to_string(std::count(done.begin(), done.end(), 1)) + " of " +
+            std::to_string(fresh.size()) + " " + what + " in " + seconds(took));
     {
+      // What failed is the plan's again on the next pass.
       std::lock_guard<std::mutex> l(mu_);
-      for (const auto& id : fresh) retiring_.erase(id);
+      for (size_t i = 0; i < fresh.size(); ++i) {
+        retiring_.erase(fresh[i]);
+        if (done[i]) removed_.insert(fresh[i]);
+      }
       woken_ = true;
     }
     cv_.notify_all();

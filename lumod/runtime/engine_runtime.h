@@ -135,7 +135,7 @@ class EngineRuntime : public Runtime {
   static bool engineAnswered(const klumo::Error& err) {
     return err.text().rfind("Error response from daemon", 0) == 0;
   }
-  // Whether `id` is being drained and removed.
+  // Whether `id` is being drained and removed, or has been.
   bool retiring(const std::string& id) const;
   // The ids of the instances the last pass saw running and healthy.
   const std::set<std::string>& healthy() const { return healthy_; }
@@ -177,8 +177,9 @@ class EngineRuntime : public Runtime {
               const std::map<std::string, std::string>& failures);
   void paint(const std::vector<Container>& listed, const Records& records);
   // Tells the router which instances serve: `seen`'s healthy ones that are
-  // not going, in every evon and region that has a deployment.
-  void route(const std::vector<Seen>& seen, const Records& records);
+  // not going, in every evon and region that has a deployment. False when
+  // the router could not be told.
+  bool route(const std::vector<Seen>& seen, const Records& records);
   // What went wrong last for the release of each target (deployment id ->
   // the probe's answer or the container's end), from `seen`.
   void noteProblems(const std::vector<Seen>& seen, const Records& records);
@@ -205,6 +206,8 @@ class EngineRuntime : public Runtime {
   mutable std::mutex mu_;  // guards what follows; never held while the store is wanted
   std::vector<Seen> seen_;
   std::set<std::string> retiring_;
+  // Removed, but maybe still in a listing taken before: never served again.
+  std::set<std::string> removed_;
   std::vector<std::thread> retirers_;
   bool stop_ = false, woken_ = false, busy_ = false;
   std::condition_variable cv_;

@@ -32,7 +32,15 @@ void runProbes(std::vector<Probe>& probes) {
     const auto& a = answers[i];
     Probe& p = probes[i];
     p.healthy = !a.err && a.status >= 200 && a.status < 400;
-    p.answer = a.err ? a.err.text() : "answered " + std::to_string(a.status);
+    if (!a.err) {
+      p.answer = "answered " + std::to_string(a.status);
+    } else if (a.timedOut) {
+      p.answer = "timed out after " + std::to_string(p.timeoutMs) + " ms";
+    } else if (a.unconnected) {
+      p.answer = "was refused a connection";
+    } else {
+      p.answer = "failed: " + a.err.text();
+    }
   }
 }
 

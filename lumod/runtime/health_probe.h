@@ -12,9 +12,8 @@ struct Probe {
   std::string url;
   long timeoutMs = 1000;
   bool healthy = false;  // the result
-  // What came back: "answered 404", or why nothing did ("timed out after
-  // 1s", "dial tcp 172.17.0.2:8080: connect: connection refused").
-  std::string answer;
+  std::string answer;    // what came back: "answered 404", "timed out after 1000 ms",
+                         // "was refused a connection", "failed: ..."
 };
 
 // The release's health path as the request's target: sent as the release

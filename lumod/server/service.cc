@@ -28,7 +28,8 @@ Service::Service(const state::Settings& settings, state::Store& store, state::Ca
 }
 
 klumo::Result<std::unique_ptr<Service>> Service::create(const state::Settings& settings,
-                                                        state::Store& store, Clock clock) {
+                                                        state::Store& store, Clock clock,
+                                                        runtime::Router* router) {
   state::Catalog catalog = state::defaultCatalog();
   if (!settings.catalogFile.empty()) {
     auto loaded = state::loadCatalog(settings.catalogFile);
@@ -47,7 +48,7 @@ klumo::Result<std::unique_ptr<Service>> Service::create(const state::Settings& s
     return true;
   });
   if (err) return klumo::wrapf("cannot record the users: ", err);
-  auto runtime = runtime::makeRuntime(settings, store, s->catalog_, s->registry_.get());
+  auto runtime = runtime::makeRuntime(settings, store, s->catalog_, s->registry_.get(), router);
   if (runtime.err) return runtime.err;
   s->runtime_ = std::move(runtime.value);
   return s;

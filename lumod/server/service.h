@@ -24,9 +24,11 @@ class Service {
 
   // Records the configured users in the store (each keeps the same user id
   // across restarts) and loads the catalog. `clock` is the wall clock unless
-  // a test drives the time.
+  // a test drives the time; the runtime keeps `router`, when given, pointed
+  // at the serving instances.
   static klumo::Result<std::unique_ptr<Service>> create(const state::Settings& settings,
-                                                        state::Store& store, Clock clock = {});
+                                                        state::Store& store, Clock clock = {},
+                                                        runtime::Router* router = nullptr);
 
   Reply handle(const Incoming& in);
 

@@ -74,7 +74,9 @@ std::vector<StatusAnswer> getStatuses(const Ctx& ctx, const std::vector<StatusCh
         answers[i].status = static_cast<int>(status);
       } else if (m->data.result == CURLE_OPERATION_TIMEDOUT) {
         answers[i].err = newError("timed out after " + text::durationString(checks[i].timeout));
+        answers[i].timedOut = true;
       } else {
+        answers[i].unconnected = m->data.result == CURLE_COULDNT_CONNECT;
         CurlFailure f{m->data.result,
                       t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(m->data.result), 0,
                       !options.unixSocket.empty(), t.target};

@@ -23,6 +23,10 @@ struct StatusCheck {
 struct StatusAnswer {
   int status = 0;
   Error err;
+  // Why, in the two cases a caller may word for itself: the time limit ran
+  // out, or no connection could be made.
+  bool timedOut = false;
+  bool unconnected = false;
 };
 
 // Sends every check at once and returns their answers in the same order,

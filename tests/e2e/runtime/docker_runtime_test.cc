@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "docker_fixture.h"
+#include "docker_runtime_fixture.h"
 #include "support/temp_dir.h"
 
 namespace klumo::e2e {
@@ -203,13 +203,15 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
   EXPECT_EQ(containerIds(), listed);
 }
 
-// No Engine at all: the deployment fails with the reason at its deadline (three
-// health check timeouts at the least), and lumod serves on.
+// No Engine at all: the deployment fails with the reason at its deadline
+// (three of its health check timeouts at least), and lumod serves on.
 TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
   testing::TempDir dir;
   std::string engine = "unix://" + dir.path() + "/no-engine.sock";
   LumodProcess lumod = LumodProcess::start(
-      {{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine, "--rollout-deadline-ms", "1"}, 0});
+      {{{kAk, kSk}},
+       {"--runtime", "docker", "--engine", engine, "--rollout-deadline-ms", "10"},
+       0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp api(lumod.port(), kAk, kSk);
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "docker_fixture.h"
+#include "docker_runtime_fixture.h"
 
 namespace klumo::e2e {
 namespace {

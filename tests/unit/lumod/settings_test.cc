@@ -21,7 +21,8 @@ TEST(Settings, FlagsAndFiles) {
   std::ofstream(token) << "registry-password\n";
   auto s = parseSettings({"--listen=127.0.0.1:0", "--users", users, "--user", "AK3:three",
                           "--registry", "127.0.0.1:5000", "--registry-token-file", token,
-                          "--settle-ms", "0", "--state", dir.path()});
+                          "--settle-ms", "0", "--state", dir.path(), "--stop-grace-ms", "0",
+                          "--drain-ms=5", "--rollout-deadline-ms", "60000"});
   ASSERT_FALSE(s.err) << s.err.text();
   EXPECT_EQ(s.value.listen, "127.0.0.1:0");
   EXPECT_EQ(s.value.users, (std::map<std::string, std::string>{
@@ -29,6 +30,14 @@ TEST(Settings, FlagsAndFiles) {
   EXPECT_EQ(s.value.registryToken, "registry-password");
   EXPECT_EQ(s.value.settleMs, 0);
   EXPECT_EQ(s.value.state, dir.path());
+  EXPECT_EQ(s.value.stopGraceMs, 0);
+  EXPECT_EQ(s.value.drainMs, 5);
+  EXPECT_EQ(s.value.rolloutDeadlineMs, 60000);
+  // As `docker stop` gives, and five minutes to become healthy.
+  auto plain = parseSettings({"--user", "AK:SK"});
+  ASSERT_FALSE(plain.err) << plain.err.text();
+  EXPECT_EQ(plain.value.stopGraceMs, 10000);
+  EXPECT_EQ(plain.value.rolloutDeadlineMs, 300000);
 }
 
 // Instances are simulated unless a runtime is named; an Engine runtime

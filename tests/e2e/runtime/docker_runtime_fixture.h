@@ -1,13 +1,13 @@
-// A case of lumod's docker runtime on the shared Engine in a namespace: a
-// lumod started for the case with one user and one evon, and what klumoctl,
-// signed requests and the Engine itself show.
+// The fixture of the docker runtime's end-to-end cases: a lumod on the
+// namespaced Engine with one evon of its own, driven by klumoctl and signed
+// requests, and what the Engine holds of that evon.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "klumoctl_user.h"
 #include "signed_http.h"
 #include "support/docker_env.h"
+#include "support/lumod_process.h"
 
 namespace klumo::e2e {
 
@@ -51,10 +52,11 @@ class DockerRuntime : public ::testing::Test {
   void reconnect() { api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk); }
 
   void release(const std::string& verstr, const std::string& image, const std::string& health,
-               const json& env = json::object(), const std::string& flavor = "C1M1") {
+               const json& env = json::object(), const std::string& flavor = "C1M1",
+               int timeout = 2) {
     json body = {{"verstr", verstr}, {"image", image},
                  {"flavor", flavor}, {"mount_path", ""},
-                 {"port", 8080},     {"health_check", {{"path", health}, {"timeout", 2}}}};
+                 {"port", 8080},     {"health_check", {{"path", health}, {"timeout", timeout}}}};
     if (!env.empty()) body["env"] = env;
     auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", body.dump());
     ASSERT_TRUE(r);
@@ -102,6 +104,33 @@ class DockerRuntime : public ::testing::Test {
   json logs(const std::string& verstr, const std::string& query) {
     return api_->getJson("/v1/evons/" + evon_ + "/releases/" + verstr + "/regions/z0/logs/search?" +
                          query);
+  }
+
+  // IP:8080 of each instance lumod lists as running (healthy), as a client
+  // that follows the runtime's picture would reach them; none while lumod
+  // does not answer. For a thread of its own: it uses its own connection.
+  std::vector<std::string> servingAddresses(int port) {
+    SignedHttp own(port, kAk, kSk);
+    auto r = own.send("GET", "/v1/evons/" + evon_ + "/instances?region=&release_ver=");
+    if (!r || r->status != 200) return {};
+    auto groups = json::parse(r->body, nullptr, false);
+    if (!groups.is_array()) return {};
+    std::map<std::string, std::string> ipOf;
+    for (const auto& [iid, c] : containers()) {
+      for (const auto& [name, net] : c["NetworkSettings"]["Networks"].items()) {
+        std::string ip = net.value("IPAddress", "");
+        if (!ip.empty()) ipOf[iid] = ip;
+      }
+    }
+    std::vector<std::string> out;
+    for (const auto& g : groups) {
+      for (const auto& i : g["instances"]) {
+        std::string iid = i.value("id", "");
+        if (i.value("status", "") == "running" && ipOf.count(iid))
+          out.push_back(ipOf[iid] + ":8080");
+      }
+    }
+    return out;
   }
 
   // Has the container's first process write `text` on its standard output,

@@ -1,0 +1,50 @@
+// A client that keeps sending requests while a test changes what serves: one
+// GET every `pace` to the next of the addresses it was last told serve, as a
+// router would send them. A connection that is refused is tried once on
+// another address, as the router retries; any other failure, a status other
+// than 200, or no address to send to, is a failed request.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace klumo::e2e {
+
+class ClientLoop {
+ public:
+  // `addresses` gives HOST:PORT of what serves now, or nothing when it cannot
+  // tell; it is asked every 100 ms.
+  ClientLoop(std::function<std::vector<std::string>()> addresses, std::string path,
+             std::chrono::milliseconds pace = std::chrono::milliseconds(50));
+  ~ClientLoop();
+
+  // Waits until the addresses hold `n` entries (for up to 60 s); false if never.
+  bool serving(size_t n);
+  void stop();
+
+  int sent() const { return sent_; }
+  // What failed, one line each ("10.0.0.3:8080: status 502").
+  std::vector<std::string> failures() const;
+
+ private:
+  void refresh();
+  void send();
+
+  std::function<std::vector<std::string>()> addresses_;
+  std::string path_;
+  std::chrono::milliseconds pace_;
+  mutable std::mutex mu_;
+  std::vector<std::string> now_;
+  bool told_ = false;
+  std::vector<std::string> failures_;
+  std::atomic<int> sent_{0};
+  std::atomic<bool> stop_{false};
+  std::thread refresher_, sender_;
+};
+
+}  // namespace klumo::e2e
