@@ -145,8 +145,8 @@ void LogFollower::read(Stream& s) {
         auto n = body.Read(chunk.data(), chunk.size());
         if (n.err || n.value == 0) break;
         buf.append(chunk.data(), n.value);
-        take(s, buf);
-        inWindow += n.value;
+        size_t lines = take(s, buf);
+        inWindow += std::max<uint64_t>(n.value, lines * kLineCost);
         auto now = Clock::now();
         if (now - windowStart >= std::chrono::seconds(1)) {
           windowStart = now;
@@ -167,7 +167,7 @@ void LogFollower::read(Stream& s) {
   }
 }
 
-void LogFollower::take(Stream& s, std::string& buf) {
+size_t LogFollower::take(Stream& s, std::string& buf) {
   const LogSource& src = s.src;
   std::lock_guard<std::mutex> lock(mu_);
   int64_t& cursor = cursors_[src.id];
@@ -195,6 +195,7 @@ void LogFollower::take(Stream& s, std::string& buf) {
     cursor = std::max(cursor, l.atNs);
     moved_[src.id] = cursor;
   }
+  return lines.size();
 }
 
 void LogFollower::runFlusher() {

@@ -28,9 +28,13 @@
 
 namespace lumod::runtime {
 
+inline constexpr uint64_t kLineCost = 64;
+
 struct LogBounds {
-  uint64_t keepLines = 10000;   // per instance, in the table and waiting for it
-  uint64_t rateBytes = 262144;  // read a second, per source
+  uint64_t keepLines = 10000;  // per instance, in the table and waiting for it
+  // Read a second, per source; each line counts as kLineCost bytes at
+  // least, since it is the lines that cost the store.
+  uint64_t rateBytes = 65536;
   std::chrono::milliseconds flushEvery{200};
   std::chrono::milliseconds reopenAfter{1000};  // after a stream ended or failed
 };
@@ -60,9 +64,8 @@ class LogFollower {
  private:
   struct Stream;
   void read(Stream& s);
-  // Takes the lines of whole frames from `buf`; false once the stream is
-  // to stop.
-  void take(Stream& s, std::string& buf);
+  // Takes the lines of whole frames from `buf`; how many it took.
+  size_t take(Stream& s, std::string& buf);
   void runFlusher();
 
   EngineApi& api_;

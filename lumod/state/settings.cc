@@ -95,8 +95,8 @@ Flags:
   --engine-timeout-ms N        most milliseconds one Engine call may take (default 60000)
   --log-keep N                 output lines kept of each instance, oldest dropped first
                                (default 10000)
-  --log-rate BYTES             most bytes of output read a second of each instance
-                               (default 262144)
+  --log-rate BYTES             most bytes of output read a second of each instance, a
+                               line counting 64 bytes at least (default 65536)
   --log-max-size SIZE          the Engine's log file size per container before it
                                rotates, as json-file's max-size (default 10m)
   --log-max-file N             rotated log files the Engine keeps per container (default 3)

@@ -32,7 +32,7 @@ struct Settings {
   // dropped first), the bytes a second read of each, and the Engine's own
   // rotation of its log files (json-file max-size and max-file).
   uint64_t logKeepLines = 10000;
-  uint64_t logRateBytes = 256 * 1024;
+  uint64_t logRateBytes = 64 * 1024;
   std::string logMaxSize = "10m";
   uint64_t logMaxFiles = 3;
   // The rollouts of the docker and swarm runtimes:
