@@ -6,6 +6,7 @@
 
 #include "http/curl_failure.h"
 #include "http/curl_options.h"
+#include "http/curl_pool.h"
 #include "text/duration.h"
 
 namespace klumo::http {
@@ -31,7 +32,7 @@ std::vector<StatusAnswer> getStatuses(const Ctx& ctx, const std::vector<StatusCh
                                       const CurlOptions& options) {
   std::vector<StatusAnswer> answers(checks.size());
   if (checks.empty()) return answers;
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  globalInit();
   CURLM* multi = curl_multi_init();
   std::vector<Transfer> transfers(checks.size());
   int running = 0;
