@@ -53,7 +53,11 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
         k.restarts = j.value("RestartCount", int64_t{0});
         const json& state = j.value("State", json::object());
         k.started = stringMember(state, "StartedAt");
-        k.exitCode = state.value("ExitCode", int64_t{0});
+        // The listing and the record may be of two runs: the code counts
+        // only when the record too shows it ended (a container waiting to
+        // be restarted reads as running and restarting).
+        if (!state.value("Running", false) || state.value("Restarting", false))
+          k.exitCode = state.value("ExitCode", int64_t{-1});
         k.error = stringMember(state, "Error");
       }
     }

@@ -29,7 +29,7 @@ struct Container {
   int64_t hostPort = 0;  // the port there when the Engine published one, else 0
   int64_t restarts = 0;
   std::string started;   // when this run of it began, as the Engine words it
-  int64_t exitCode = 0;  // of its last run, once it ended
+  int64_t exitCode = -1;  // of its last run once it has ended; -1 while it runs or unknown
   std::string error;     // why its last start or run failed, as the Engine words it
 };
 
