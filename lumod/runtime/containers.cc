@@ -52,6 +52,10 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
       if (j.is_object()) {
         k.restarts = j.value("RestartCount", int64_t{0});
         const json& state = j.value("State", json::object());
+        // The record is the later view: a container that restarts quickly
+        // may have moved on since the listing.
+        std::string now = stringMember(state, "Status");
+        if (!now.empty()) k.state = now;
         k.started = stringMember(state, "StartedAt");
         // The listing and the record may be of two runs: the code counts
         // only when the record too shows it ended (a container waiting to

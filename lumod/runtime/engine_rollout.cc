@@ -87,8 +87,8 @@ void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& r
       continue;
     } else if (s.c.state == "running" && h != health_.end() && !h->second.ok &&
                !h->second.answer.empty()) {
-      problem = "the health check GET " + records.recipes.at(r.deployment).path + " " +
-                h->second.answer;
+      problem =
+          "the health check GET " + records.recipes.at(r.deployment).path + " " + h->second.answer;
     } else if (!s.c.error.empty()) {
       problem = s.c.error;
     }

@@ -110,7 +110,9 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
     std::string verstr, reason;
   } cases[] = {
       {"v2", "the health check GET /missing answered 404."},
-      {"v3", "the container exited with code 3 and was restarted "},
+      // The code is named when a listing caught the container between two
+      // runs, as it mostly does.
+      {"v3", "the container exited"},
   };
   for (const auto& c : cases) {
     loop_->phase(c.verstr);
@@ -123,6 +125,10 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
     std::string message = d["message"];
     std::string want = "The instances did not become healthy within 4 s (0 of 2): " + c.reason;
     EXPECT_EQ(message.substr(0, want.size()), want) << c.verstr;
+    if (c.verstr == "v3") {
+      EXPECT_NE(message.find(" times (a crash loop)."), std::string::npos) << message;
+      EXPECT_EQ(message.find("with code 0"), std::string::npos) << message;
+    }
     EXPECT_TRUE(eventually([&] { return containerIds() == serving; })) << c.verstr;
     EXPECT_EQ(deployment(good)["status"], "succeeded");
     EXPECT_EQ(deployment(good)["message"], "2 of 2 instances running.");
