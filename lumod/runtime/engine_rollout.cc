@@ -227,8 +227,11 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
   std::lock_guard<std::mutex> lock(mu_);
   retirers_.emplace_back([this, fresh, what, remove, address, times] {
     {
+      // lumod stopping leaves them to the next start, which finds them in
+      // the records and removes them then.
       std::unique_lock<std::mutex> wait(mu_);
-      cv_.wait_for(wait, std::chrono::milliseconds(times.drainMs), [&] { return stop_; });
+      if (cv_.wait_for(wait, std::chrono::milliseconds(times.drainMs), [&] { return stop_; }))
+        return;
     }
     auto began = std::chrono::steady_clock::now();
     // Side by side, as a parallel `docker stop` does: each lane on a
