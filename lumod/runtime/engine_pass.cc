@@ -252,7 +252,7 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
              : r != recipeOfRelease.end() ? r->second->port
                                           : 80;
     auto h = health.find(c.id);
-    if (retiring(c.id) || retiring(c.service)) {
+    if (retiring(c.id) || retiring(c.service) || c.state == "removing") {
       s.status = "stopping";  // out of the router, and going
     } else if (c.state == "running") {
       // Three failed probes in a row make an instance unhealthy. One with a
@@ -266,8 +266,6 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
       s.status = s.counted ? "running" : s.unhealthy ? "unhealthy" : "starting";
     } else if (c.state == "created") {
       s.status = "starting";
-    } else if (c.state == "removing") {
-      s.status = "stopping";
     }
     if (c.restarts > 0) s.status += " (restarts: " + std::to_string(c.restarts) + ")";
     busy = busy || !s.counted;

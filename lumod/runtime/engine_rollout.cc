@@ -142,7 +142,9 @@ void EngineRuntime::logOutcome(const std::vector<RolloutPlan::Mark>& marks,
   for (const auto& [id, why] : failures) {
     auto r = byId.find(id);
     if (r == byId.end() || r->second->status != "deploying") continue;
-    logLine("deployment " + id + " of " + placeOf(*r->second) + ": failed: " + why);
+    std::string line = "deployment " + id + " of " + placeOf(*r->second) + ": failed: ";
+    line += why;
+    logLine(line);
     problems_.erase(id);
   }
 }
