@@ -45,19 +45,23 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
         }
       }
     }
-    // Only the full record holds the restart count, the start and the end.
+    // Only the full record holds the restart count and the start.
     auto full = api.call("GET", "/containers/" + escapePath(k.id) + "/json");
     if (!full.err && full.value.status == 200) {
       auto j = json::parse(full.value.body, nullptr, false);
       if (j.is_object()) {
         k.restarts = j.value("RestartCount", int64_t{0});
         const json& state = j.value("State", json::object());
-        k.started = stringMember(state, "StartedAt");
-        k.exitCode = state.value("ExitCode", int64_t{0});
-        // The state of the same moment as the exit code: the list's may be
-        // older, a container that ended having run again meanwhile.
+        // The record is the later view: a container that restarts quickly
+        // may have moved on since the listing.
         std::string now = stringMember(state, "Status");
         if (!now.empty()) k.state = now;
+        k.started = stringMember(state, "StartedAt");
+        // The listing and the record may be of two runs: the code counts
+        // only when the record too shows it ended (a container waiting to
+        // be restarted reads as running and restarting).
+        if (!state.value("Running", false) || state.value("Restarting", false))
+          k.exitCode = state.value("ExitCode", int64_t{-1});
         k.error = stringMember(state, "Error");
       }
     }

@@ -36,9 +36,9 @@ struct Container {
   std::string ip;        // the address to probe it at, empty when it has none
   int64_t hostPort = 0;  // the port there when the Engine published one, else 0
   int64_t restarts = 0;
-  std::string started;   // when this run of it began, as the Engine words it
-  int64_t exitCode = 0;  // of its last run, once it ended
-  std::string error;     // why its last start or run failed, as the Engine words it
+  std::string started;    // when this run of it began, as the Engine words it
+  int64_t exitCode = -1;  // of its last run once it has ended; -1 while it runs or unknown
+  std::string error;      // why its last start or run failed, as the Engine words it
 };
 
 // Whether `later` shows the same run of the container `earlier` showed

@@ -131,7 +131,9 @@ std::map<std::string, std::string> DockerRuntime::act(const RolloutPlan& plan,
   for (const auto& id : plan.heal) {
     const Container& c = *byId[id];
     logLine("healing " + c.instance + " (" + c.evon + " " + c.verstr + " in " + c.region +
-            "): it stopped with code " + std::to_string(c.exitCode) + "; starting it again");
+            "): it stopped" +
+            (c.exitCode >= 0 ? " with code " + std::to_string(c.exitCode) : std::string()) +
+            "; starting it again");
     if (auto err = startContainer(*api_, id)) logLine("healing " + c.instance + ": " + err.text());
   }
   for (const auto& create : plan.create) {

@@ -190,19 +190,20 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
              : r != recipeOfRelease.end() ? r->second->port
                                           : 80;
     auto h = health.find(c.id);
-    if (retiring(c.id) || retiring(c.service)) {
+    if (retiring(c.id) || retiring(c.service) || c.state == "removing") {
       s.status = "stopping";  // out of the router, and going
     } else if (c.state == "running") {
-      // Three failed probes in a row make an instance unhealthy.
-      bool checked = h != health.end();
-      bool answered = !unanswered.count(c.id);
+      // Three failed probes in a row make an instance unhealthy. One with a
+      // health check that this pass could not probe (no address yet, as in
+      // the moment a container restarts) is not healthy either.
+      bool checked = r != recipeOfRelease.end() && !r->second->path.empty();
+      bool probed = h != health.end();
+      bool answered = probed && !unanswered.count(c.id);
       s.counted = !checked || (answered && h->second.ok);
-      s.unhealthy = checked && answered && !h->second.ok && h->second.failures >= 3;
+      s.unhealthy = answered && !h->second.ok && h->second.failures >= 3;
       s.status = s.counted ? "running" : s.unhealthy ? "unhealthy" : "starting";
     } else if (c.state == "created") {
       s.status = "starting";
-    } else if (c.state == "removing") {
-      s.status = "stopping";
     }
     if (c.restarts > 0) s.status += " (restarts: " + std::to_string(c.restarts) + ")";
     busy = busy || !s.counted;

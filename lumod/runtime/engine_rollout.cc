@@ -49,6 +49,18 @@ std::vector<RolloutPlan::Mark> EngineRuntime::successes(const Records& records,
 void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& records) {
   std::vector<RolloutPlan::Mark> ignored;
   auto targets = targetsOf(records.rollouts, ignored);
+  // A listing sees a container that restarts quickly mostly in a run, with
+  // no code: the last code seen stands for it.
+  std::map<std::string, int64_t> exits;
+  for (const auto& s : seen) {
+    auto was = lastExit_.find(s.c.id);
+    if (s.c.exitCode >= 0) {
+      exits[s.c.id] = s.c.exitCode;
+    } else if (was != lastExit_.end()) {
+      exits[s.c.id] = was->second;
+    }
+  }
+  lastExit_ = std::move(exits);
   for (const auto& s : seen) {
     auto t = targets.find({s.c.evon, s.c.region});
     if (t == targets.end() || s.counted) continue;
@@ -63,8 +75,10 @@ void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& r
     auto kept = problems_.find(r.deployment);
     bool endedBefore =
         kept != problems_.end() && kept->second.rfind("the container exited", 0) == 0;
-    if (ended) {
-      problem = "the container exited with code " + std::to_string(s.c.exitCode);
+    auto code = lastExit_.find(s.c.id);
+    if (ended || (s.c.restarts > 0 && code != lastExit_.end())) {
+      problem = "the container exited";
+      if (code != lastExit_.end()) problem += " with code " + std::to_string(code->second);
       if (s.c.restarts > 0) {
         problem += " and was restarted " + std::to_string(s.c.restarts) + " times (a crash loop)";
       }
@@ -128,7 +142,9 @@ void EngineRuntime::logOutcome(const std::vector<RolloutPlan::Mark>& marks,
   for (const auto& [id, why] : failures) {
     auto r = byId.find(id);
     if (r == byId.end() || r->second->status != "deploying") continue;
-    logLine("deployment " + id + " of " + placeOf(*r->second) + ": failed: " + why);
+    std::string line = "deployment " + id + " of " + placeOf(*r->second) + ": failed: ";
+    line += why;
+    logLine(line);
     problems_.erase(id);
   }
 }
@@ -214,8 +230,11 @@ void EngineRuntime::retire(const std::vector<std::string>& ids, const std::strin
   std::lock_guard<std::mutex> lock(mu_);
   retirers_.emplace_back([this, fresh, what, remove, address, limits, times] {
     {
+      // lumod stopping leaves them to the next start, which finds them in
+      // the records and removes them then.
       std::unique_lock<std::mutex> wait(mu_);
-      cv_.wait_for(wait, std::chrono::milliseconds(times.drainMs), [&] { return stop_; });
+      if (cv_.wait_for(wait, std::chrono::milliseconds(times.drainMs), [&] { return stop_; }))
+        return;
     }
     auto began = std::chrono::steady_clock::now();
     // Side by side, as a parallel `docker stop` does: each lane on a

@@ -200,6 +200,7 @@ class EngineRuntime : public Runtime {
   std::map<std::string, Health> health_;
   std::set<std::string> healthy_;
   std::map<std::string, std::string> problems_;  // deployment id -> what went wrong last
+  std::map<std::string, int64_t> lastExit_;      // container id -> the code of its last end
   std::string engineError_;                      // the last pass's, empty when it went well
   std::string routed_;                           // the routes last given, as text
 

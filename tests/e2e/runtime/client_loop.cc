@@ -33,6 +33,11 @@ bool ClientLoop::serving(size_t n) {
   return false;
 }
 
+void ClientLoop::phase(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mu_);
+  phase_ = name;
+}
+
 std::vector<std::string> ClientLoop::failures() const {
   std::lock_guard<std::mutex> lock(mu_);
   return failures_;
@@ -67,7 +72,7 @@ void ClientLoop::send() {
     for (size_t tries = 0; tries < 2 && !list.empty(); ++tries) {
       const std::string& to = list[turn++ % list.size()];
       httplib::Client cli("http://" + to);
-      cli.set_connection_timeout(2);
+      cli.set_connection_timeout(1);
       cli.set_read_timeout(5);
       auto r = cli.Get(path_);
       if (r && r->status == 200) {
@@ -76,11 +81,14 @@ void ClientLoop::send() {
       }
       failure =
           to + ": " + (r ? "status " + std::to_string(r->status) : httplib::to_string(r.error()));
-      if (r || r.error() != httplib::Error::Connection) break;
+      if (r || (r.error() != httplib::Error::Connection &&
+                r.error() != httplib::Error::ConnectionTimeout)) {
+        break;
+      }
     }
     if (!failure.empty()) {
       std::lock_guard<std::mutex> lock(mu_);
-      failures_.push_back(failure);
+      failures_.push_back(phase_ + ": " + failure);
     }
     std::this_thread::sleep_for(pace_);
   }

@@ -65,17 +65,20 @@ TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
   std::string first = serveFirst("v1", 2);
   ASSERT_FALSE(HasFailure());
 
+  loop_->phase("redeploy");
   std::string second = deploy("v2", 2);
   ASSERT_TRUE(eventually([&] { return settled(second, "v2", 2); }))
       << deployment(second) << json(instances()).dump();
   EXPECT_EQ(deployment(first)["message"],
             "No longer current: deployment " + second + " replaced it.");
 
+  loop_->phase("scale up");
   std::string up = deploy("v2", 5);
   ASSERT_TRUE(eventually([&] { return settled(up, "v2", 5); })) << json(instances()).dump();
   ASSERT_TRUE(loop_->serving(5));
 
   // Killed by hand, the Engine leaves it stopped: lumod starts it again.
+  loop_->phase("kill");
   auto held = containers();
   std::string victim = held.begin()->second["Id"];
   curl(e.socket, {"-X", "POST", "http://docker/v1.40/containers/" + victim + "/kill"});
@@ -86,6 +89,7 @@ TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
   EXPECT_NE(lumod_->log().find("lumod: runtime: healing " + held.begin()->first), std::string::npos)
       << lumod_->log();
 
+  loop_->phase("scale down");
   std::string down = deploy("v2", 1);
   ASSERT_TRUE(eventually([&] { return settled(down, "v2", 1); })) << json(instances()).dump();
   expectNoFailedRequest();
@@ -106,9 +110,12 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
     std::string verstr, reason;
   } cases[] = {
       {"v2", "the health check GET /missing answered 404."},
-      {"v3", "the container exited with code 3 and was restarted "},
+      // The code is named when a listing caught the container between two
+      // runs, as it mostly does.
+      {"v3", "the container exited"},
   };
   for (const auto& c : cases) {
+    loop_->phase(c.verstr);
     std::string bad = deploy(c.verstr, 2);
     json d;
     ASSERT_TRUE(eventually([&] {
@@ -118,6 +125,10 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
     std::string message = d["message"];
     std::string want = "The instances did not become healthy within 4 s (0 of 2): " + c.reason;
     EXPECT_EQ(message.substr(0, want.size()), want) << c.verstr;
+    if (c.verstr == "v3") {
+      EXPECT_NE(message.find(" times (a crash loop)."), std::string::npos) << message;
+      EXPECT_EQ(message.find("with code 0"), std::string::npos) << message;
+    }
     EXPECT_TRUE(eventually([&] { return containerIds() == serving; })) << c.verstr;
     EXPECT_EQ(deployment(good)["status"], "succeeded");
     EXPECT_EQ(deployment(good)["message"], "2 of 2 instances running.");
@@ -133,6 +144,7 @@ TEST_F(Rollout, ALumodKilledMidRolloutCarriesOnAndTheOldServesUntilTheNewIsHealt
   std::string first = serveFirst("v1", 2);
   ASSERT_FALSE(HasFailure());
 
+  loop_->phase("redeploy and kill -9");
   std::string second = deploy("v2", 3);
   ASSERT_TRUE(eventually(
       [&] {

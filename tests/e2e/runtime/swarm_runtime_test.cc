@@ -258,7 +258,8 @@ TEST_F(SwarmRuntime, ARedeployIsGatedOnTheNewTasksHealth) {
             "/missing answered 404.");
   EXPECT_TRUE(eventually([&] { return serviceReleases() == std::vector<std::string>{"v1"}; }));
   EXPECT_EQ(services()[0]["ID"], id);
-  EXPECT_TRUE(running("z0", 2));
+  // Its tasks read as stopping until a listing no longer shows them.
+  EXPECT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
 
   std::string good = deploy("z0", 2, "v3");
   ASSERT_TRUE(eventually([&] { return deployment(good)["status"] == "succeeded"; }))
