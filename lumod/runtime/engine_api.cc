@@ -37,6 +37,9 @@ klumo::Result<std::unique_ptr<EngineApi>> EngineApi::open(const std::string& add
   klumo::http::CurlOptions options;
   if (host.value.proto == "unix") options.unixSocket = host.value.addr;
   options.connectTimeout = limits.connect;
+  // Follow streams of quiet instances wait for long: each wakes its thread
+  // ten times a second, not a hundred. A stop is noticed as late.
+  options.pollInterval = std::chrono::milliseconds(100);
   return std::unique_ptr<EngineApi>(
       new EngineApi(std::move(host.value), limits, klumo::http::NewCurlTransport(options)));
 }

@@ -16,9 +16,6 @@ namespace klumo::http {
 
 namespace {
 
-// How long one wait for the sockets lasts before the context is looked at
-// again: the bound on how late a cancellation is noticed.
-constexpr long kPollMs = 10;
 // Unread response bytes beyond which the transfer pauses until the reader
 // catches up.
 constexpr size_t kMaxBuffered = 1 << 20;
@@ -180,7 +177,8 @@ void CurlExchange::pump(Ready ready) {
       finish(CURLE_OPERATION_TIMEDOUT);
       return;
     }
-    curl_multi_poll(h_->multi, nullptr, 0, kPollMs, nullptr);
+    curl_multi_poll(h_->multi, nullptr, 0, static_cast<int>(pool_->options().pollInterval.count()),
+                    nullptr);
   }
 }
 
