@@ -34,6 +34,10 @@ struct World {
   runtime::Runtime& runtime;
 };
 
+// The images of a user's namespace in the registry, or why they cannot be
+// read.
+using ImageList = klumo::Result<std::vector<klumo::api::Image>>;
+
 struct Call {
   const World& world;
   state::Tx& tx;
@@ -43,6 +47,10 @@ struct Call {
   const std::map<std::string, std::string>& query;  // decoded, first value per key
   const std::string& body;
   bool bodySigned = true;  // false: the signature left the body out, so it is not the user's word
+  // The caller's images, read before the transaction for the operations
+  // that need them (a registry may be slow, and the store waits for no
+  // one); nullptr without a registry.
+  const ImageList* images = nullptr;
 
   const std::string& param(size_t i) const { return params.at(i); }
   // The query value of `key`, empty when absent.

@@ -36,10 +36,9 @@ Answer listRegions(Call& c) { return encode(c.world.catalog.regions); }
 Answer listFlavors(Call& c) { return encode(c.world.catalog.flavors); }
 
 Answer listImages(Call& c) {
-  if (c.world.registry == nullptr) return encode(std::vector<klumo::api::Image>{});
-  auto images = c.world.registry->images(c.uid);
-  if (images.err) return images.err;
-  return encode(images.value);
+  if (c.images == nullptr) return encode(std::vector<klumo::api::Image>{});
+  if (c.images->err) return c.images->err;
+  return encode(c.images->value);
 }
 
 Answer getImageToken(Call& c) {

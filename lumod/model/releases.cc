@@ -2,6 +2,7 @@
 
 #include "lumod/model/access.h"
 #include "lumod/model/fleet.h"
+#include "lumod/runtime/container_env.h"
 #include "lumod/state/registry.h"
 
 namespace lumod::model {
@@ -31,12 +32,43 @@ klumo::Error checkImage(const Call& c, const EvonRow& evon, const std::string& i
                               "\": give NAME:TAG as the `image` command lists it.");
   }
   if (c.world.registry == nullptr) return {};
-  auto held = c.world.registry->images(evon.owner);
-  if (held.err) return held.err;
-  for (const auto& i : held.value) {
+  // Only the owner changes an evon, so the caller's images are the evon's;
+  // the check is never skipped.
+  if (c.images == nullptr || evon.owner != c.uid)
+    return klumo::newError("the owner's images were not read for this release");
+  if (c.images->err) return c.images->err;
+  for (const auto& i : c.images->value) {
     if (i.Name + ":" + i.Tag == image) return {};
   }
   return state::invalidArgs("Image " + image + " is not in the registry; push it first.");
+}
+
+// A container of the release starts in every region only with an
+// environment the system takes; refused here, it is not a deployment that
+// never starts.
+klumo::Error checkEnvSize(const api::EnvMap& env) {
+  for (const auto& [scope, vars] : env) {
+    auto merged = runtime::envFor(env, scope);
+    if (merged.err)
+      return state::invalidArgs("The env of scope " + scope + ": " + merged.err.text() + ".");
+    for (const auto& v : merged.value) {
+      if (v.size() > runtime::kMaxEnvEntry) {
+        return state::invalidArgs("A variable of env scope " + scope + " is " +
+                                  std::to_string(v.size()) +
+                                  " bytes as KEY=VALUE; a container starts with at most " +
+                                  std::to_string(runtime::kMaxEnvEntry) + " bytes a variable.");
+      }
+    }
+    size_t total = runtime::envSize(merged.value);
+    if (total > runtime::kMaxEnvTotal) {
+      return state::invalidArgs("The env of scope " + scope + " takes " + std::to_string(total) +
+                                " bytes; a container starts with at most " +
+                                std::to_string(runtime::kMaxEnvTotal) +
+                                " bytes of environment (each KEY=VALUE, its ending NUL and " +
+                                std::to_string(sizeof(char*)) + " bytes more).");
+    }
+  }
+  return {};
 }
 
 klumo::Error checkReleaseArgs(const Call& c, const EvonRow& evon, const api::ReleaseArgs& a) {
@@ -62,6 +94,7 @@ klumo::Error checkReleaseArgs(const Call& c, const EvonRow& evon, const api::Rel
         return state::invalidArgs("An env variable of scope " + scope + " has no key.");
     }
   }
+  if (auto err = checkEnvSize(a.Env)) return err;
   return checkImage(c, evon, a.Image);
 }
 
@@ -118,6 +151,9 @@ std::optional<api::Release> findRelease(const Call& c, const std::string& evon,
 }
 
 Answer createRelease(Call& c) {
+  if (c.param(0).empty()) {
+    return state::invalidArgs("The evon name is missing: the release names no evon (evonname).");
+  }
   auto e = evonFor(c, c.param(0), Need::Change);
   if (e.err) return e.err;
   api::ReleaseArgs args;

@@ -51,7 +51,18 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
       auto j = json::parse(full.value.body, nullptr, false);
       if (j.is_object()) {
         k.restarts = j.value("RestartCount", int64_t{0});
-        k.started = stringMember(j.value("State", json::object()), "StartedAt");
+        const json& state = j.value("State", json::object());
+        // The record is the later view: a container that restarts quickly
+        // may have moved on since the listing.
+        std::string now = stringMember(state, "Status");
+        if (!now.empty()) k.state = now;
+        k.started = stringMember(state, "StartedAt");
+        // The listing and the record may be of two runs: the code counts
+        // only when the record too shows it ended (a container waiting to
+        // be restarted reads as running and restarting).
+        if (!state.value("Running", false) || state.value("Restarting", false))
+          k.exitCode = state.value("ExitCode", int64_t{-1});
+        k.error = stringMember(state, "Error");
       }
     }
     if (!k.id.empty()) out.push_back(std::move(k));
@@ -62,6 +73,10 @@ klumo::Result<std::vector<Container>> listContainers(EngineApi& api, const std::
   return out;
 }
 
+std::map<std::string, std::string> logOptionsOf(const ContainerSpec& s) {
+  return {{"max-size", s.logMaxSize}, {"max-file", std::to_string(s.logMaxFiles)}};
+}
+
 bool sameRun(const Container& earlier, const Container& later) {
   return earlier.id == later.id && earlier.state == "running" && later.state == "running" &&
          earlier.restarts == later.restarts && earlier.started == later.started &&
@@ -70,6 +85,8 @@ bool sameRun(const Container& earlier, const Container& later) {
 
 klumo::Result<std::string> createContainer(EngineApi& api, const ContainerSpec& s) {
   json host = {{"Init", true}, {"RestartPolicy", {{"Name", "always"}}}};
+  if (!s.logMaxSize.empty())
+    host["LogConfig"] = {{"Type", "json-file"}, {"Config", logOptionsOf(s)}};
   if (s.nanoCpus > 0) host["NanoCpus"] = s.nanoCpus;
   if (s.memoryBytes > 0) host["Memory"] = s.memoryBytes;
   json body = {{"Image", s.image},
@@ -106,6 +123,20 @@ klumo::Error removeContainer(EngineApi& api, const std::string& id) {
   return {};
 }
 
+klumo::Error stopAndRemoveContainer(EngineApi& api, const std::string& id, int64_t graceMs) {
+  int64_t seconds = (graceMs + 999) / 1000;
+  auto r = api.call(
+      "POST",
+      "/containers/" + escapePath(id) + "/stop?" + encodeQuery({{"t", std::to_string(seconds)}}),
+      "", "", std::chrono::milliseconds(seconds * 1000 + 60000));
+  if (r.err) return r.err;
+  // 304: it had stopped already; 404: it is gone.
+  if (r.value.status >= 400 && r.value.status != 404) {
+    return klumo::newError("Error response from daemon: " + r.value.body);
+  }
+  return removeContainer(api, id);
+}
+
 klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::string& auth) {
   std::string name = reference, tag = "latest";
   auto colon = reference.rfind(':');
@@ -126,14 +157,6 @@ klumo::Error pullImage(EngineApi& api, const std::string& reference, const std::
     }
   }
   return {};
-}
-
-klumo::Result<std::string> containerLogs(EngineApi& api, const std::string& id, int64_t sinceSec) {
-  return api.expect("GET", "/containers/" + escapePath(id) + "/logs?" +
-                               encodeQuery({{"stdout", "1"},
-                                            {"stderr", "1"},
-                                            {"timestamps", "1"},
-                                            {"since", std::to_string(sinceSec)}}));
 }
 
 }  // namespace lumod::runtime

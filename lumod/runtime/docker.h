@@ -15,7 +15,8 @@ class DockerRuntime : public EngineRuntime {
   static klumo::Result<std::unique_ptr<DockerRuntime>> start(const state::Settings& settings,
                                                              state::Store& store,
                                                              const state::Catalog& catalog,
-                                                             const state::Registry* registry);
+                                                             const state::Registry* registry,
+                                                             Router* router = nullptr);
   ~DockerRuntime() override { stopWorker(); }
 
  private:
@@ -26,11 +27,16 @@ class DockerRuntime : public EngineRuntime {
   klumo::Result<std::vector<Container>> listInstances() override {
     return listContainers(*api_, owner_);
   }
+  std::string eventFilters() const override;
+  // Follows the output of the listed containers of evons that exist.
   void collectLogs(const std::vector<Container>& listed, const std::set<std::string>& evons);
   // Carries out the plan; the failures by deployment id.
   std::map<std::string, std::string> act(const RolloutPlan& plan, const Records& records,
                                          const std::vector<Container>& listed);
 
+  // Drains and removes the containers `ids` of `listed`.
+  void drain(const std::vector<std::string>& ids, const Records& records,
+             const std::vector<Container>& listed);
   // Creates and starts `count` containers of `base` for `evon`.
   klumo::Error makeContainers(const ContainerSpec& base, const std::string& evon, uint64_t count);
 

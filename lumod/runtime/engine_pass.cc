@@ -1,15 +1,15 @@
 // One pass of an Engine runtime: read the records, make the Engine match
-// them, probe, paint; and the bookkeeping of log cursors.
+// them, probe, paint.
 #include <chrono>
 #include <map>
 
 #include "api/codec.h"
 #include "docker/engine_query.h"
 #include "docker/registry_auth.h"
+#include "lumod/runtime/container_env.h"
 #include "lumod/runtime/engine_runtime.h"
 #include "lumod/runtime/health_probe.h"
-#include "lumod/runtime/log_frames.h"
-#include "lumod/runtime/log_table.h"
+#include "lumod/runtime/runtime_log.h"
 #include "lumod/state/ids.h"
 #include "lumod/state/metrics.h"
 #include "lumod/state/registry.h"
@@ -18,42 +18,6 @@ namespace lumod::runtime {
 namespace {
 
 namespace api = klumo::api;
-
-// The release's variables for one region: the global ones, then the
-// region's, a later key replacing an earlier one in its place.
-klumo::Result<std::vector<std::string>> envFor(const api::EnvMap& env, const std::string& region) {
-  std::vector<std::pair<std::string, std::string>> vars;
-  std::vector<std::string> scopes{"global"};
-  if (region != "global") scopes.push_back(region);
-  for (const auto& scope : scopes) {
-    auto it = env.find(scope);
-    if (it == env.end()) continue;
-    for (const auto& v : it->second) {
-      // The Engine splits KEY=VALUE at the first '=': such a key would turn
-      // into another variable.
-      if (v.Key.find('=') != std::string::npos || v.Key.find('\0') != std::string::npos) {
-        return klumo::newError("the variable name \"" + v.Key + "\" holds '=' or a NUL byte");
-      }
-      bool replaced = false;
-      for (auto& [k, value] : vars) {
-        if (k == v.Key) {
-          value = v.Value;
-          replaced = true;
-        }
-      }
-      if (!replaced) vars.emplace_back(v.Key, v.Value);
-    }
-  }
-  std::vector<std::string> out;
-  out.reserve(vars.size());
-  for (const auto& [k, v] : vars) {
-    std::string line = k;
-    line += '=';
-    line += v;
-    out.push_back(std::move(line));
-  }
-  return out;
-}
 
 // A rollout that just ended, counted with the time since its deployment.
 void countRolloutEnd(state::Tx& tx, const std::string& deployment, const std::string& outcome) {
@@ -85,6 +49,8 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
   auto env = envFor(a.Env, region);
   if (env.err) r.failure = env.err.text();
   r.base.env = std::move(env.value);
+  r.base.logMaxSize = settings_.logMaxSize;
+  r.base.logMaxFiles = settings_.logMaxFiles;
   for (const auto& f : catalog_.flavors) {
     if (f.Name != a.Flavor) continue;
     r.base.nanoCpus = static_cast<int64_t>(f.Cpu) * 1000000000;
@@ -102,61 +68,45 @@ EngineRuntime::Recipe EngineRuntime::recipeOf(const std::string& argsJson, int64
 
 EngineRuntime::Records EngineRuntime::readRecords() {
   Records rec;
+  struct Args {
+    std::string json;
+    int64_t owner;
+  };
+  std::vector<Args> args;
+  int64_t now = wallMs();
   store_.transact([&](state::Tx& tx) {
+    // A rollout's deadline counts from when a pass first saw it, on this
+    // clock, kept so that a restarted lumod keeps it.
+    tx.sql(
+          "INSERT OR IGNORE INTO rollout_clock (deployment_id, since_ms) "
+          "SELECT deployment_id, ? FROM rollouts WHERE status = 'deploying'")
+        .bind(now)
+        .run();
     auto q = tx.sql(
         "SELECT d.id, d.evon, d.verstr, d.region, d.expect, COALESCE(o.status, 'deploying'), "
-        "r.args, e.owner FROM deployments d JOIN evons e ON e.name = d.evon "
+        "r.args, e.owner, COALESCE(k.since_ms, ?) FROM deployments d "
+        "JOIN evons e ON e.name = d.evon "
         "JOIN releases r ON r.evon = d.evon AND r.verstr = d.verstr "
-        "LEFT JOIN rollouts o ON o.deployment_id = d.id ORDER BY d.seq");
+        "LEFT JOIN rollouts o ON o.deployment_id = d.id "
+        "LEFT JOIN rollout_clock k ON k.deployment_id = d.id ORDER BY d.seq");
+    q.bind(now);
     while (q.step()) {
-      RolloutState s{
-          q.text(0), q.text(1), q.text(2), q.text(3), static_cast<uint64_t>(q.integer(4)),
-          q.text(5)};
-      rec.recipes[s.deployment] = recipeOf(q.text(6), q.integer(7), s.region, s.deployment, s.evon);
-      rec.rollouts.push_back(std::move(s));
+      rec.rollouts.push_back({q.text(0), q.text(1), q.text(2), q.text(3),
+                              static_cast<uint64_t>(q.integer(4)), q.text(5), q.integer(8)});
+      args.push_back({q.text(6), q.integer(7)});
     }
     auto e = tx.sql("SELECT name FROM evons");
     while (e.step()) rec.evons.insert(e.text(0));
     return true;
   });
+  // Decoded after the transaction: a release's environment may be large,
+  // and requests wait for the store while a transaction is open.
+  for (size_t i = 0; i < rec.rollouts.size(); ++i) {
+    const RolloutState& s = rec.rollouts[i];
+    rec.recipes[s.deployment] =
+        recipeOf(args[i].json, args[i].owner, s.region, s.deployment, s.evon);
+  }
   return rec;
-}
-
-int64_t EngineRuntime::cursor(const std::string& source) const {
-  auto it = cursors_.find(source);
-  return it == cursors_.end() ? 0 : it->second;
-}
-
-void EngineRuntime::keepLines(const std::vector<LogLine>& lines,
-                              const std::map<std::string, int64_t>& moved) {
-  if (moved.empty()) return;
-  auto err = store_.transact([&](state::Tx& tx) {
-    for (const auto& l : lines) appendLog(tx, l);
-    for (const auto& [id, ns] : moved) {
-      tx.sql("INSERT OR REPLACE INTO log_cursors (container, last_ns) VALUES (?, ?)")
-          .bind(id)
-          .bind(ns)
-          .run();
-    }
-    return true;
-  });
-  if (!err) {
-    for (const auto& [id, ns] : moved) cursors_[id] = ns;
-  }
-}
-
-void EngineRuntime::forgetCursors(const std::set<std::string>& live) {
-  std::vector<std::string> gone;
-  for (const auto& [id, ns] : cursors_) {
-    if (!live.count(id)) gone.push_back(id);
-  }
-  if (gone.empty()) return;
-  store_.transact([&](state::Tx& tx) {
-    for (const auto& id : gone)
-      tx.sql("DELETE FROM log_cursors WHERE container = ?").bind(id).run();
-    return true;
-  });
-  for (const auto& id : gone) cursors_.erase(id);
 }
 
 std::string EngineRuntime::pullAuth() const {
@@ -188,6 +138,16 @@ void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
 }
 
 void EngineRuntime::paint(const std::vector<Container>& listed, const Records& records) {
+  {
+    // A removed instance is forgotten once a listing no longer shows it.
+    std::lock_guard<std::mutex> lock(mu_);
+    std::set<std::string> shown;
+    for (const auto& c : listed) {
+      shown.insert(c.id);
+      if (!c.service.empty()) shown.insert(c.service);
+    }
+    std::erase_if(removed_, [&](const std::string& id) { return !shown.count(id); });
+  }
   std::map<std::string, const Recipe*> recipeOfRelease;  // evon/region/verstr -> a recipe
   for (const auto& r : records.rollouts) {
     recipeOfRelease[r.evon + "\n" + r.region + "\n" + r.verstr] = &records.recipes.at(r.deployment);
@@ -198,12 +158,11 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     const Container& c = listed[i];
     auto it = recipeOfRelease.find(c.evon + "\n" + c.region + "\n" + c.verstr);
     if (c.state != "running" || c.ip.empty() || it == recipeOfRelease.end() ||
-        it->second->path.empty()) {
+        it->second->path.empty() || retiring(c.id) || retiring(c.service)) {
       continue;
     }
     uint64_t port = c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort) : it->second->port;
-    probes.push_back({"http://" + c.ip + ":" + std::to_string(port) +
-                          klumo::docker::escapePath(it->second->path),
+    probes.push_back({"http://" + c.ip + ":" + std::to_string(port) + probeTarget(it->second->path),
                       it->second->timeoutMs});
     probed.push_back(i);
   }
@@ -226,34 +185,55 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     }
     h.ok = probes[k].healthy;
     h.failures = h.ok ? 0 : h.failures + 1;
+    if (!h.ok && h.answer != probes[k].answer) {
+      const Container& c = listed[probed[k]];
+      logLine("probe of " + c.instance + " (" + c.evon + " " + c.verstr + " in " + c.region +
+              "): " + probes[k].url + " " + probes[k].answer);
+    }
+    h.answer = probes[k].answer;
     health[id] = h;
   }
   std::vector<Seen> seen;
   bool busy = false;
   for (const Container& c : listed) {
     if (!records.evons.count(c.evon)) continue;
-    Seen s{c, c.state, false, false};
+    Seen s{c, c.state, false, false, 0};
+    auto r = recipeOfRelease.find(c.evon + "\n" + c.region + "\n" + c.verstr);
+    s.port = c.hostPort > 0               ? static_cast<uint64_t>(c.hostPort)
+             : r != recipeOfRelease.end() ? r->second->port
+                                          : 80;
     auto h = health.find(c.id);
-    if (c.state == "running") {
-      // Three failed probes in a row make an instance unhealthy.
-      bool checked = h != health.end();
-      bool answered = !unanswered.count(c.id);
+    if (retiring(c.id) || retiring(c.service) || c.state == "removing") {
+      s.status = "stopping";  // out of the router, and going
+    } else if (c.state == "running") {
+      // Three failed probes in a row make an instance unhealthy. One with a
+      // health check that this pass could not probe (no address yet, as in
+      // the moment a container restarts) is not healthy either.
+      bool checked = r != recipeOfRelease.end() && !r->second->path.empty();
+      bool probed = h != health.end();
+      bool answered = probed && !unanswered.count(c.id);
       s.counted = !checked || (answered && h->second.ok);
-      s.unhealthy = checked && answered && !h->second.ok && h->second.failures >= 3;
+      s.unhealthy = answered && !h->second.ok && h->second.failures >= 3;
       s.status = s.counted ? "running" : s.unhealthy ? "unhealthy" : "starting";
     } else if (c.state == "created") {
       s.status = "starting";
-    } else if (c.state == "removing") {
-      s.status = "stopping";
     }
     if (c.restarts > 0) s.status += " (restarts: " + std::to_string(c.restarts) + ")";
     busy = busy || !s.counted;
     seen.push_back(std::move(s));
   }
   health_ = std::move(health);
+  healthy_.clear();
+  for (const auto& s : seen) {
+    if (s.counted) healthy_.insert(s.c.id);
+  }
+  noteProblems(seen, records);
+  route(seen, records);
   // Recorded before anyone sees the picture, so a deployment that shows all
   // its instances running reads as succeeded too.
-  record(successes(records, seen), {});
+  auto done = successes(records, seen);
+  record(done, {});
+  logOutcome(done, {}, records);
   std::lock_guard<std::mutex> lock(mu_);
   seen_ = std::move(seen);
   busy_ = busy;
@@ -277,35 +257,37 @@ void EngineRuntime::pass() {
   Records records = readRecords();
   auto outcome = reconcile(records);
   if (outcome.err) {
-    // The Engine cannot take the deployments in flight: they fail with its
-    // reason, and what ran before stays recorded as the target.
-    std::map<std::string, std::string> failures;
-    for (const auto& r : records.rollouts) {
-      if (r.status == "deploying") failures[r.deployment] = outcome.err.text();
+    // The deployments in flight wait for the Engine until their deadline;
+    // what ran before stays recorded as the target.
+    std::string why = outcome.err.text();
+    if (why != engineError_) logLine("Docker Engine: " + why);
+    engineError_ = why;
+    std::vector<RolloutPlan::Mark> ignored;
+    for (const auto& [place, index] : targetsOf(records.rollouts, ignored)) {
+      if (records.rollouts[index].status == "deploying")
+        problems_[records.rollouts[index].deployment] = why;
     }
-    record({}, failures);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      for (auto& s : seen_) {
+        s.status = "unknown (the Docker Engine cannot be reached)";
+        s.counted = s.unhealthy = false;
+      }
+      busy_ = true;
+    }
+    auto late = overdue(records, wallMs());
+    record({}, late);
+    logOutcome({}, late, records);
     return;
   }
+  if (!engineError_.empty()) logLine("Docker Engine: reachable again");
+  engineError_.clear();
   record(outcome.value.marks, outcome.value.failures);
+  logOutcome(outcome.value.marks, outcome.value.failures, records);
   paint(outcome.value.instances, records);
-}
-
-std::vector<RolloutPlan::Mark> EngineRuntime::successes(const Records& records,
-                                                        const std::vector<Seen>& seen) {
-  std::vector<RolloutPlan::Mark> ignored, out;
-  auto targets = targetsOf(records.rollouts, ignored);
-  for (const auto& [place, index] : targets) {
-    const RolloutState& t = records.rollouts[index];
-    if (t.status != "deploying") continue;
-    uint64_t healthy = 0, all = 0;
-    for (const auto& s : seen) {
-      if (s.c.evon != t.evon || s.c.region != t.region) continue;
-      ++all;
-      healthy += s.counted && s.c.verstr == t.verstr;
-    }
-    if (healthy == t.expect && all == t.expect) out.push_back({t.deployment, "succeeded"});
-  }
-  return out;
+  auto late = overdue(records, wallMs());
+  record({}, late);
+  logOutcome({}, late, records);
 }
 
 }  // namespace lumod::runtime

@@ -2,9 +2,42 @@
 
 #include <algorithm>
 
+#include "docker/engine_query.h"
+#include "http/body.h"
+#include "http/request.h"
+#include "lumod/runtime/runtime_log.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
+
+namespace {
+
+// How soon a follow stream that ended is opened again: within a second, or
+// sooner when all passes are quicker.
+std::chrono::milliseconds reopenAfter(const state::Settings& s) {
+  return std::chrono::milliseconds(std::min<int64_t>(s.idlePassMs, 1000));
+}
+
+LogBounds logBoundsOf(const state::Settings& s) {
+  LogBounds b;
+  b.keepLines = s.logKeepLines;
+  b.rateBytes = s.logRateBytes;
+  b.flushEvery = std::chrono::milliseconds(s.busyPassMs);
+  b.reopenAfter = reopenAfter(s);
+  return b;
+}
+
+}  // namespace
+
+EngineRuntime::EngineRuntime(const state::Settings& settings, state::Store& store,
+                             const state::Catalog& catalog, const state::Registry* registry,
+                             std::unique_ptr<EngineApi> api)
+    : store_(store),
+      catalog_(catalog),
+      registry_(registry),
+      settings_(settings),
+      api_(std::move(api)),
+      logs_(std::make_unique<LogFollower>(*api_, store, logBoundsOf(settings))) {}
 
 klumo::Error EngineRuntime::begin() {
   std::string fresh = state::randomHex(16);
@@ -13,13 +46,14 @@ klumo::Error EngineRuntime::begin() {
     auto q = tx.sql("SELECT value FROM runtime_meta WHERE key = 'owner'");
     q.step();
     owner_ = q.text(0);
-    auto c = tx.sql("SELECT container, last_ns FROM log_cursors");
-    while (c.step()) cursors_[c.text(0)] = c.integer(1);
     return true;
   });
+  if (!err) err = logs_->begin();
   if (err) return klumo::wrapf("cannot read the runtime's records: ", err);
   pass();
   worker_ = std::thread([this] { run(); });
+  watching_ = klumo::Context::WithCancel(klumo::Context::Background());
+  watcher_ = std::thread([this] { watchEvents(); });
   return {};
 }
 
@@ -28,8 +62,41 @@ void EngineRuntime::stopWorker() {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
   }
+  if (watching_) watching_->cancel();
   cv_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
   if (worker_.joinable()) worker_.join();
+  // The worker is gone, so nothing adds to the retirers now.
+  for (auto& t : retirers_) {
+    if (t.joinable()) t.join();
+  }
+  retirers_.clear();
+  // The followers read through the Engine connection the derived runtime
+  // may no longer serve.
+  logs_.reset();
+}
+
+// Whatever the Engine reports about lumod's instances wakes the worker, so
+// a stopped, started or removed instance shows within one pass rather than
+// at the next slow one. The stream is opened again after a failure.
+void EngineRuntime::watchEvents() {
+  const std::string path = "/events?" + klumo::docker::encodeQuery({{"filters", eventFilters()}});
+  std::vector<char> chunk(4096);
+  for (;;) {
+    auto res = api_->follow(watching_, path);
+    if (!res.err) {
+      for (;;) {
+        auto n = res.value->body->Read(chunk.data(), chunk.size());
+        if (n.err || n.value == 0) break;
+        wake();
+      }
+      res.value->body->Close();
+    }
+    std::unique_lock<std::mutex> lock(mu_);
+    if (cv_.wait_for(lock, reopenAfter(settings_), [&] { return stop_; })) {
+      return;
+    }
+  }
 }
 
 EngineRuntime::~EngineRuntime() { stopWorker(); }
@@ -47,7 +114,7 @@ void EngineRuntime::wake() {
 void EngineRuntime::run() {
   std::unique_lock<std::mutex> lock(mu_);
   while (!stop_) {
-    auto pause = std::chrono::milliseconds(busy_ ? 200 : 1000);
+    auto pause = std::chrono::milliseconds(busy_ ? settings_.busyPassMs : settings_.idlePassMs);
     cv_.wait_for(lock, pause, [&] { return stop_ || woken_; });
     if (stop_) break;
     woken_ = false;
@@ -68,10 +135,17 @@ uint64_t EngineRuntime::deploy(const RuntimeCall& c, const DeployOrder& o) {
       origin += s.c.evon == o.evon && s.c.verstr == o.release.Verstr && s.c.region == o.region;
     }
   }
+  logLine("deployment " + o.deploymentId + " of " + o.evon + " in " + o.region + ": release " +
+          o.release.Verstr + ", " + std::to_string(o.expect) + " instances (from " +
+          std::to_string(origin) + ")");
   wake();
   return origin;
 }
 
+// The row's state word says what happened to the deployment; for the
+// current one (the latest that has not failed in its evon and region) it
+// says what is true now, and the message of an earlier one says it is not
+// current any more.
 void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) {
   klumo::api::Deployment& d = row.d;
   auto q = c.tx.sql("SELECT status, reason FROM rollouts WHERE deployment_id = ?");
@@ -84,19 +158,48 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
   d.Status = status;
   std::string e = std::to_string(d.Expect);
   if (status == "failed") {
-    d.Message = "The instances cannot start: " + reason;
-  } else if (status == "superseded") {
-    auto next = c.tx.sql(
+    d.Message = reason;
+    return;
+  }
+  // The next deployment of the evon and region that has not failed.
+  auto next = c.tx.sql(
+      "SELECT d.id, COALESCE(o.status, 'deploying') FROM deployments d "
+      "LEFT JOIN rollouts o ON o.deployment_id = d.id WHERE d.evon = ? AND d.region = ? "
+      "AND d.seq > ? AND COALESCE(o.status, 'deploying') != 'failed' ORDER BY d.seq LIMIT 1");
+  next.bind(evon).bind(d.Region).bind(row.seq);
+  std::string later, laterStatus;
+  if (next.step()) {
+    later = next.text(0);
+    laterStatus = next.text(1);
+  }
+  if (status == "superseded") {
+    auto first = c.tx.sql(
         "SELECT id FROM deployments WHERE evon = ? AND region = ? AND seq > ? ORDER BY seq LIMIT "
         "1");
-    next.bind(evon).bind(d.Region).bind(row.seq);
-    d.Message = "Superseded by deployment " + (next.step() ? next.text(0) : std::string()) +
+    first.bind(evon).bind(d.Region).bind(row.seq);
+    d.Message = "Superseded by deployment " + (first.step() ? first.text(0) : std::string()) +
                 " before it finished.";
-  } else if (status == "succeeded") {
+    return;
+  }
+  if (status != "succeeded") {
+    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
+    return;
+  }
+  if (!later.empty() && laterStatus != "deploying") {
+    d.Message = "No longer current: deployment " + later + " replaced it.";
+    return;
+  }
+  uint64_t healthy = counts(c, evon, d.Verstr, d.Region).actual;
+  if (!later.empty()) {
+    d.Message = std::to_string(healthy) + " of " + e + " instances running until deployment " +
+                later + " is healthy.";
+  } else if (healthy < d.Expect) {
+    d.Status = "degraded";
+    d.Message = std::to_string(healthy) + " of " + e +
+                " instances running; the missing ones are being replaced.";
+  } else {
     d.Message = d.Origin == d.Expect ? "Already at " + e + " instances; nothing to change."
                                      : e + " of " + e + " instances running.";
-  } else {
-    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
   }
 }
 
@@ -141,10 +244,12 @@ InstanceCounts EngineRuntime::counts(const RuntimeCall&, const std::string& evon
 }
 
 void EngineRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {
-  c.tx.sql(
-          "DELETE FROM rollouts WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
-      .bind(evon)
-      .run();
+  for (const char* table : {"rollouts", "rollout_clock"}) {
+    c.tx.sql(std::string("DELETE FROM ") + table +
+             " WHERE deployment_id IN (SELECT id FROM deployments WHERE evon = ?)")
+        .bind(evon)
+        .run();
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     seen_.erase(

@@ -9,10 +9,17 @@
 // a lumod killed at any point and started again carries on where it
 // stopped: no instance lost, none twice. A deployment has succeeded once its
 // release runs `expect` healthy instances and nothing else is left where it
-// runs.
+// runs; one that has not got `expect` healthy instances by its deadline
+// fails with the last answer of its probes or the end of its containers,
+// and the one before it goes on serving.
+//
+// An instance that goes is drained: taken out of the router first, sent the
+// stop signal after the drain time, given the grace time to end, and
+// removed; all that go in one pass go side by side, beside the passes.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,8 +27,9 @@
 #include <thread>
 
 #include "lumod/runtime/containers.h"
-#include "lumod/runtime/log_table.h"
+#include "lumod/runtime/log_follow.h"
 #include "lumod/runtime/rollout_plan.h"
+#include "lumod/runtime/router.h"
 #include "lumod/runtime/runtime.h"
 
 namespace lumod::runtime {
@@ -41,6 +49,9 @@ class EngineRuntime : public Runtime {
   // One pass, now (the worker runs them on its own; start-up calls it).
   void pass();
 
+  // The wall clock's milliseconds since 1970.
+  static int64_t wallMs();
+
  protected:
   // Opens the Engine at settings.engine, makes the runtime R on it, takes up
   // the instances of earlier runs (one pass before returning) and starts
@@ -49,10 +60,15 @@ class EngineRuntime : public Runtime {
   static klumo::Result<std::unique_ptr<R>> startOn(const state::Settings& settings,
                                                    state::Store& store,
                                                    const state::Catalog& catalog,
-                                                   const state::Registry* registry) {
-    auto api = EngineApi::open(settings.engine);
+                                                   const state::Registry* registry,
+                                                   Router* router) {
+    EngineLimits limits;
+    limits.call = std::chrono::milliseconds(settings.engineCallMs);
+    auto api = EngineApi::open(settings.engine, limits);
     if (api.err) return api.err;
-    std::unique_ptr<R> rt(new R(store, catalog, registry, std::move(api.value)));
+    std::unique_ptr<R> rt(new R(settings, store, catalog, registry, std::move(api.value)));
+    rt->times_ = {settings.stopGraceMs, settings.drainMs, settings.rolloutDeadlineMs};
+    rt->router_ = router;
     if (auto err = rt->begin()) return err;
     return rt;
   }
@@ -78,12 +94,19 @@ class EngineRuntime : public Runtime {
     std::map<std::string, std::string> failures;
   };
 
-  EngineRuntime(state::Store& store, const state::Catalog& catalog, const state::Registry* registry,
-                std::unique_ptr<EngineApi> api)
-      : store_(store), catalog_(catalog), registry_(registry), api_(std::move(api)) {}
+  // The time limits of a rollout (lumod's settings).
+  struct Times {
+    int64_t graceMs = 10000, drainMs = 1000, deadlineMs = 300000;
+  };
+  // Removes one instance (a container, a service) on its own connection.
+  using RemoveFn = std::function<klumo::Error(EngineApi&, const std::string&)>;
 
-  // Reads the owner label and log cursors, runs the first pass and starts
-  // the worker. The derived class's destructor calls stopWorker() first.
+  EngineRuntime(const state::Settings& settings, state::Store& store, const state::Catalog& catalog,
+                const state::Registry* registry, std::unique_ptr<EngineApi> api);
+
+  // Reads the owner label, starts following the instances' output, runs the
+  // first pass and starts the worker and the watch on the Engine's events.
+  // The derived class's destructor calls stopWorker() first.
   klumo::Error begin();
   void stopWorker();
 
@@ -93,20 +116,40 @@ class EngineRuntime : public Runtime {
   // it changes nothing.
   virtual klumo::Result<std::vector<Container>> listInstances() = 0;
 
-  // Where reading the output of `source` (a container, a service) stopped.
-  int64_t cursor(const std::string& source) const;
-  // Keeps the lines and moves the cursors, in one transaction.
-  void keepLines(const std::vector<LogLine>& lines, const std::map<std::string, int64_t>& moved);
-  // Drops the cursors of sources that are gone.
-  void forgetCursors(const std::set<std::string>& live);
+  // The Engine's events that may change what runs (the filters of its
+  // /events call, as JSON): each one wakes the worker.
+  virtual std::string eventFilters() const = 0;
   // The X-Registry-Auth value of the registry's pull user; empty without one.
   std::string pullAuth() const;
+
+  // Drains `ids` (containers or services) and removes them with `remove`,
+  // beside the passes; those already going are left as they are.
+  void retire(const std::vector<std::string>& ids, const std::string& what, RemoveFn remove,
+              const Records& records);
+  // Keeps `problem` as what went wrong last for `deployment`, the reason it
+  // fails with at its deadline.
+  void notice(const std::string& deployment, const std::string& problem) {
+    problems_[deployment] = problem;
+  }
+  // Whether the Engine answered (and refused) rather than not answering.
+  static bool engineAnswered(const klumo::Error& err) {
+    return err.text().rfind("Error response from daemon", 0) == 0;
+  }
+  // Whether `id` is being drained and removed, or has been.
+  bool retiring(const std::string& id) const;
+  // The ids of the instances the last pass saw running and healthy.
+  const std::set<std::string>& healthy() const { return healthy_; }
+
+  Times times_;
+  Router* router_ = nullptr;  // none: no stable address
 
   state::Store& store_;
   const state::Catalog& catalog_;
   const state::Registry* registry_;
-  std::unique_ptr<EngineApi> api_;  // the worker's alone
-  std::string owner_;               // the owner label of this state's instances
+  const state::Settings& settings_;
+  std::unique_ptr<EngineApi> api_;     // safe from any thread
+  std::string owner_;                  // the owner label of this state's instances
+  std::unique_ptr<LogFollower> logs_;  // follows the sources each pass lists
 
  private:
   // An instance as the last pass saw it.
@@ -115,20 +158,37 @@ class EngineRuntime : public Runtime {
     std::string status;
     bool counted = false;    // running and healthy
     bool unhealthy = false;  // running and failing its health check
+    uint64_t port = 0;       // where it serves at c.ip
   };
   struct Health {
     int failures = 0;
     bool ok = false;
+    std::string answer;  // the last probe's
   };
 
   void run();
   void wake();
+  // Follows the Engine's events until stopped, waking the worker on each.
+  void watchEvents();
   Records readRecords();
   Recipe recipeOf(const std::string& argsJson, int64_t ownerUid, const std::string& region,
                   const std::string& deployment, const std::string& evon) const;
   void record(const std::vector<RolloutPlan::Mark>& marks,
               const std::map<std::string, std::string>& failures);
   void paint(const std::vector<Container>& listed, const Records& records);
+  // Tells the router which instances serve: `seen`'s healthy ones that are
+  // not going, in every evon and region that has a deployment. False when
+  // the router could not be told.
+  bool route(const std::vector<Seen>& seen, const Records& records);
+  // What went wrong last for the release of each target (deployment id ->
+  // the probe's answer or the container's end), from `seen`.
+  void noteProblems(const std::vector<Seen>& seen, const Records& records);
+  // The targets still deploying that are past their deadline without
+  // `expect` healthy instances, with the reason they failed.
+  std::map<std::string, std::string> overdue(const Records& records, int64_t nowMs);
+  // The lines of lumod's log for what the records and the picture changed.
+  void logOutcome(const std::vector<RolloutPlan::Mark>& marks,
+                  const std::map<std::string, std::string>& failures, const Records& records);
   // The ids of the containers of `listed` that the Engine still shows in
   // the same run; none when it cannot be asked.
   std::set<std::string> stillSame(const std::vector<Container>& listed);
@@ -136,15 +196,25 @@ class EngineRuntime : public Runtime {
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
 
-  std::mutex passMu_;                       // one pass at a time
-  std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)
+  std::mutex passMu_;  // one pass at a time
   std::map<std::string, Health> health_;
+  std::set<std::string> healthy_;
+  std::map<std::string, std::string> problems_;  // deployment id -> what went wrong last
+  std::map<std::string, int64_t> lastExit_;      // container id -> the code of its last end
+  std::string engineError_;                      // the last pass's, empty when it went well
+  std::string routed_;                           // the routes last given, as text
 
-  std::mutex mu_;  // guards what follows; never held while the store is wanted
+  mutable std::mutex mu_;  // guards what follows; never held while the store is wanted
   std::vector<Seen> seen_;
+  std::set<std::string> retiring_;
+  // Removed, but maybe still in a listing taken before: never served again.
+  std::set<std::string> removed_;
+  std::vector<std::thread> retirers_;
   bool stop_ = false, woken_ = false, busy_ = false;
   std::condition_variable cv_;
   std::thread worker_;
+  std::shared_ptr<klumo::Context> watching_;  // cancelled to stop the watch
+  std::thread watcher_;
 };
 
 }  // namespace lumod::runtime

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumod::runtime {
@@ -11,7 +12,15 @@ struct Probe {
   std::string url;
   long timeoutMs = 1000;
   bool healthy = false;  // the result
+  std::string answer;    // what came back: "answered 404", "timed out after 1000 ms",
+                         // "was refused a connection", "failed: ..."
 };
+
+// The release's health path as the request's target: sent as the release
+// gives it ("%2e" stays "%2e"); only bytes that cannot stand in a request
+// line (controls, space, non-ASCII, '#') become %XX, so the path cannot add
+// a header or end the request line.
+std::string probeTarget(std::string_view path);
 
 void runProbes(std::vector<Probe>& probes);
 

@@ -4,7 +4,7 @@
 
 namespace lumod::runtime {
 
-std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs) {
+std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs, size_t* used) {
   std::vector<FrameLine> out;
   size_t pos = 0;
   while (body.size() - pos >= 8) {
@@ -30,6 +30,7 @@ std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs) {
                      std::string(line.substr(space + 1))});
     }
   }
+  if (used != nullptr) *used = pos;
   return out;
 }
 

@@ -17,7 +17,9 @@ struct FrameLine {
 };
 
 // The lines of `body` stamped after `afterNs`. A line without a readable
-// timestamp and a frame cut short at the end are left out.
-std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs);
+// timestamp and a frame cut short at the end are left out; `used`, when
+// given, receives the bytes of the whole frames read, so a stream read in
+// pieces keeps the rest for the next piece.
+std::vector<FrameLine> splitFrames(std::string_view body, int64_t afterNs, size_t* used = nullptr);
 
 }  // namespace lumod::runtime

@@ -7,14 +7,15 @@ namespace lumod::runtime {
 klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const state::Settings& settings,
                                                     state::Store& store,
                                                     const state::Catalog& catalog,
-                                                    const state::Registry* registry) {
+                                                    const state::Registry* registry,
+                                                    Router* router) {
   if (settings.runtime == "docker") {
-    auto rt = DockerRuntime::start(settings, store, catalog, registry);
+    auto rt = DockerRuntime::start(settings, store, catalog, registry, router);
     if (rt.err) return rt.err;
     return std::unique_ptr<Runtime>(std::move(rt.value));
   }
   if (settings.runtime == "swarm") {
-    auto rt = SwarmRuntime::start(settings, store, catalog, registry);
+    auto rt = SwarmRuntime::start(settings, store, catalog, registry, router);
     if (rt.err) return rt.err;
     return std::unique_ptr<Runtime>(std::move(rt.value));
   }

@@ -3,9 +3,11 @@
 // restarted lumod or a lost request lands in the same place.
 //
 // In each evon and region the target is the latest deployment that has not
-// failed. Its release keeps `expect` containers (surplus ones, the newest
-// first, go; missing ones are made). Containers of other releases stay until
-// the target's all run ("start the new, then stop the old"). Earlier
+// failed. Its release keeps `expect` containers (surplus ones go, those
+// failing their health check first, then the newest; missing ones are made;
+// one that stopped for good, as after `docker kill`, is started again).
+// Containers of other releases keep serving until the target's release has
+// `expect` healthy ones ("start the new, then stop the old"). Earlier
 // deployments still deploying are superseded. (Whether the target has
 // succeeded follows from the instances lumod sees healthy: engine_runtime.h.)
 // Containers of an evon and region without a target are removed.
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,8 @@ namespace lumod::runtime {
 struct RolloutState {
   std::string deployment, evon, verstr, region;
   uint64_t expect = 0;
-  std::string status;  // deploying, succeeded, superseded or failed
+  std::string status;   // deploying, succeeded, superseded or failed
+  int64_t ctimeMs = 0;  // when it was made
 };
 
 struct RolloutPlan {
@@ -33,6 +37,7 @@ struct RolloutPlan {
   };
   std::vector<Create> create;
   std::vector<std::string> start;   // container ids (made but never started)
+  std::vector<std::string> heal;    // container ids (stopped for good: started again)
   std::vector<std::string> remove;  // container ids
   struct Mark {
     std::string deployment, status;
@@ -47,8 +52,9 @@ std::map<Place, size_t> targetsOf(const std::vector<RolloutState>& rollouts,
                                   std::vector<RolloutPlan::Mark>& marks);
 
 // `rollouts` in the order the deployments were made; `containers` oldest
-// first.
+// first; `healthy` the ids of those running and passing their health check.
 RolloutPlan planRollouts(const std::vector<RolloutState>& rollouts,
-                         const std::vector<Container>& containers);
+                         const std::vector<Container>& containers,
+                         const std::set<std::string>& healthy);
 
 }  // namespace lumod::runtime

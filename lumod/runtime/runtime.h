@@ -77,11 +77,15 @@ class Runtime {
   virtual void dropEvon(const RuntimeCall& c, const std::string& evon) = 0;
 };
 
+class Router;
+
 // The runtime `settings` choose. The docker runtime works on `store` beside
-// the requests and takes up the instances it owns from earlier runs.
+// the requests and takes up the instances it owns from earlier runs; it
+// keeps `router`, when there is one, pointed at the serving instances.
 klumo::Result<std::unique_ptr<Runtime>> makeRuntime(const state::Settings& settings,
                                                     state::Store& store,
                                                     const state::Catalog& catalog,
-                                                    const state::Registry* registry);
+                                                    const state::Registry* registry,
+                                                    Router* router = nullptr);
 
 }  // namespace lumod::runtime

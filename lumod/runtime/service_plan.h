@@ -3,7 +3,7 @@
 //   - the target's release has one service of `expect` replicas (made, or
 //     scaled, or removed at 0);
 //   - other services of the evon and region go once the target's tasks all
-//     run; services without a target go;
+//     run and pass their health check; services without a target go;
 //   - a task of the target that the Engine rejected fails the target.
 #pragma once
 
@@ -22,8 +22,8 @@ struct ServicePlan {
   std::map<std::string, std::string> failures;  // deployment id -> reason
 };
 
-// `running`: service id -> its tasks that run; `rejected`: service id -> why
-// the Engine rejected one of its tasks.
+// `running`: service id -> its tasks that run and pass their health check;
+// `rejected`: service id -> why the Engine rejected one of its tasks.
 ServicePlan planServices(const std::vector<RolloutState>& rollouts,
                          const std::vector<SwarmService>& services,
                          const std::map<std::string, uint64_t>& running,

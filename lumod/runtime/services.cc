@@ -92,7 +92,8 @@ klumo::Result<std::map<std::string, std::string>> nodeAddresses(EngineApi& api) 
 }
 
 klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s, uint64_t port,
-                                         uint64_t replicas, const std::string& auth) {
+                                         uint64_t replicas, int64_t stopGraceMs,
+                                         const std::string& auth) {
   json labels = {{"lumo.owner", s.owner},
                  {"lumo.evon", s.evon},
                  {"lumo.release", s.verstr},
@@ -107,7 +108,12 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s,
       {"Name", s.instance},
       {"Labels", labels},
       {"TaskTemplate",
-       {{"ContainerSpec", {{"Image", s.image}, {"Env", s.env}, {"Init", true}, {"Labels", labels}}},
+       {{"ContainerSpec",
+         {{"Image", s.image},
+          {"Env", s.env},
+          {"Init", true},
+          {"Labels", labels},
+          {"StopGracePeriod", stopGraceMs * 1000000}}},
         {"Resources", {{"Limits", limits}}},
         {"RestartPolicy", {{"Condition", "any"}}},
         {"Placement", {{"Constraints", {"node.labels.region==" + s.region}}}}}},
@@ -115,6 +121,8 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s,
       {"EndpointSpec",
        {{"Mode", "dnsrr"},
         {"Ports", {{{"Protocol", "tcp"}, {"TargetPort", port}, {"PublishMode", "host"}}}}}}};
+  if (!s.logMaxSize.empty())
+    body["TaskTemplate"]["LogDriver"] = {{"Name", "json-file"}, {"Options", logOptionsOf(s)}};
   auto answer = api.expect("POST", "/services/create", body.dump(), auth);
   if (answer.err) return answer.err;
   auto j = json::parse(answer.value, nullptr, false);
@@ -146,13 +154,8 @@ klumo::Error removeService(EngineApi& api, const std::string& id) {
   return {};
 }
 
-klumo::Result<std::string> serviceLogs(EngineApi& api, const std::string& id, int64_t sinceSec) {
-  return api.expect("GET", "/services/" + escapePath(id) + "/logs?" +
-                               encodeQuery({{"details", "1"},
-                                            {"since", std::to_string(sinceSec)},
-                                            {"stderr", "1"},
-                                            {"stdout", "1"},
-                                            {"timestamps", "1"}}));
+std::string taskInstance(const std::string& evon, const std::string& task) {
+  return evon + "-" + task.substr(0, 10);
 }
 
 bool splitDetails(const std::string& line, std::string& task, std::string& rest) {

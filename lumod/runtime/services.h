@@ -39,14 +39,15 @@ klumo::Result<std::map<std::string, std::string>> nodeAddresses(EngineApi& api);
 
 // A service of `replicas` tasks of `spec` (its instance left empty) placed
 // on nodes labelled region=REGION, with DNS round-robin endpoints and the
-// release's `port` published in host mode. Returns its id.
+// release's `port` published in host mode; a task being stopped gets the
+// stop signal and `stopGraceMs` before it is killed. Returns its id.
 klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& spec, uint64_t port,
-                                         uint64_t replicas, const std::string& auth);
+                                         uint64_t replicas, int64_t stopGraceMs,
+                                         const std::string& auth);
 klumo::Error scaleService(EngineApi& api, const std::string& id, uint64_t replicas);
 klumo::Error removeService(EngineApi& api, const std::string& id);
-// The service's output since `sinceSec`, multiplexed and timestamped, each
-// line's text starting with the task's details (com.docker.swarm.task.id=...).
-klumo::Result<std::string> serviceLogs(EngineApi& api, const std::string& id, int64_t sinceSec);
+// The instance name of a service's task: the evon and the task id's start.
+std::string taskInstance(const std::string& evon, const std::string& task);
 
 // The task id in the details in front of a service log line's text, and the
 // text after them.

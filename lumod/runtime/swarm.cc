@@ -1,43 +1,36 @@
 #include "lumod/runtime/swarm.h"
 
-#include "lumod/runtime/log_frames.h"
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "lumod/runtime/runtime_log.h"
 #include "lumod/runtime/service_plan.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
-namespace {
-
-std::string instanceOf(const std::string& evon, const std::string& task) {
-  return evon + "-" + task.substr(0, 10);
-}
-
-}  // namespace
 
 klumo::Result<std::unique_ptr<SwarmRuntime>> SwarmRuntime::start(const state::Settings& settings,
                                                                  state::Store& store,
                                                                  const state::Catalog& catalog,
-                                                                 const state::Registry* registry) {
-  return startOn<SwarmRuntime>(settings, store, catalog, registry);
+                                                                 const state::Registry* registry,
+                                                                 Router* router) {
+  return startOn<SwarmRuntime>(settings, store, catalog, registry, router);
 }
 
 void SwarmRuntime::collectLogs(const std::vector<SwarmService>& services,
                                const std::set<std::string>& evons) {
-  std::vector<LogLine> lines;
-  std::map<std::string, int64_t> moved;
+  std::vector<LogSource> sources;
   for (const auto& s : services) {
-    if (!evons.count(s.evon)) continue;
-    int64_t after = cursor(s.id);
-    auto body = serviceLogs(*api_, s.id, after / 1000000000);
-    if (body.err) continue;
-    for (auto& l : splitFrames(body.value, after)) {
-      std::string task, text;
-      if (!splitDetails(l.text, task, text)) continue;
-      lines.push_back({s.evon, s.verstr, s.region, instanceOf(s.evon, task), l.atNs / 1000000,
-                       l.type, std::move(text)});
-      moved[s.id] = std::max(moved[s.id], l.atNs);
-    }
+    if (evons.count(s.evon)) sources.push_back({s.id, true, s.evon, s.verstr, s.region, ""});
   }
-  keepLines(lines, moved);
+  logs_->follow(sources);
+}
+
+// Tasks start, end and move as containers on their nodes and as changes of
+// their services and nodes on the manager.
+std::string SwarmRuntime::eventFilters() const {
+  nlohmann::json f = {{"type", {"container", "service", "node"}}};
+  return f.dump();
 }
 
 std::vector<Container> SwarmRuntime::instancesOf(
@@ -60,8 +53,10 @@ std::vector<Container> SwarmRuntime::instancesOf(
     c.evon = s->second->evon;
     c.verstr = s->second->verstr;
     c.region = s->second->region;
-    c.instance = instanceOf(c.evon, t.id);
+    c.instance = taskInstance(c.evon, t.id);
     c.deployment = s->second->deployment;
+    c.service = t.service;
+    c.error = t.err;
     c.state = t.state;
     c.createdSec = t.createdSec;
     c.started = t.since;
@@ -99,48 +94,67 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
   const auto& services = seen.value.services;
   collectLogs(services, records.evons);
 
-  auto tally = [](const std::vector<SwarmTask>& list, std::map<std::string, uint64_t>& running,
-                  std::map<std::string, std::string>& rejected) {
-    for (const auto& t : list) {
-      if (t.desired == "running" && t.state == "running") ++running[t.service];
-      if (t.state == "rejected" && !t.err.empty()) rejected[t.service] = t.err;
-    }
-  };
+  // The tasks that run and pass their health check, by service; what is
+  // being drained is no longer the plan's.
   std::map<std::string, uint64_t> running;
   std::map<std::string, std::string> rejected;
-  tally(seen.value.tasks, running, rejected);
-  ServicePlan plan = planServices(records.rollouts, services, running, rejected);
+  for (const auto& t : seen.value.tasks) {
+    if (t.desired == "running" && t.state == "running" && healthy().count(t.id))
+      ++running[t.service];
+    if (t.state == "rejected" && !t.err.empty()) rejected[t.service] = t.err;
+  }
+  std::vector<SwarmService> staying;
+  for (const auto& s : services) {
+    if (!retiring(s.id)) staying.push_back(s);
+  }
+  ServicePlan plan = planServices(records.rollouts, staying, running, rejected);
 
   Outcome out;
   out.marks = plan.marks;
-  out.failures = plan.failures;
-  for (const auto& id : plan.remove) removeService(*api_, id);
+  for (const auto& [id, why] : plan.failures)
+    out.failures[id] = "The instances cannot start: " + why;
+  auto failed = [&](const std::string& deployment, const klumo::Error& err) {
+    if (engineAnswered(err)) {
+      out.failures.emplace(deployment, "The instances cannot start: " + err.text());
+    } else {
+      notice(deployment, err.text());
+      logLine("deployment " + deployment + ": " + err.text() + "; trying again");
+    }
+  };
+  if (!plan.remove.empty()) {
+    std::string what = "services (";
+    for (const auto& s : services) {
+      if (std::find(plan.remove.begin(), plan.remove.end(), s.id) != plan.remove.end())
+        what += (what.back() == '(' ? "" : ", ") + s.evon + " " + s.verstr + " in " + s.region;
+    }
+    retire(plan.remove, what + ")", removeService, records);
+  }
   for (const auto& [id, replicas] : plan.scale) {
-    if (auto err = scaleService(*api_, id, replicas)) {
-      for (const auto& s : services) {
-        if (s.id == id) out.failures.emplace(s.deployment, err.text());
-      }
+    for (const auto& s : services) {
+      if (s.id != id) continue;
+      logLine("scaling the service of " + s.evon + " " + s.verstr + " in " + s.region + " to " +
+              std::to_string(replicas));
+      if (auto err = scaleService(*api_, id, replicas)) failed(s.deployment, err);
     }
   }
   for (size_t index : plan.create) {
     const RolloutState& t = records.rollouts[index];
     const Recipe& recipe = records.recipes.at(t.deployment);
     if (!recipe.failure.empty()) {
-      out.failures.emplace(t.deployment, recipe.failure);
+      out.failures.emplace(t.deployment, "The instances cannot start: " + recipe.failure);
       continue;
     }
     ContainerSpec spec = recipe.base;
     spec.instance = t.evon + "-" + state::randomHex(8);  // the service's name
-    auto made = createService(*api_, spec, recipe.port, t.expect, pullAuth());
-    if (made.err) out.failures.emplace(t.deployment, made.err.text());
+    logLine("deployment " + t.deployment + " of " + t.evon + " in " + t.region + ": a service of " +
+            std::to_string(t.expect) + " tasks of " + t.verstr);
+    auto made = createService(*api_, spec, recipe.port, t.expect, times_.graceMs, pullAuth());
+    if (made.err) failed(t.deployment, made.err);
   }
   if (!plan.remove.empty() || !plan.scale.empty() || !plan.create.empty()) {
     auto again = look();
     if (!again.err) seen = std::move(again);
   }
-  std::set<std::string> live;
-  for (const auto& s : seen.value.services) live.insert(s.id);
-  forgetCursors(live);
   out.instances = instancesOf(seen.value.services, seen.value.tasks, seen.value.nodes);
   return out;
 }

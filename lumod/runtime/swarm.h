@@ -15,7 +15,8 @@ class SwarmRuntime : public EngineRuntime {
   static klumo::Result<std::unique_ptr<SwarmRuntime>> start(const state::Settings& settings,
                                                             state::Store& store,
                                                             const state::Catalog& catalog,
-                                                            const state::Registry* registry);
+                                                            const state::Registry* registry,
+                                                            Router* router = nullptr);
   ~SwarmRuntime() override { stopWorker(); }
 
  private:
@@ -32,6 +33,8 @@ class SwarmRuntime : public EngineRuntime {
 
   klumo::Result<Outcome> reconcile(const Records& records) override;
   klumo::Result<std::vector<Container>> listInstances() override;
+  std::string eventFilters() const override;
+  // Follows the output of the services of evons that exist.
   void collectLogs(const std::vector<SwarmService>& services, const std::set<std::string>& evons);
   // The tasks that are to run, as instances.
   std::vector<Container> instancesOf(const std::vector<SwarmService>& services,

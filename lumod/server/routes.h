@@ -22,6 +22,8 @@ struct Route {
   Access access;
   // The route as metrics name it: "GET /v1/evons/*/deployments".
   std::string name() const;
+  // It reads the caller's images in the registry (model::Call::images).
+  bool readsImages = false;
 };
 
 const std::vector<Route>& routes();

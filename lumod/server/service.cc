@@ -1,5 +1,7 @@
 #include "lumod/server/service.h"
 
+#include <optional>
+
 #include "lumod/server/reply.h"
 #include "lumod/server/routes.h"
 #include "lumod/server/signature.h"
@@ -26,7 +28,8 @@ Service::Service(const state::Settings& settings, state::Store& store, state::Ca
 }
 
 klumo::Result<std::unique_ptr<Service>> Service::create(const state::Settings& settings,
-                                                        state::Store& store, Clock clock) {
+                                                        state::Store& store, Clock clock,
+                                                        runtime::Router* router) {
   state::Catalog catalog = state::defaultCatalog();
   if (!settings.catalogFile.empty()) {
     auto loaded = state::loadCatalog(settings.catalogFile);
@@ -35,7 +38,7 @@ klumo::Result<std::unique_ptr<Service>> Service::create(const state::Settings& s
   }
   std::unique_ptr<Service> s(new Service(settings, store, std::move(catalog), std::move(clock)));
   if (auto err = s->replaceUsers(settings.users)) return err;
-  auto runtime = runtime::makeRuntime(settings, store, s->catalog_, s->registry_.get());
+  auto runtime = runtime::makeRuntime(settings, store, s->catalog_, s->registry_.get(), router);
   if (runtime.err) return runtime.err;
   s->runtime_ = std::move(runtime.value);
   return s;
@@ -93,15 +96,14 @@ Reply Service::handle(const Incoming& in) {
   model::World world{settings_, catalog_, registry_.get(), *runtime_};
   model::Answer answer;
   int64_t now = clock_();
+  int64_t uid = users->uids.at(verdict.accessKey);
+  // Read before the transaction: a slow registry holds up this request
+  // alone, not every request waiting for the store.
+  std::optional<model::ImageList> images;
+  if (route->readsImages && registry_) images = registry_->images(uid);
   auto run = [&](state::Tx& tx) {
-    model::Call call{world,
-                     tx,
-                     users->uids.at(verdict.accessKey),
-                     now,
-                     params,
-                     target->query,
-                     in.body,
-                     verdict.bodyCovered};
+    model::Call call{world, tx, uid, now, params, target->query, in.body, verdict.bodyCovered};
+    if (images) call.images = &*images;
     answer = route->operation(call);
   };
   klumo::Error err;

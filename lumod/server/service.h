@@ -28,9 +28,11 @@ class Service {
 
   // Records the configured users in the store (each keeps the same user id
   // across restarts) and loads the catalog. `clock` is the wall clock unless
-  // a test drives the time.
+  // a test drives the time; the runtime keeps `router`, when given, pointed
+  // at the serving instances.
   static klumo::Result<std::unique_ptr<Service>> create(const state::Settings& settings,
-                                                        state::Store& store, Clock clock = {});
+                                                        state::Store& store, Clock clock = {},
+                                                        runtime::Router* router = nullptr);
 
   // From now on, requests whose Host is not one of `hosts` get a 421.
   // Called before serving starts.

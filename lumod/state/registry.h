@@ -4,6 +4,7 @@
 // images live under the namespace "u<uid>".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,10 +14,16 @@
 
 namespace lumod::state {
 
+// How long the registry may take: to accept a connection, and to answer
+// the whole of one image listing.
+struct RegistryLimits {
+  std::chrono::milliseconds connect{5000};
+  std::chrono::milliseconds read{10000};
+};
+
 class Registry {
  public:
-  Registry(std::string address, std::string token)
-      : address_(std::move(address)), token_(std::move(token)) {}
+  Registry(std::string address, std::string token, RegistryLimits limits = {});
 
   const std::string& address() const { return address_; }
   const std::string& token() const { return token_; }
@@ -32,6 +39,7 @@ class Registry {
 
   std::string address_;
   std::string token_;
+  RegistryLimits limits_;
 };
 
 }  // namespace lumod::state

@@ -47,6 +47,25 @@ klumo::Result<int64_t> number(const std::string& flag, const std::string& value)
   return klumo::newError(flag + " needs a number >= 0, got " + value);
 }
 
+// A pace, a limit or a bound: zero would mean a worker that spins or an
+// output that is never kept.
+klumo::Result<int64_t> positive(const std::string& flag, const std::string& value) {
+  auto n = number(flag, value);
+  if (n.err || n.value > 0) return n;
+  return klumo::newError(flag + " needs a number > 0, got " + value);
+}
+
+// A size as the Engine's json-file driver takes it: digits, then k, m or g.
+bool isSizeText(const std::string& v) {
+  if (v.size() < 2 || v.size() > 12) return false;
+  char unit = v.back();
+  if (unit != 'k' && unit != 'm' && unit != 'g') return false;
+  for (size_t i = 0; i + 1 < v.size(); ++i) {
+    if (v[i] < '0' || v[i] > '9') return false;
+  }
+  return v[0] != '0';
+}
+
 }  // namespace
 
 // The flags, in the order --help and the manual page list them; a flag with
@@ -80,6 +99,28 @@ const std::vector<FlagDoc>& flagTable() {
        "proxy's NAME:PORT); repeat for more. Requests naming any\n"
        "other Host are refused"},
       {"--metrics-listen", "HOST:PORT", "serve Prometheus metrics on GET /metrics there, unsigned"},
+      {"--busy-pass-ms", "N",
+       "milliseconds between runtime passes while something\nchanges (default 200)"},
+      {"--idle-pass-ms", "N", "the same while all is still (default 1000)"},
+      {"--engine-timeout-ms", "N", "most milliseconds one Engine call may take (default 60000)"},
+      {"--log-keep", "N",
+       "output lines kept of each instance, oldest dropped first\n(default 10000)"},
+      {"--log-rate", "BYTES",
+       "most bytes of output read a second of each instance, a\n"
+       "line counting 64 bytes at least (default 65536)"},
+      {"--log-max-size", "SIZE",
+       "the Engine's log file size per container before it\n"
+       "rotates, as json-file's max-size (default 10m)"},
+      {"--log-max-file", "N", "rotated log files the Engine keeps per container (default 3)"},
+      {"--stop-grace-ms", "N",
+       "time an instance has between the stop signal and its end\n"
+       "(default 10000; the Engine counts whole seconds)"},
+      {"--drain-ms", "N",
+       "time between taking an instance out of the router and its\n"
+       "stop signal, for the requests already sent it (default 1000)"},
+      {"--rollout-deadline-ms", "N",
+       "time a deployment has to become healthy before it fails\n"
+       "(default 300000; at least three health check timeouts)"},
       {"-h, --help", "", "this text"},
   };
   return kFlags;
@@ -215,10 +256,31 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.hostNames.push_back(value);
     } else if (flag == "--metrics-listen") {
       s.metricsListen = value;
+    } else if (flag == "--stop-grace-ms" || flag == "--drain-ms" ||
+               flag == "--rollout-deadline-ms") {
+      auto n = number(flag, value);
+      if (n.err) return n.err;
+      (flag == "--stop-grace-ms" ? s.stopGraceMs
+       : flag == "--drain-ms"    ? s.drainMs
+                                 : s.rolloutDeadlineMs) = n.value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
       s.maxInstances = static_cast<uint64_t>(n.value);
+    } else if (flag == "--log-max-size") {
+      if (!isSizeText(value)) {
+        return klumo::newError("--log-max-size is a size such as 10m (k, m or g), got " + value);
+      }
+      s.logMaxSize = value;
+    } else {
+      auto n = positive(flag, value);
+      if (n.err) return n.err;
+      if (flag == "--busy-pass-ms") s.busyPassMs = n.value;
+      if (flag == "--idle-pass-ms") s.idlePassMs = n.value;
+      if (flag == "--engine-timeout-ms") s.engineCallMs = n.value;
+      if (flag == "--log-keep") s.logKeepLines = static_cast<uint64_t>(n.value);
+      if (flag == "--log-rate") s.logRateBytes = static_cast<uint64_t>(n.value);
+      if (flag == "--log-max-file") s.logMaxFiles = static_cast<uint64_t>(n.value);
     }
   }
   if (s.help) return s;

@@ -28,6 +28,23 @@ struct Settings {
   std::string metricsListen;                     // HOST:PORT of /metrics, or empty
   std::map<std::string, std::string> flagUsers;  // the --user pairs alone
   std::vector<std::string> usersFiles;           // the --users files, read again on a reload
+  // The paces and limits of the docker and swarm runtimes, in milliseconds:
+  // passes while something changes and while all is still, and how long
+  // one Engine call may take.
+  int64_t busyPassMs = 200;
+  int64_t idlePassMs = 1000;
+  int64_t engineCallMs = 60000;
+  // The instances' output: the lines kept of each instance (older ones are
+  // dropped first), the bytes a second read of each, and the Engine's own
+  // rotation of its log files (json-file max-size and max-file).
+  uint64_t logKeepLines = 10000;
+  uint64_t logRateBytes = 64 * 1024;
+  std::string logMaxSize = "10m";
+  uint64_t logMaxFiles = 3;
+  // The rollouts of the docker and swarm runtimes:
+  int64_t stopGraceMs = 10000;         // stop signal to kill, as `docker stop` gives
+  int64_t drainMs = 1000;              // out of the router to the stop signal
+  int64_t rolloutDeadlineMs = 300000;  // deploy to healthy, else the deployment fails
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

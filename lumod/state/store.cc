@@ -58,10 +58,14 @@ CREATE TABLE IF NOT EXISTS logs (
   type TEXT NOT NULL,
   message TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS logs_by_release ON logs (evon, verstr, region, ts_ms);
+CREATE INDEX IF NOT EXISTS logs_by_instance ON logs (instance_id, seq);
 CREATE TABLE IF NOT EXISTS rollouts (
   deployment_id TEXT PRIMARY KEY,
   status TEXT NOT NULL,
   reason TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS rollout_clock (
+  deployment_id TEXT PRIMARY KEY,
+  since_ms INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS log_cursors (
   container TEXT PRIMARY KEY,
   last_ns INTEGER NOT NULL);

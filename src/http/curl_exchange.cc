@@ -16,9 +16,6 @@ namespace klumo::http {
 
 namespace {
 
-// How long one wait for the sockets lasts before the context is looked at
-// again: the bound on how late a cancellation is noticed.
-constexpr long kPollMs = 10;
 // Unread response bytes beyond which the transfer pauses until the reader
 // catches up.
 constexpr size_t kMaxBuffered = 1 << 20;
@@ -59,14 +56,8 @@ Error CurlExchange::start(Request& req) {
   }
 
   const CurlOptions& o = pool_->options();
-  if (!o.unixSocket.empty()) {
-    unix_ = true;
-    target_ = o.unixSocket;
-  } else {
-    const std::string& host = req.url.host;
-    bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
-    target_ = hasPort ? host : host + (req.url.scheme == "https" ? ":443" : ":80");
-  }
+  unix_ = !o.unixSocket.empty();
+  target_ = curlTarget(req.url, o);
   if (o.stallTimeout.count() > 0) {
     op_ = urlErrorOp(req.method);
     url_ = req.url.String();
@@ -83,7 +74,7 @@ Error CurlExchange::start(Request& req) {
   h_ = pool_->take();
   h_->errbuf[0] = 0;
   headerLines_ =
-      applyRequest(*h_, o, req, body,
+      applyRequest(h_->easy, h_->errbuf, o, req, body,
                    {&CurlExchange::onHeader, &CurlExchange::onWrite, &CurlExchange::onRead, this});
 
   resp_ = std::make_unique<Response>();
@@ -186,7 +177,8 @@ void CurlExchange::pump(Ready ready) {
       finish(CURLE_OPERATION_TIMEDOUT);
       return;
     }
-    curl_multi_poll(h_->multi, nullptr, 0, kPollMs, nullptr);
+    curl_multi_poll(h_->multi, nullptr, 0, static_cast<int>(pool_->options().pollInterval.count()),
+                    nullptr);
   }
 }
 

@@ -104,4 +104,11 @@ Error curlFailure(const CurlFailure& f, const CurlOptions& options) {
   }
 }
 
+std::string curlTarget(const Url& url, const CurlOptions& o) {
+  if (!o.unixSocket.empty()) return o.unixSocket;
+  const std::string& host = url.host;
+  bool hasPort = host.rfind(':') != std::string::npos && host.back() != ']';
+  return hasPort ? host : host + (url.scheme == "https" ? ":443" : ":80");
+}
+
 }  // namespace klumo::http

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "http/transport.h"
+#include "http/url.h"
 
 namespace klumo::http {
 
@@ -21,5 +22,9 @@ struct CurlFailure {
 };
 
 Error curlFailure(const CurlFailure& f, const CurlOptions& options);
+
+// Where a request to `url` connects, as failures name it: the unix socket's
+// path, else "host:port" with the scheme's port when the URL gives none.
+std::string curlTarget(const Url& url, const CurlOptions& options);
 
 }  // namespace klumo::http

@@ -54,15 +54,14 @@ CaFile caFileOf(const CurlOptions& o) {
   return {};
 }
 
-CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& o, const Request& req,
+CurlHeaderList applyRequest(CURL* e, char* errbuf, const CurlOptions& o, const Request& req,
                             const CurlBody& body, const CurlCallbacks& cb) {
-  CURL* e = h.easy;
   curl_easy_reset(e);
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, h.errbuf);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
   curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, cb.header);
@@ -75,7 +74,7 @@ CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& o, const Request&
   if (!ca.path.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.path.c_str());
   if (!o.sslCertDir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, o.sslCertDir.c_str());
   if (!o.unixSocket.empty()) curl_easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, o.unixSocket.c_str());
-  if (!o.unixSocket.empty() || isLoopback(req.url.hostname())) {
+  if (o.direct || !o.unixSocket.empty() || isLoopback(req.url.hostname())) {
     curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
   } else {
     const os::ProxySetting& sys =

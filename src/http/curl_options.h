@@ -40,9 +40,10 @@ struct CaFile {
 };
 CaFile caFileOf(const CurlOptions& options);
 
-// Resets the easy handle of `h` and sets the options of `req`. The returned
-// header list is in use until the transfer ends.
-CurlHeaderList applyRequest(CurlHandles& h, const CurlOptions& options, const Request& req,
-                            const CurlBody& body, const CurlCallbacks& cb);
+// Resets the easy handle `easy` and sets the options of `req`; libcurl's
+// error text goes to `errbuf` (CURL_ERROR_SIZE bytes). The returned header
+// list is in use until the transfer ends.
+CurlHeaderList applyRequest(CURL* easy, char* errbuf, const CurlOptions& options,
+                            const Request& req, const CurlBody& body, const CurlCallbacks& cb);
 
 }  // namespace klumo::http

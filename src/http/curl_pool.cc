@@ -6,6 +6,8 @@ namespace {
 
 constexpr size_t kMaxIdle = 8;
 
+}  // namespace
+
 void globalInit() {
   static const bool done = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -13,8 +15,6 @@ void globalInit() {
   }();
   (void)done;
 }
-
-}  // namespace
 
 CurlHandles::CurlHandles() : easy(curl_easy_init()), multi(curl_multi_init()) {}
 

@@ -19,6 +19,9 @@
 
 namespace klumo::http {
 
+// Sets libcurl up for the process, once, before its first handle.
+void globalInit();
+
 // One handle pair. Each request sets all its options anew, so nothing of
 // the request before lingers but the connections the multi handle keeps.
 struct CurlHandles {

@@ -43,6 +43,13 @@ struct CurlOptions {
   // environment sets no proxy variable for that scheme (libcurl reads those
   // itself); empty: none.
   os::ProxySetting systemProxyHttp, systemProxyHttps;
+  // Connections go straight to the URL's host, never through a proxy (for
+  // peers on this machine's own networks, such as containers).
+  bool direct = false;
+  // How long one wait for the sockets lasts before the context is looked
+  // at again: the bound on how late a cancellation is noticed, and the pace
+  // at which a quiet stream wakes its reader's thread.
+  std::chrono::milliseconds pollInterval{10};
   // A request that has sent and received no byte for this long fails;
   // zero means no limit (a stream may rightly pause for as long as it likes).
   std::chrono::milliseconds stallTimeout{0};

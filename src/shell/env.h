@@ -59,6 +59,9 @@ struct Env {
   bool startedFromDesktop = false;
   // Waits that long; empty means the real clock. Tests make it instant.
   std::function<void(std::chrono::milliseconds)> sleep;
+  // How long the Engine may take to answer a version query or an image
+  // list before the command reads it as a silent daemon.
+  std::chrono::milliseconds engineQueryLimit{5000};
 
   // The variable's value, or "" when it is unset.
   std::string getenv(const std::string& name) const;

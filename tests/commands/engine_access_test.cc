@@ -144,7 +144,12 @@ TEST_F(EngineAccess, SilentEngineIsTheDaemonMessage) {
   EngineReply silent = EngineReply::json(200, R"({"Version":"20.10.24"})");
   silent.silence = std::chrono::seconds(30);
   engine.expect("GET", "/v1.20/version", silent);
-  CliResult r = run({"pull", "app"});
+  // The limit made short: the Engine stays silent far longer.
+  CliRun quick;
+  quick.args = {"--hosts_config", hosts, "pull", "app"};
+  quick.env = vars;
+  quick.customize = [](commands::Env& e) { e.engineQueryLimit = std::chrono::milliseconds(50); };
+  CliResult r = runCli(quick);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err), std::string(commands::kDaemonSilent) + "\n");
 }

@@ -163,7 +163,12 @@ TEST_F(PushCommand, SilentImageListIsTheDaemonMessage) {
   silent.silence = std::chrono::seconds(30);
   engine.expect("GET", "/v1.20/images/json", silent);
   // Also for a short id, whose list is otherwise not looked at.
-  CliResult r = run({"push", "0123456789ab"});
+  // The limit made short: the Engine stays silent far longer.
+  CliRun quick;
+  quick.args = {"--hosts_config", hosts, "push", "0123456789ab"};
+  quick.env = vars;
+  quick.customize = [](commands::Env& e) { e.engineQueryLimit = std::chrono::milliseconds(50); };
+  CliResult r = runCli(quick);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err), std::string(commands::kDaemonSilent) + "\n");
   EXPECT_EQ(engineRequests().size(), 2u);

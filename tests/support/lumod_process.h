@@ -37,6 +37,7 @@ class LumodProcess {
   bool ok() const { return pid_ > 0; }
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // http:// or https://, as lumod said it listens.
   std::string url() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
   // What lumod wrote on stdout up to its "listening on" line.

@@ -12,8 +12,6 @@ namespace klumo::commands {
 
 namespace {
 
-constexpr auto kQueryLimit = std::chrono::seconds(5);
-
 // A version part as a decimal number (one optional sign, then digits only);
 // anything else, such as "0-ce", counts as 0. A number beyond the range of
 // the type is taken as the nearest bound, so a huge major version is still
@@ -73,7 +71,7 @@ Error silentDaemonOr(const Error& err) {
 Result<std::shared_ptr<docker::EngineClient>> enginePreflight(const Env& env, const Ctx& ctx) {
   Result<std::shared_ptr<docker::EngineClient>> client = obtainDockerCli(env);
   if (!client.ok()) return client.err;
-  auto limited = Context::WithTimeout(ctx, kQueryLimit);
+  auto limited = Context::WithTimeout(ctx, env.engineQueryLimit);
   Result<std::string> version = client.value->ServerVersion(limited);
   if (!version.ok()) return silentDaemonOr(version.err);
   if (Error err = checkDockerDaemonVersion(version.value)) return err;

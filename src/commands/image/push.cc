@@ -18,15 +18,13 @@ namespace klumo::commands {
 
 namespace {
 
-constexpr auto kListLimit = std::chrono::seconds(5);
-
 // Gives the local image named `source` (NAME[:TAG] or a short image id) the
-// registry name `target`.
+// registry name `target`; the image list may take `listLimit`.
 Error tagDockerImage(const Ctx& ctx, docker::EngineClient& engine, const std::string& source,
-                     const std::string& target) {
+                     const std::string& target, std::chrono::milliseconds listLimit) {
   bool isId = docker::isImageId(source);
   std::string lookup = docker::lookupName(source);
-  auto limited = Context::WithTimeout(ctx, kListLimit);
+  auto limited = Context::WithTimeout(ctx, listLimit);
   Result<std::vector<docker::ImageSummary>> images = engine.ImageList(limited, lookup);
   if (!images.ok()) return silentDaemonOr(images.err);
   std::string image = source;
@@ -62,7 +60,8 @@ Error pushImageRun(Session& s, cli::Command&, const Args& args) {
   ImageTransfer& t = *started.value;
   const std::string& target = t.token.ImageName;
 
-  if (Error err = tagDockerImage(t.ctx, *t.engine, args[0], target)) return err;
+  if (Error err = tagDockerImage(t.ctx, *t.engine, args[0], target, s.env.engineQueryLimit))
+    return err;
   struct CleanUp {
     Session& s;
     ImageTransfer& t;

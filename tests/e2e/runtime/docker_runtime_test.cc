@@ -7,107 +7,11 @@
 #include <set>
 #include <thread>
 
-#include "engine_in_namespace.h"
-#include "klumoctl_user.h"
-#include "signed_http.h"
-#include "support/docker_env.h"
+#include "docker_runtime_fixture.h"
 #include "support/temp_dir.h"
 
 namespace klumo::e2e {
 namespace {
-
-using nlohmann::json;
-using testing::LumodProcess;
-
-const std::string kAk = "AK-RUN", kSk = "runtime-secret";
-
-class DockerRuntime : public ::testing::Test {
- protected:
-  // A lumod on the Engine with one evon; `extra` adds lumod flags.
-  void startLumod(const NamespacedEngine& e, const std::string& evon,
-                  std::vector<std::string> extra = {}) {
-    engine_ = &e;
-    // The cases share the Engine (and a run by hand may find an earlier
-    // run's containers): each evon name is new.
-    evon_ = evon + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made_);
-    auto args = e.lumodArgs();
-    args.insert(args.end(), extra.begin(), extra.end());
-    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start({{{kAk, kSk}}, args, 0}));
-    ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
-    reconnect();
-    user_ = std::make_unique<KlumoctlUser>(*lumod_, "runner");
-    ASSERT_EQ(user_->run({"login", kAk, kSk}).status, 0);
-    ASSERT_EQ(user_->run({"register", evon_}).status, 0);
-  }
-  // What a case leaves running goes with it, not with the shared Engine.
-  void TearDown() override {
-    if (engine_ == nullptr) return;
-    if (lumod_) lumod_->stop();
-    for (const auto& [iid, c] : containers()) engine_->remove(c["Id"]);
-  }
-  void reconnect() { api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk); }
-
-  void release(const std::string& verstr, const std::string& image, const std::string& health,
-               const json& env = json::object(), const std::string& flavor = "C1M1") {
-    json body = {{"verstr", verstr}, {"image", image},
-                 {"flavor", flavor}, {"mount_path", ""},
-                 {"port", 8080},     {"health_check", {{"path", health}, {"timeout", 2}}}};
-    if (!env.empty()) body["env"] = env;
-    auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", body.dump());
-    ASSERT_TRUE(r);
-    ASSERT_EQ(r->status, 200) << r->body;
-  }
-  std::string deploy(const std::string& verstr, int expect) {
-    auto r =
-        user_->run({"deploy", evon_, verstr, "--region", "z0", "--expect", std::to_string(expect)});
-    EXPECT_EQ(r.status, 0) << r.err;
-    auto list = api_->getJson("/v1/evons/" + evon_ + "/deployments");
-    return list.empty() ? "" : list.back().value("deployment_id", "");
-  }
-  json deployment(const std::string& id) {
-    return api_->getJson("/v1/evons/" + evon_ + "/deployments/" + id);
-  }
-  // id -> status of the evon's instances, as lumod lists them.
-  std::map<std::string, std::string> instances() {
-    std::map<std::string, std::string> out;
-    for (const auto& g : api_->getJson("/v1/evons/" + evon_ + "/instances?region=&release_ver=")) {
-      for (const auto& i : g["instances"]) out[i["id"]] = i["status"];
-    }
-    return out;
-  }
-  // The Engine's containers of the evon: instance label -> the container.
-  std::map<std::string, json> containers() {
-    std::map<std::string, json> out;
-    for (const auto& c : engine_->containers()) {
-      if (c["Labels"].value("lumo.evon", "") == evon_) out[c["Labels"]["lumo.instance"]] = c;
-    }
-    return out;
-  }
-  std::set<std::string> containerIds() {
-    std::set<std::string> out;
-    for (const auto& [id, c] : containers()) out.insert(id);
-    return out;
-  }
-  bool allRunning(size_t n) {
-    auto list = instances();
-    if (list.size() != n) return false;
-    for (const auto& [id, status] : list) {
-      if (status != "running") return false;
-    }
-    return true;
-  }
-  json logs(const std::string& verstr, const std::string& query) {
-    return api_->getJson("/v1/evons/" + evon_ + "/releases/" + verstr + "/regions/z0/logs/search?" +
-                         query);
-  }
-
-  static inline int made_ = 0;
-  const NamespacedEngine* engine_ = nullptr;
-  std::string evon_;
-  std::unique_ptr<LumodProcess> lumod_;
-  std::unique_ptr<SignedHttp> api_;
-  std::unique_ptr<KlumoctlUser> user_;
-};
 
 TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestart) {
   REQUIRE_SHARED(e, namespacedEngine);
@@ -178,7 +82,11 @@ TEST_F(DockerRuntime, DeployedInstancesRunHealthyLogTheirOutputAndOutliveARestar
   for (const auto& [iid, status] : instances()) after.insert(iid);
   EXPECT_EQ(after, listed);
   EXPECT_EQ(containerIds(), listed);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A line each container prints now shows that its output was read on
+  // after the restart; nothing read before came twice on the way.
+  for (const auto& [iid, c] : containers()) say(c["Id"], "late-line");
+  EXPECT_TRUE(eventually([&] { return logs("v1", "keyword=late-line")["records"].size() == 2; }))
+      << logs("v1", "keyword=late-line");
   EXPECT_EQ(logs("v1", "keyword=out-line")["records"].size(), 2u);
 
   // Unregistering takes every container with it.
@@ -266,8 +174,8 @@ TEST_F(DockerRuntime, ADeploymentTheEngineRefusesFailsWithItsReasonAndLeavesNoth
       << message;
   EXPECT_NE(message.find("CPU"), std::string::npos) << message;
   // What ran before keeps running; nothing of the failed one is left.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(containerIds(), before);
+  EXPECT_TRUE(eventually([&] { return containerIds() == before; }, 20))
+      << json(containerIds()).dump();
   EXPECT_TRUE(allRunning(1));
 }
 
@@ -285,19 +193,25 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
   ASSERT_TRUE(eventually([&] { return allRunning(4); }))
       << "made before the kill: " << made << " " << json(instances()).dump()
       << api_->getJson("/v1/evons/" + evon_ + "/deployments");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Succeeded: the release runs 4 healthy instances and nothing else is left.
+  std::string id = api_->getJson("/v1/evons/" + evon_ + "/deployments").back()["deployment_id"];
+  ASSERT_TRUE(eventually([&] { return deployment(id)["status"] == "succeeded"; }, 20))
+      << deployment(id);
   std::set<std::string> listed;
   for (const auto& [iid, status] : instances()) listed.insert(iid);
   EXPECT_EQ(listed.size(), 4u);
   EXPECT_EQ(containerIds(), listed);
 }
 
-// No Engine at all: the deployment fails with the reason, and lumod serves on.
+// No Engine at all: the deployment fails with the reason at its deadline
+// (three of its health check timeouts at least), and lumod serves on.
 TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
   testing::TempDir dir;
   std::string engine = "unix://" + dir.path() + "/no-engine.sock";
-  LumodProcess lumod =
-      LumodProcess::start({{{kAk, kSk}}, {"--runtime", "docker", "--engine", engine}, 0});
+  LumodProcess lumod = LumodProcess::start(
+      {{{kAk, kSk}},
+       {"--runtime", "docker", "--engine", engine, "--rollout-deadline-ms", "10"},
+       0});
   ASSERT_TRUE(lumod.ok()) << lumod.failure();
   SignedHttp api(lumod.port(), kAk, kSk);
   ASSERT_EQ(api.send("POST", "/v1/evons", R"({"name":"lonely","mode":"PRIVATE"})")->status, 200);
@@ -317,8 +231,11 @@ TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) 
       },
       20))
       << d;
-  EXPECT_EQ(d["message"], "The instances cannot start: Cannot connect to the Docker Engine at " +
-                              engine + ": Couldn't connect to server");
+  EXPECT_EQ(d["message"],
+            "The instances did not become healthy within 6 s (0 of 2): Cannot "
+            "connect to the Docker Engine at " +
+                engine + ": dial unix " + dir.path() +
+                "/no-engine.sock: connect: no such file or directory.");
   EXPECT_EQ(api.getJson("/v1/evons/lonely/instances?region=&release_ver="), json::array());
 }
 

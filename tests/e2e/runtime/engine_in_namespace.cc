@@ -62,6 +62,7 @@ std::string buildTestImage(const std::string& socket, const std::string& registr
   std::string cmd =
       "CMD [\"/bin/busybox\",\"sh\",\"-c\",\"echo out-line MODE=$MODE; echo err-line >&2; "
       "test -z $CRASH || exit 3; "
+      "test -z $FLOOD || /bin/busybox yes & "
       "exec /bin/busybox httpd -f -p 8080 -h /www\"]";
   std::string query =
       docker::encodeQuery({{"fromSrc", "-"}, {"repo", repo}, {"tag", "1.0"}, {"changes", cmd}});

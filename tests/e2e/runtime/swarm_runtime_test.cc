@@ -114,23 +114,31 @@ const Swarm* sharedSwarm(std::string& reason) {
 
 class SwarmRuntime : public ::testing::Test {
  protected:
-  void start(const Swarm& s, const std::string& evon) {
+  void start(const Swarm& s, const std::string& evon, std::vector<std::string> extra = {}) {
     swarm_ = &s;
     evon_ = evon + "-" + std::to_string(::getpid());
-    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start(
-        {{{kAk, kSk}},
-         {"--runtime", "swarm", "--engine", s.env.at("MANAGER_HOST"), "--registry",
-          s.env.at("REGISTRY"), "--registry-token-file", s.env.at("REGISTRY_TOKEN_FILE")},
-         0}));
+    std::vector<std::string> args = {"--runtime",
+                                     "swarm",
+                                     "--engine",
+                                     s.env.at("MANAGER_HOST"),
+                                     "--registry",
+                                     s.env.at("REGISTRY"),
+                                     "--registry-token-file",
+                                     s.env.at("REGISTRY_TOKEN_FILE")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start({{{kAk, kSk}}, args, 0}));
     ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
     api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk);
     ASSERT_EQ(
         api_->send("POST", "/v1/evons", json{{"name", evon_}, {"mode", "PRIVATE"}}.dump())->status,
         200);
-    json release = {{"verstr", "v1"},   {"image", "hello:1.0"},
-                    {"flavor", "C1M1"}, {"mount_path", ""},
-                    {"port", 8080},     {"health_check", {{"path", "/health"}, {"timeout", 2}}}};
-    auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", release.dump());
+    release("v1", "hello:1.0", "/health");
+  }
+  void release(const std::string& verstr, const std::string& image, const std::string& health) {
+    json body = {{"verstr", verstr}, {"image", image},
+                 {"flavor", "C1M1"}, {"mount_path", ""},
+                 {"port", 8080},     {"health_check", {{"path", health}, {"timeout", 1}}}};
+    auto r = api_->send("POST", "/v1/evons/" + evon_ + "/releases", body.dump());
     ASSERT_EQ(r->status, 200) << r->body;
   }
   void TearDown() override {
@@ -138,10 +146,20 @@ class SwarmRuntime : public ::testing::Test {
     api_->send("DELETE", "/v1/evons/" + evon_);  // lumod removes the services
     eventually([&] { return services().empty(); }, 20);
   }
-  void deploy(const std::string& region, int expect) {
+  std::string deploy(const std::string& region, int expect, const std::string& verstr = "v1") {
     auto r = api_->send("POST", "/v1/evons/" + evon_ + "/deployments",
-                        json{{"verstr", "v1"}, {"region", region}, {"expect", expect}}.dump());
-    ASSERT_EQ(r->status, 200) << r->body;
+                        json{{"verstr", verstr}, {"region", region}, {"expect", expect}}.dump());
+    EXPECT_EQ(r->status, 200) << r->body;
+    return r && r->status == 200 ? json::parse(r->body).value("deployment_id", "") : "";
+  }
+  json deployment(const std::string& id) {
+    return api_->getJson("/v1/evons/" + evon_ + "/deployments/" + id);
+  }
+  // The releases of the evon's services, oldest first.
+  std::vector<std::string> serviceReleases() {
+    std::vector<std::string> out;
+    for (const auto& s : services()) out.push_back(s["Spec"]["Labels"]["lumo.release"]);
+    return out;
   }
   // region -> the statuses of its instances as lumod lists them.
   std::map<std::string, std::multiset<std::string>> instances() {
@@ -215,6 +233,40 @@ TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
   EXPECT_TRUE(eventually([&] { return running("z0", 1) && placement()["z0"].size() == 1; }))
       << json(instances()).dump();
   EXPECT_TRUE(running("z1", 1));
+}
+
+// The old service serves until the new one's tasks pass their health check:
+// one that never does fails at the deadline and goes, the old one untouched.
+TEST_F(SwarmRuntime, ARedeployIsGatedOnTheNewTasksHealth) {
+  REQUIRE_SHARED(s, sharedSwarm);
+  start(s, "gated", {"--rollout-deadline-ms", "4000", "--drain-ms", "200"});
+  release("v2", "hello:2.0", "/missing");
+  release("v3", "hello:2.0", "/health");
+  std::string first = deploy("z0", 2);
+  ASSERT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
+  ASSERT_TRUE(eventually([&] { return deployment(first)["status"] == "succeeded"; }));
+  std::string id = services()[0]["ID"];
+
+  std::string sick = deploy("z0", 2, "v2");
+  json d;
+  ASSERT_TRUE(eventually([&] {
+    d = deployment(sick);
+    return d["status"] == "failed";
+  })) << d;
+  EXPECT_EQ(d["message"],
+            "The instances did not become healthy within 4 s (0 of 2): the health check GET "
+            "/missing answered 404.");
+  EXPECT_TRUE(eventually([&] { return serviceReleases() == std::vector<std::string>{"v1"}; }));
+  EXPECT_EQ(services()[0]["ID"], id);
+  // Its tasks read as stopping until a listing no longer shows them.
+  EXPECT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
+
+  std::string good = deploy("z0", 2, "v3");
+  ASSERT_TRUE(eventually([&] { return deployment(good)["status"] == "succeeded"; }))
+      << deployment(good) << json(instances()).dump();
+  EXPECT_EQ(serviceReleases(), std::vector<std::string>{"v3"});
+  EXPECT_EQ(deployment(first)["message"],
+            "No longer current: deployment " + good + " replaced it.");
 }
 
 TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {

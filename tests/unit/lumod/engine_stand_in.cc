@@ -83,9 +83,23 @@ void EngineStandIn::routeContainers() {
            }
            res.status = 204;
          });
+  s.Post(R"(/v1.40/containers/([^/]+)/stop)",
+         [this](const httplib::Request& req, httplib::Response& res) {
+           std::lock_guard<std::mutex> lock(mu_);
+           for (auto& b : boxes_) {
+             if (b.id != req.matches[1]) continue;
+             b.state = "exited";
+             if (onCall) onCall("stop " + b.labels.value("lumo.instance", ""));
+           }
+           res.status = 204;
+         });
   s.Delete(R"(/v1.40/containers/([^/]+))",
            [this](const httplib::Request& req, httplib::Response& res) {
              std::lock_guard<std::mutex> lock(mu_);
+             for (const auto& b : boxes_) {
+               if (b.id == req.matches[1] && onCall)
+                 onCall("remove " + b.labels.value("lumo.instance", ""));
+             }
              std::erase_if(boxes_, [&](const Box& b) { return b.id == req.matches[1]; });
              res.status = 204;
            });

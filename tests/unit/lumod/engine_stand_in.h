@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,6 +37,9 @@ class EngineStandIn {
   std::string address() const { return "tcp://127.0.0.1:" + std::to_string(server_.port); }
   // Makes the change from now on, or for the next listing alone.
   void apply(Change change);
+  // Called with "stop NAME" and "remove NAME" (the instance label) as a
+  // container is stopped and removed.
+  std::function<void(const std::string&)> onCall;
 
  private:
   // A container, or a task of the service `service`.

@@ -79,6 +79,62 @@ TEST_F(Errors, EveryErrorPathAnswersJsonWithItsStatus) {
   EXPECT_EQ(send(kAlice, "GET", "/v1/evons/a1/deployments").body, "[]");
 }
 
+// A release whose container could never start, its environment beyond
+// what the system takes, is refused naming the bound; one at the bound is
+// taken. Each region's environment counts as the container gets it: the
+// global variables and the region's own.
+TEST_F(Errors, AReleaseEnvironmentBeyondWhatAContainerStartsWithIsRefusedNamingTheBound) {
+  ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"a1","mode":"PRIVATE"})").status, 200);
+  auto vars = [](const std::string& prefix, int n, size_t size) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < n; ++i) {
+      list.push_back({{"key", prefix + std::to_string(i)}, {"value", std::string(size, 'v')}});
+    }
+    return list;
+  };
+  struct Case {
+    nlohmann::json env;
+    std::string desc;  // empty: accepted
+  } cases[] = {
+      {{{"global", vars("A", 1, 131071 - 3)}}, ""},
+      {{{"global", vars("A", 1, 200000)}},
+       "A variable of env scope global is 200003 bytes as KEY=VALUE; a container starts with at "
+       "most 131071 bytes a variable."},
+      {{{"global", vars("G", 10, 120000)}},
+       "The env of scope global takes 1200120 bytes; a container starts with at most 1048576 bytes "
+       "of environment (each KEY=VALUE, its ending NUL and 8 bytes more)."},
+      {{{"global", vars("G", 5, 120000)}, {"z0", vars("Z", 5, 120000)}},
+       "The env of scope z0 takes 1200120 bytes; a container starts with at most 1048576 bytes of "
+       "environment (each KEY=VALUE, its ending NUL and 8 bytes more)."},
+      // The region's value replaces the global one: no more room taken.
+      {{{"global", vars("G", 8, 120000)}, {"z0", vars("G", 8, 120000)}}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    nlohmann::json body = {{"verstr", "v" + std::to_string(++n)},
+                           {"image", "app:1.0"},
+                           {"flavor", "C1M1"},
+                           {"env", c.env}};
+    Reply r = send(kAlice, "POST", "/v1/evons/a1/releases", body.dump());
+    if (c.desc.empty()) {
+      EXPECT_EQ(r.status, 200) << n << " -> " << r.body;
+      continue;
+    }
+    EXPECT_EQ(r.status, 400) << n;
+    EXPECT_EQ(nlohmann::json::parse(r.body, nullptr, false),
+              (nlohmann::json{{"error", "InvalidArgs"}, {"desc", c.desc}}))
+        << n;
+  }
+}
+
+TEST_F(Errors, AReleaseWithoutAnEvonNameSaysTheNameIsMissing) {
+  Reply r = send(kAlice, "POST", "/v1/evons//releases", kRelease);
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(
+      r.body,
+      R"({"error":"InvalidArgs","desc":"The evon name is missing: the release names no evon (evonname)."})");
+}
+
 TEST_F(Errors, ADescriptionSaysWhatToChange) {
   Reply r = send(kAlice, "POST", "/v1/evons", R"({"name":"a2","mode":"SHARED"})");
   EXPECT_EQ(

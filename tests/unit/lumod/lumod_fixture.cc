@@ -18,7 +18,8 @@ void LumodFixture::reopen() {
   service_.reset();
   store_ = std::make_unique<Store>();
   ASSERT_FALSE(store_->open(settings_.state));
-  auto s = Service::create(settings_, *store_, [this] { return nowMs_; });
+  auto s = Service::create(
+      settings_, *store_, [this] { return nowMs_; }, router_);
   ASSERT_FALSE(s.err) << s.err.text();
   service_ = std::move(s.value);
 }

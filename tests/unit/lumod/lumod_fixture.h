@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "lumod/runtime/router.h"
 #include "lumod/server/service.h"
 #include "lumod/state/settings.h"
 #include "lumod/state/store.h"
@@ -43,7 +44,8 @@ class LumodFixture : public ::testing::Test {
   Settings settings_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Service> service_;
-  int64_t nowMs_ = 1700000000000;  // 2023-11-14T22:13:20Z
+  int64_t nowMs_ = 1700000000000;      // 2023-11-14T22:13:20Z
+  runtime::Router* router_ = nullptr;  // given to the service's runtime
 };
 
 }  // namespace lumod::testing

@@ -98,6 +98,8 @@ class ProbeAttribution : public LumodFixture, public ::testing::WithParamInterfa
     LumodFixture::SetUp();
     settings_.runtime = GetParam().swarm ? "swarm" : "docker";
     settings_.engine = engine_.address();
+    // Each pass waits on its probe's answer, so quick passes cost nothing.
+    settings_.busyPassMs = settings_.idlePassMs = 5;
     reopen();
     ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
     json release = {{"verstr", "v1"},
@@ -148,6 +150,11 @@ const std::vector<Step> kStopped{{{200, Change::stopped}, "starting", "deploying
                                  {{200, Change::none}, "running (restarts: 1)", "succeeded"}};
 const std::vector<Step> kMoved{{{200, Change::movedAddress}, "starting", "deploying"},
                                kHealthyUnchanged};
+// A deployment that had succeeded reads as degraded while its instance is
+// not healthy, and as succeeded again once it is.
+const std::vector<Step> kDegraded{kHealthyUnchanged,
+                                  {{200, Change::stopped}, "starting", "degraded"},
+                                  {{200, Change::none}, "running (restarts: 1)", "succeeded"}};
 const std::vector<Step> kEngineDown{{{200, Change::engineDown}, "starting", "deploying"},
                                     kHealthyUnchanged};
 
@@ -163,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"docker_replaced",
              false,
              {{{200, Change::replaced}, "starting", "deploying"}, kHealthyUnchanged}},
-        Case{"docker_engineDown", false, kEngineDown},
+        Case{"docker_engineDown", false, kEngineDown}, Case{"docker_degraded", false, kDegraded},
         // A failure nobody can attribute neither advances the count of
         // failures in a row nor resets it: the third real one makes it
         // unhealthy.
@@ -176,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The Swarm runs a task once: its restart is a new task in the slot.
         Case{"swarm_unchanged", true, {kHealthyUnchanged}},
         Case{"swarm_restarted", true, kRestarted}, Case{"swarm_stopped", true, kStopped},
-        Case{"swarm_movedAddress", true, kMoved}, Case{"swarm_engineDown", true, kEngineDown}),
+        Case{"swarm_movedAddress", true, kMoved}, Case{"swarm_engineDown", true, kEngineDown},
+        Case{"swarm_degraded", true, kDegraded}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -2,12 +2,17 @@
 // repository the catalog already names may have no tags yet.
 #include "lumod/state/registry.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "rpc/http_error.h"
 #include "unit/lumod/layers.h"
 
 namespace lumod {
@@ -38,6 +43,29 @@ TEST(RegistryImages, ARepositoryWithoutTagsYetIsLeftOut) {
   ASSERT_EQ(images.value.size(), 1u);
   EXPECT_EQ(images.value[0].Name, "ready");
   EXPECT_EQ(images.value[0].Tag, "1.0");
+}
+
+// A registry that cannot be reached is named with the whole reason.
+TEST(RegistryImages, AnUnreachableRegistryReadsWithTheWholeError) {
+  // A port just freed: nothing listens there.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(fd);
+  int port = ntohs(addr.sin_port);
+  std::string address = "127.0.0.1:" + std::to_string(port);
+  auto images = Registry(address, "token").images(1);
+  ASSERT_TRUE(images.err);
+  const auto* refusal = images.err.as<klumo::rpc::HTTPError>();
+  ASSERT_NE(refusal, nullptr) << images.err.text();
+  EXPECT_EQ(refusal->Code(), 500);
+  EXPECT_EQ(refusal->Desc(),
+            "The image registry " + address + " cannot be read: registry: Get \"http://" + address +
+                "/v2/_catalog?n=1000\": dial tcp " + address + ": connect: connection refused");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ std::string summary(const RolloutPlan& p) {
   for (const auto& c : p.create)
     s += "create " + std::to_string(c.count) + " of #" + std::to_string(c.rollout) + "; ";
   for (const auto& id : p.start) s += "start " + id + "; ";
+  for (const auto& id : p.heal) s += "heal " + id + "; ";
   for (const auto& id : p.remove) s += "remove " + id + "; ";
   for (const auto& m : p.marks) s += m.deployment + " " + m.status + "; ";
   return s;
@@ -35,62 +36,90 @@ TEST(RolloutPlan, FromRecordsAndContainersToActions) {
     const char* name;
     std::vector<RolloutState> rollouts;
     std::vector<Container> containers;
+    std::set<std::string> healthy;
     std::string want;
   };
   const RolloutState v1x2{"d1", "app", "v1", "z0", 2, "deploying"};
   const RolloutState v1done{"d1", "app", "v1", "z0", 2, "succeeded"};
+  const RolloutState v1x1{"d3", "app", "v1", "z0", 1, "deploying"};
   const RolloutState v2x1{"d2", "app", "v2", "z0", 1, "deploying"};
   const RolloutState v2failed{"d2", "app", "v2", "z0", 1, "failed"};
   const std::vector<Case> cases = {
-      {"a new deployment makes its containers", {v1x2}, {}, "create 2 of #0; "},
+      {"a new deployment makes its containers", {v1x2}, {}, {}, "create 2 of #0; "},
       {"half made after a crash: the rest, and a start",
        {v1x2},
        {box("a", "v1", "created")},
+       {},
        "create 1 of #0; start a; "},
       {"all run: nothing to do",
        {v1x2},
        {box("a", "v1", "running"), box("b", "v1", "running")},
+       {"a", "b"},
        ""},
-      {"one restarting: still deploying",
+      {"one restarting: the Engine restarts it",
        {v1x2},
        {box("a", "v1", "running"), box("b", "v1", "restarting")},
+       {"a"},
        ""},
+      {"one stopped for good (docker kill): started again",
+       {v1done},
+       {box("a", "v1", "running"), box("b", "v1", "exited")},
+       {"a"},
+       "heal b; "},
       {"too many: the newest go",
        {v1done},
        {box("a", "v1", "running"), box("b", "v1", "running"), box("c", "v1", "running")},
+       {"a", "b", "c"},
        "remove c; "},
+      {"scale-down takes the failing ones before the serving ones",
+       {v1done, v1x1},
+       {box("a", "v1", "running"), box("b", "v1", "running"), box("c", "v1", "running")},
+       {"c"},
+       "remove b; remove a; "},
       {"the old release stays until the new runs",
        {v1x2, v2x1},
        {box("a", "v1", "running"), box("b", "v1", "running")},
+       {"a", "b"},
        "create 1 of #1; d1 superseded; "},
-      {"then the old goes",
+      {"and while the new runs but fails its health check",
        {v1done, v2x1},
        {box("a", "v1", "running"), box("n", "v2", "running")},
+       {"a"},
+       ""},
+      {"then the old goes once the new is healthy",
+       {v1done, v2x1},
+       {box("a", "v1", "running"), box("n", "v2", "running")},
+       {"a", "n"},
        "remove a; "},
-      {"a failed deployment falls back to the one before",
+      {"a failed deployment falls back to the one before, which keeps serving",
        {v1done, v2failed},
-       {box("a", "v1", "running")},
-       "create 1 of #0; "},
+       {box("a", "v1", "running"), box("b", "v1", "running"), box("n", "v2", "running")},
+       {"a", "b"},
+       "remove n; "},
       {"no deployment of the evon: everything goes",
        {},
        {box("a", "v1", "running"), box("x", "v1", "removing")},
+       {"a"},
        "remove a; "},
       {"count 0",
        {{"d3", "app", "v1", "z0", 0, "deploying"}},
        {box("a", "v1", "running")},
+       {"a"},
        "remove a; "},
       {"regions stay apart",
        {v1done},
        {box("a", "v1", "running"), box("b", "v1", "running"),
         box("z", "v1", "running", "app", "z1")},
+       {"a", "b", "z"},
        "remove z; "},
       {"a dead container is replaced",
        {v1done},
        {box("a", "v1", "running"), box("b", "v1", "dead")},
+       {"a"},
        "create 1 of #0; remove b; "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(summary(planRollouts(c.rollouts, c.containers)), c.want) << c.name;
+    EXPECT_EQ(summary(planRollouts(c.rollouts, c.containers, c.healthy)), c.want) << c.name;
   }
 }
 

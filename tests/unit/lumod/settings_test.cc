@@ -21,7 +21,8 @@ TEST(Settings, FlagsAndFiles) {
   std::ofstream(token) << "registry-password\n";
   auto s = parseSettings({"--listen=127.0.0.1:0", "--users", users, "--user", "AK3:three",
                           "--registry", "127.0.0.1:5000", "--registry-token-file", token,
-                          "--settle-ms", "0", "--state", dir.path()});
+                          "--settle-ms", "0", "--state", dir.path(), "--stop-grace-ms", "0",
+                          "--drain-ms=5", "--rollout-deadline-ms", "60000"});
   ASSERT_FALSE(s.err) << s.err.text();
   EXPECT_EQ(s.value.listen, "127.0.0.1:0");
   EXPECT_EQ(s.value.users, (std::map<std::string, std::string>{
@@ -29,6 +30,14 @@ TEST(Settings, FlagsAndFiles) {
   EXPECT_EQ(s.value.registryToken, "registry-password");
   EXPECT_EQ(s.value.settleMs, 0);
   EXPECT_EQ(s.value.state, dir.path());
+  EXPECT_EQ(s.value.stopGraceMs, 0);
+  EXPECT_EQ(s.value.drainMs, 5);
+  EXPECT_EQ(s.value.rolloutDeadlineMs, 60000);
+  // As `docker stop` gives, and five minutes to become healthy.
+  auto plain = parseSettings({"--user", "AK:SK"});
+  ASSERT_FALSE(plain.err) << plain.err.text();
+  EXPECT_EQ(plain.value.stopGraceMs, 10000);
+  EXPECT_EQ(plain.value.rolloutDeadlineMs, 300000);
 }
 
 TEST(Settings, TheServerFlags) {
@@ -149,6 +158,28 @@ TEST(Settings, AUsersFileOthersCanReachIsTakenWithAWarning) {
   }
 }
 
+// The paces, limits and bounds of the Engine runtimes, as given and by
+// default.
+TEST(Settings, TheRuntimePacesAndBounds) {
+  auto s = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused", "--busy-pass-ms", "5",
+                          "--idle-pass-ms=50", "--engine-timeout-ms", "700", "--log-keep", "9",
+                          "--log-rate", "1024", "--log-max-size", "2k", "--log-max-file", "4"});
+  ASSERT_FALSE(s.err) << s.err.text();
+  EXPECT_EQ(s.value.busyPassMs, 5);
+  EXPECT_EQ(s.value.idlePassMs, 50);
+  EXPECT_EQ(s.value.engineCallMs, 700);
+  EXPECT_EQ(s.value.logKeepLines, 9u);
+  EXPECT_EQ(s.value.logRateBytes, 1024u);
+  EXPECT_EQ(s.value.logMaxSize, "2k");
+  EXPECT_EQ(s.value.logMaxFiles, 4u);
+  auto d = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused"});
+  ASSERT_FALSE(d.err) << d.err.text();
+  EXPECT_EQ(d.value.busyPassMs, 200);
+  EXPECT_EQ(d.value.idlePassMs, 1000);
+  EXPECT_EQ(d.value.logMaxSize, "10m");
+  EXPECT_EQ(d.value.logMaxFiles, 3u);
+}
+
 TEST(Settings, Refusals) {
   struct Case {
     std::vector<std::string> args;
@@ -169,6 +200,12 @@ TEST(Settings, Refusals) {
       {{"--user", "AK:SK", "--host-name="}, "--host-name needs a name"},
       {{"--user", "AK:SK", "--insecure-plain-http=yes"},
        "unknown flag --insecure-plain-http (see lumod --help)"},
+      {{"--user", "AK:SK", "--busy-pass-ms", "0"}, "--busy-pass-ms needs a number > 0, got 0"},
+      {{"--user", "AK:SK", "--log-keep", "0"}, "--log-keep needs a number > 0, got 0"},
+      {{"--user", "AK:SK", "--log-max-size", "10"},
+       "--log-max-size is a size such as 10m (k, m or g), got 10"},
+      {{"--user", "AK:SK", "--log-max-size", "0m"},
+       "--log-max-size is a size such as 10m (k, m or g), got 0m"},
   };
   for (const auto& c : cases) {
     auto s = parseSettings(c.args);

@@ -1,0 +1,19 @@
+// lumod's own log of what the runtime does: rollout steps, probe failures
+// with their answer, Engine errors and heal actions, one line each on
+// stderr. Only names, ids, counts and the Engine's or a probe's answer go in;
+// never an env value or a secret. Text from outside has its control
+// characters made visible, so it stays one line and cannot steer a terminal.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace lumod::runtime {
+
+// Writes "lumod: runtime: LINE\n" on stderr.
+void logLine(const std::string& line);
+
+// Where the lines go instead (a test's capture); an empty sink restores stderr.
+void setLogSink(std::function<void(const std::string&)> sink);
+
+}  // namespace lumod::runtime
