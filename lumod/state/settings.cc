@@ -70,6 +70,10 @@ Flags:
   --engine ADDRESS             the Docker Engine (a Swarm manager for swarm),
                                unix:///PATH or tcp://HOST:PORT
                                (default $DOCKER_HOST, else unix:///var/run/docker.sock)
+  --router-listen HOST:PORT    serve every evon at http://EVON.REGION.DOMAIN:PORT through
+                               caddy, which lumod starts (docker and swarm; default: no router)
+  --router-domain DOMAIN       the domain of those addresses (default localhost, which
+                               curl and browsers send to this machine)
   -h, --help                   this text
 At least one user is required.
 )";
@@ -123,7 +127,9 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
                                              "--settle-ms",
                                              "--max-instances",
                                              "--runtime",
-                                             "--engine"};
+                                             "--engine",
+                                             "--router-listen",
+                                             "--router-domain"};
     bool known = false;
     for (const char* f : kWithValue) known = known || flag == f;
     if (!known) return klumo::newError("unknown flag " + flag + " (see lumod --help)");
@@ -158,6 +164,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       s.runtime = value;
     } else if (flag == "--engine") {
       s.engine = value;
+    } else if (flag == "--router-listen") {
+      s.routerListen = value;
+    } else if (flag == "--router-domain") {
+      s.routerDomain = value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
@@ -181,6 +191,11 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   }
   if (s.users.empty()) {
     return klumo::newError("no user configured: give --user AK:SK or --users FILE");
+  }
+  if (!s.routerListen.empty() && s.runtime == "sim") {
+    return klumo::newError(
+        "--router-listen needs --runtime docker or swarm: simulated instances "
+        "answer no requests");
   }
   if (s.runtime != "sim" && s.engine.empty()) {
     const char* host = std::getenv("DOCKER_HOST");

@@ -22,6 +22,8 @@ struct Settings {
   uint64_t maxInstances = 64;                // most instances one deployment may ask for
   std::string runtime = "sim";               // where instances run: sim, docker or swarm
   std::string engine;                        // the Docker Engine's address (docker, swarm)
+  std::string routerListen;                  // HOST:PORT of the router; empty: no router
+  std::string routerDomain = "localhost";    // evons are reached at EVON.REGION.DOMAIN
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -112,6 +112,8 @@ TEST(Settings, Refusals) {
       {{"--user", "AK:SK", "--settle-ms", "-1"}, "--settle-ms needs a number >= 0, got -1"},
       {{"--user", "AK:SK", "--runtime", "k8s"}, "--runtime is sim, docker or swarm, got k8s"},
       {{"--users", "/nonexistent/users"}, "cannot read /nonexistent/users"},
+      {{"--user", "AK:SK", "--router-listen", "127.0.0.1:8080"},
+       "--router-listen needs --runtime docker or swarm: simulated instances answer no requests"},
   };
   for (const auto& c : cases) {
     auto s = parseSettings(c.args);

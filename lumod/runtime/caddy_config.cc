@@ -1,0 +1,99 @@
+#include "lumod/runtime/caddy_config.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lumod::runtime {
+namespace {
+
+using nlohmann::json;
+
+bool isLabel(const std::string& s) {
+  if (s.empty() || s.size() > 63 || s.front() == '-' || s.back() == '-') return false;
+  for (char ch : s) {
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')) return false;
+  }
+  return true;
+}
+
+bool isDomain(const std::string& s) {
+  size_t from = 0;
+  while (true) {
+    size_t dot = s.find('.', from);
+    if (!isLabel(s.substr(from, dot == std::string::npos ? std::string::npos : dot - from))) {
+      return false;
+    }
+    if (dot == std::string::npos) return true;
+    from = dot + 1;
+  }
+}
+
+std::string dialOf(const Upstream& u) {
+  std::string host = u.host.find(':') == std::string::npos ? u.host : "[" + u.host + "]";
+  return host + ":" + std::to_string(u.port);
+}
+
+json routeOf(const std::string& host, const Route& r) {
+  json handle;
+  if (r.upstreams.empty()) {
+    handle = {{"handler", "static_response"},
+              {"status_code", 503},
+              {"headers", {{"Retry-After", json::array({"1"})}}},
+              {"body", "No instance is serving here yet.\n"}};
+  } else {
+    json upstreams = json::array();
+    for (const auto& u : r.upstreams) upstreams.push_back(json{{"dial", dialOf(u)}});
+    handle = {
+        {"handler", "reverse_proxy"},
+        {"upstreams", upstreams},
+        // An instance that refuses or drops a request leaves it to another
+        // one for up to try_duration; try_interval paces the attempts when
+        // all of them fail at once.
+        {"load_balancing",
+         {{"selection_policy", {{"policy", "round_robin"}}},
+          {"try_duration", "5s"},
+          {"try_interval", "50ms"}}},
+        // ... and is passed over for a moment after it failed, so the
+        // requests that follow do not each pay for finding that out.
+        {"health_checks", {{"passive", {{"fail_duration", "2s"}, {"max_fails", 1}}}}},
+        // Instances are near: a connection not made within a second is
+        // better tried elsewhere.
+        {"transport", {{"protocol", "http"}, {"dial_timeout", "1s"}}},
+    };
+  }
+  json match = {{"host", json::array({host})}};
+  return {{"match", json::array({match})}, {"handle", json::array({handle})}, {"terminal", true}};
+}
+
+}  // namespace
+
+std::string routeHost(const std::string& evon, const std::string& region,
+                      const std::string& domain) {
+  if (!isLabel(evon) || !isLabel(region) || !isDomain(domain)) return {};
+  return evon + "." + region + "." + domain;
+}
+
+std::string caddyConfig(const CaddySetup& setup, const std::vector<Route>& routes) {
+  json list = json::array();
+  for (const auto& r : routes) {
+    std::string host = routeHost(r.evon, r.region, setup.domain);
+    if (!host.empty()) list.push_back(routeOf(host, r));
+  }
+  json unknown = {{"handler", "static_response"},
+                  {"status_code", 404},
+                  {"body", "No evon is served at this address.\n"}};
+  list.push_back({{"handle", json::array({unknown})}});
+  json server = {{"listen", json::array({setup.listen})},
+                 {"automatic_https", {{"disable", true}}},
+                 {"routes", list}};
+  json config;
+  config["admin"] = {{"listen", "unix/" + setup.adminSocket},
+                     {"origins", json::array({kCaddyAdminHost})},
+                     // lumod holds the configuration; caddy keeps no copy.
+                     {"config", {{"persist", false}}}};
+  config["logging"]["logs"]["default"]["level"] = "WARN";
+  config["storage"] = {{"module", "file_system"}, {"root", setup.dataDir}};
+  config["apps"]["http"]["servers"]["lumo"] = server;
+  return config.dump();
+}
+
+}  // namespace lumod::runtime
