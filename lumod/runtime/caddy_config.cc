@@ -56,8 +56,11 @@ json routeOf(const std::string& host, const Route& r) {
         // requests that follow do not each pay for finding that out.
         {"health_checks", {{"passive", {{"fail_duration", "2s"}, {"max_fails", 1}}}}},
         // Instances are near: a connection not made within a second is
-        // better tried elsewhere.
-        {"transport", {{"protocol", "http"}, {"dial_timeout", "1s"}}},
+        // better tried elsewhere. A fresh connection for each request: one
+        // kept open to an instance that was killed can take seconds to
+        // fail, past the time a retry has, where a new one fails at once.
+        {"transport",
+         {{"protocol", "http"}, {"dial_timeout", "1s"}, {"keep_alive", {{"enabled", false}}}}},
     };
   }
   json match = {{"host", json::array({host})}};

@@ -57,6 +57,7 @@ klumo::Result<EngineRuntime::Outcome> DockerRuntime::reconcile(const Records& re
   if (listed.err) return listed.err;
   collectLogs(listed.value, records.evons);
   RolloutPlan plan = planRollouts(records.rollouts, listed.value);
+  drain(plan.remove, records);
   Outcome out;
   out.failures = act(plan, records, listed.value);
   out.marks = plan.marks;

@@ -175,10 +175,7 @@ void EngineRuntime::record(const std::vector<RolloutPlan::Mark>& marks,
 }
 
 void EngineRuntime::paint(const std::vector<Container>& listed, const Records& records) {
-  std::map<std::string, const Recipe*> recipeOfRelease;  // evon/region/verstr -> a recipe
-  for (const auto& r : records.rollouts) {
-    recipeOfRelease[r.evon + "\n" + r.region + "\n" + r.verstr] = &records.recipes.at(r.deployment);
-  }
+  RecipeOfRelease recipeOfRelease = recipesByRelease(records);
   std::vector<Probe> probes;
   std::vector<size_t> probed;
   for (size_t i = 0; i < listed.size(); ++i) {
@@ -188,8 +185,7 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
         it->second->path.empty()) {
       continue;
     }
-    uint64_t port = c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort) : it->second->port;
-    probes.push_back({"http://" + c.ip + ":" + std::to_string(port) +
+    probes.push_back({"http://" + c.ip + ":" + std::to_string(it->second->portOf(c)) +
                           klumo::docker::escapePath(it->second->path),
                       it->second->timeoutMs});
     probed.push_back(i);
@@ -238,6 +234,7 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
     seen.push_back(std::move(s));
   }
   health_ = std::move(health);
+  route(seen, records, recipeOfRelease);
   // Recorded before anyone sees the picture, so a deployment that shows all
   // its instances running reads as succeeded too.
   record(successes(records, seen), {});

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "lumod/runtime/caddy_router.h"
 #include "lumod/state/ids.h"
 
 namespace lumod::runtime {
 
-klumo::Error EngineRuntime::begin() {
+klumo::Error EngineRuntime::begin(const state::Settings& settings) {
+  auto router = startRouter(settings);
+  if (router.err) return router.err;
+  router_ = std::move(router.value);
   std::string fresh = state::randomHex(16);
   auto err = store_.transact([&](state::Tx& tx) {
     tx.sql("INSERT OR IGNORE INTO runtime_meta (key, value) VALUES ('owner', ?)").bind(fresh).run();
@@ -97,6 +101,13 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
                                      : e + " of " + e + " instances running.";
   } else {
     d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
+  }
+  // The latest deployment of its evon and region names where it is served.
+  if (router_ && d.Expect > 0 && status != "failed" && status != "superseded") {
+    auto later = c.tx.sql("SELECT 1 FROM deployments WHERE evon = ? AND region = ? AND seq > ?");
+    later.bind(evon).bind(d.Region).bind(row.seq);
+    std::string at = router_->address(evon, d.Region);
+    if (!later.step() && !at.empty()) d.Message += " Address: " + at;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "lumod/runtime/containers.h"
 #include "lumod/runtime/log_table.h"
 #include "lumod/runtime/rollout_plan.h"
+#include "lumod/runtime/router.h"
 #include "lumod/runtime/runtime.h"
 
 namespace lumod::runtime {
@@ -53,7 +54,7 @@ class EngineRuntime : public Runtime {
     auto api = EngineApi::open(settings.engine);
     if (api.err) return api.err;
     std::unique_ptr<R> rt(new R(store, catalog, registry, std::move(api.value)));
-    if (auto err = rt->begin()) return err;
+    if (auto err = rt->begin(settings)) return err;
     return rt;
   }
 
@@ -64,6 +65,11 @@ class EngineRuntime : public Runtime {
     uint64_t port = 80;
     long timeoutMs = 1000;
     std::string failure;  // why it cannot be made, when it cannot
+
+    // The port an instance `c` of it answers on at c.ip.
+    uint64_t portOf(const Container& c) const {
+      return c.hostPort > 0 ? static_cast<uint64_t>(c.hostPort) : port;
+    }
   };
   struct Records {
     std::vector<RolloutState> rollouts;
@@ -82,10 +88,19 @@ class EngineRuntime : public Runtime {
                 std::unique_ptr<EngineApi> api)
       : store_(store), catalog_(catalog), registry_(registry), api_(std::move(api)) {}
 
-  // Reads the owner label and log cursors, runs the first pass and starts
-  // the worker. The derived class's destructor calls stopWorker() first.
-  klumo::Error begin();
+  // Starts the router the settings ask for, reads the owner label and log
+  // cursors, runs the first pass and starts the worker. The derived class's
+  // destructor calls stopWorker() first.
+  klumo::Error begin(const state::Settings& settings);
   void stopWorker();
+
+  // evon "\n" region "\n" verstr -> a recipe of that release.
+  using RecipeOfRelease = std::map<std::string, const Recipe*>;
+  static RecipeOfRelease recipesByRelease(const Records& records);
+  // Tells the router to leave out the instances `remove` names, before a
+  // pass removes them; keeps back (takes out of `remove`) the last serving
+  // ones of an evon and region whose target still wants instances.
+  void drain(std::vector<std::string>& remove, const Records& records);
 
   // Makes the Engine match `records`; an error when it cannot be reached.
   virtual klumo::Result<Outcome> reconcile(const Records& records) = 0;
@@ -129,6 +144,9 @@ class EngineRuntime : public Runtime {
   void record(const std::vector<RolloutPlan::Mark>& marks,
               const std::map<std::string, std::string>& failures);
   void paint(const std::vector<Container>& listed, const Records& records);
+  // Points the router of each evon and region at its serving instances.
+  void route(const std::vector<Seen>& seen, const Records& records,
+             const RecipeOfRelease& recipeOfRelease);
   // The ids of the containers of `listed` that the Engine still shows in
   // the same run; none when it cannot be asked.
   std::set<std::string> stillSame(const std::vector<Container>& listed);
@@ -136,6 +154,8 @@ class EngineRuntime : public Runtime {
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
 
+  std::unique_ptr<Router> router_;          // null without one; set before the worker starts
+  std::string routeError_;                  // the router's last failure, said once
   std::mutex passMu_;                       // one pass at a time
   std::map<std::string, int64_t> cursors_;  // source -> last line's time (ns)
   std::map<std::string, Health> health_;
