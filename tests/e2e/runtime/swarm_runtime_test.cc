@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "engine_in_namespace.h"
+#include "request_loop.h"
 #include "signed_http.h"
 #include "support/docker_env.h"
+#include "support/free_port.h"
 #include "support/lumod_process.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -114,14 +116,19 @@ const Swarm* sharedSwarm(std::string& reason) {
 
 class SwarmRuntime : public ::testing::Test {
  protected:
-  void start(const Swarm& s, const std::string& evon) {
+  void start(const Swarm& s, const std::string& evon, std::vector<std::string> extra = {}) {
     swarm_ = &s;
     evon_ = evon + "-" + std::to_string(::getpid());
-    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start(
-        {{{kAk, kSk}},
-         {"--runtime", "swarm", "--engine", s.env.at("MANAGER_HOST"), "--registry",
-          s.env.at("REGISTRY"), "--registry-token-file", s.env.at("REGISTRY_TOKEN_FILE")},
-         0}));
+    std::vector<std::string> args = {"--runtime",
+                                     "swarm",
+                                     "--engine",
+                                     s.env.at("MANAGER_HOST"),
+                                     "--registry",
+                                     s.env.at("REGISTRY"),
+                                     "--registry-token-file",
+                                     s.env.at("REGISTRY_TOKEN_FILE")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    lumod_ = std::make_unique<LumodProcess>(LumodProcess::start({{{kAk, kSk}}, args, 0}));
     ASSERT_TRUE(lumod_->ok()) << lumod_->failure();
     api_ = std::make_unique<SignedHttp>(lumod_->port(), kAk, kSk);
     ASSERT_EQ(
@@ -217,17 +224,25 @@ TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
   EXPECT_TRUE(running("z1", 1));
 }
 
-TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {
+// The tasks of a drained node move to another, and the address follows
+// them: its clients see no failure.
+TEST_F(SwarmRuntime, ADrainedNodesInstancesMoveAndTheAddressFollows) {
   REQUIRE_SHARED(s, sharedSwarm);
-  start(s, "moved");
+  int port = testing::freeLoopbackPort();
+  start(s, "moved", {"--router-listen", "127.0.0.1:" + std::to_string(port)});
   deploy("z0", 2);
   ASSERT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
+  RequestLoop loop(port, evon_ + ".z0.localhost");
+  ASSERT_TRUE(loop.awaitMore(5)) << ::testing::PrintToString(loop.failures());
   s.setNode(2, "drain", "z0");
   bool moved = eventually([&] {
     return placement()["z0"] == std::multiset<int>{1, 1} && running("z0", 2);
   });
   s.setNode(2, "active", "z0");
   EXPECT_TRUE(moved) << json(placement()).dump() << json(instances()).dump();
+  EXPECT_TRUE(loop.awaitMore(10));
+  loop.stop();
+  EXPECT_EQ(loop.failures(), std::vector<std::string>{});
 }
 
 }  // namespace
