@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,8 +12,6 @@
 #include "base/context.h"
 #include "http/client.h"
 #include "lumod/state/settings.h"
-
-extern char** environ;
 
 namespace lumod::runtime {
 namespace {
@@ -48,22 +47,14 @@ std::string lastLine(const std::string& path) {
   return out;
 }
 
-// Caddy's environment: lumod's own, with its home and XDG folders moved
-// into the router's folder so that it writes nothing anywhere else.
+// Caddy's environment: only PATH from lumod's, its home and XDG folders
+// in the router's folder so that it writes nothing anywhere else, and no
+// proxy variables (caddy would send the requests for instances through
+// them).
 std::vector<std::string> caddyEnv(const std::string& dir) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string v = *e;
-    if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_DATA_HOME=", 0) == 0 ||
-        v.rfind("XDG_CONFIG_HOME=", 0) == 0) {
-      continue;
-    }
-    env.push_back(std::move(v));
-  }
-  env.push_back("HOME=" + dir);
-  env.push_back("XDG_DATA_HOME=" + dir + "/data");
-  env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
-  return env;
+  const char* path = std::getenv("PATH");
+  return {"PATH=" + std::string(path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin"),
+          "HOME=" + dir, "XDG_DATA_HOME=" + dir + "/data", "XDG_CONFIG_HOME=" + dir + "/config"};
 }
 
 void logLine(const std::string& text) { std::cerr << ("lumod: router: " + text + "\n"); }
@@ -96,7 +87,9 @@ klumo::Result<std::unique_ptr<CaddyRouter>> CaddyRouter::start(const Options& op
         "got " +
         options.listen);
   }
+  // Whoever reaches the admin socket in it controls the router.
   ::mkdir(options.dir.c_str(), 0700);
+  ::chmod(options.dir.c_str(), 0700);
   std::unique_ptr<CaddyRouter> r(new CaddyRouter(options));
   if (r->setup_.adminSocket.size() > kMaxSocketPath) {
     return klumo::newError("the router's admin socket path " + r->setup_.adminSocket +

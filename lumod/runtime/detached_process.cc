@@ -21,6 +21,9 @@ klumo::Result<DetachedProcess> DetachedProcess::spawn(const std::vector<std::str
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, logFd, 1);
   posix_spawn_file_actions_adddup2(&fa, logFd, 2);
+  // Nothing else of lumod's: a listening socket it held would keep lumod's
+  // port taken after lumod is gone.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // lumod blocks its stop signals in every thread; the helper must not

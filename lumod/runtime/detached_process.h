@@ -17,8 +17,8 @@ namespace lumod::runtime {
 class DetachedProcess {
  public:
   // Runs argv[0] (looked up in PATH when it has no slash) with the
-  // environment `env` (KEY=VALUE), stdin from /dev/null, stdout and stderr
-  // appended to `logPath`.
+  // environment `env` (KEY=VALUE) alone, stdin from /dev/null, stdout and
+  // stderr appended to `logPath`, and no other file of lumod's open.
   static klumo::Result<DetachedProcess> spawn(const std::vector<std::string>& argv,
                                               const std::vector<std::string>& env,
                                               const std::string& logPath);
