@@ -27,21 +27,37 @@ bool isDomain(const std::string& s) {
   }
 }
 
+// An address as the Engine gives them (IPv4, IPv6, a node's name): caddy
+// would expand a placeholder such as {env.X} in anything else.
+bool isDialHost(const std::string& h) {
+  if (h.empty()) return false;
+  for (char ch : h) {
+    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+              ch == '.' || ch == ':' || ch == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string dialOf(const Upstream& u) {
   std::string host = u.host.find(':') == std::string::npos ? u.host : "[" + u.host + "]";
   return host + ":" + std::to_string(u.port);
 }
 
 json routeOf(const std::string& host, const Route& r) {
+  json upstreams = json::array();
+  for (const auto& u : r.upstreams) {
+    if (isDialHost(u.host) && u.port > 0 && u.port < 65536) {
+      upstreams.push_back(json{{"dial", dialOf(u)}});
+    }
+  }
   json handle;
-  if (r.upstreams.empty()) {
+  if (upstreams.empty()) {
     handle = {{"handler", "static_response"},
               {"status_code", 503},
               {"headers", {{"Retry-After", json::array({"1"})}}},
               {"body", "No instance is serving here yet.\n"}};
   } else {
-    json upstreams = json::array();
-    for (const auto& u : r.upstreams) upstreams.push_back(json{{"dial", dialOf(u)}});
     handle = {
         {"handler", "reverse_proxy"},
         {"upstreams", upstreams},

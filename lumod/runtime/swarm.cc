@@ -1,5 +1,7 @@
 #include "lumod/runtime/swarm.h"
 
+#include <algorithm>
+
 #include "lumod/runtime/log_frames.h"
 #include "lumod/runtime/service_plan.h"
 #include "lumod/state/ids.h"
@@ -93,6 +95,29 @@ klumo::Result<std::vector<Container>> SwarmRuntime::listInstances() {
   return instancesOf(seen.value.services, seen.value.tasks, seen.value.nodes);
 }
 
+// The router leaves out the tasks of the services to go first; a service
+// with a task kept back as the last one serving stays for now.
+void SwarmRuntime::drainServices(std::vector<std::string>& remove,
+                                 const std::vector<SwarmTask>& tasks, const Records& records) {
+  std::set<std::string> going(remove.begin(), remove.end());
+  std::map<std::string, std::string> serviceOf;  // task id -> service id
+  std::vector<std::string> ids;
+  for (const auto& t : tasks) {
+    if (!going.count(t.service)) continue;
+    serviceOf[t.id] = t.service;
+    ids.push_back(t.id);
+  }
+  std::vector<std::string> drained = ids;
+  drain(drained, records);  // takes out the tasks kept back
+  std::set<std::string> stillGoing(drained.begin(), drained.end());
+  for (const auto& id : ids) {
+    if (!stillGoing.count(id)) going.erase(serviceOf[id]);
+  }
+  remove.erase(std::remove_if(remove.begin(), remove.end(),
+                              [&](const std::string& id) { return !going.count(id); }),
+               remove.end());
+}
+
 klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& records) {
   auto seen = look();
   if (seen.err) return seen.err;
@@ -114,6 +139,7 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
   Outcome out;
   out.marks = plan.marks;
   out.failures = plan.failures;
+  drainServices(plan.remove, seen.value.tasks, records);
   for (const auto& id : plan.remove) removeService(*api_, id);
   for (const auto& [id, replicas] : plan.scale) {
     if (auto err = scaleService(*api_, id, replicas)) {

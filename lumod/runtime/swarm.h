@@ -33,6 +33,10 @@ class SwarmRuntime : public EngineRuntime {
   klumo::Result<Outcome> reconcile(const Records& records) override;
   klumo::Result<std::vector<Container>> listInstances() override;
   void collectLogs(const std::vector<SwarmService>& services, const std::set<std::string>& evons);
+  // Drains the tasks of the services `remove` names; takes out of it the
+  // services whose tasks are kept back.
+  void drainServices(std::vector<std::string>& remove, const std::vector<SwarmTask>& tasks,
+                     const Records& records);
   // The tasks that are to run, as instances.
   std::vector<Container> instancesOf(const std::vector<SwarmService>& services,
                                      const std::vector<SwarmTask>& tasks,

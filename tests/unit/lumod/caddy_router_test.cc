@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
@@ -170,6 +171,29 @@ TEST_F(CaddyRouterTest, TakesUpTheCaddyThatServesAndStartsOneThatIsGone) {
   // Stopping the router stops its caddy.
   second.reset();
   EXPECT_EQ(get("app").first, 0);
+}
+
+// Only checked names reach caddy's configuration, where a placeholder
+// such as {env.HOME} would be expanded.
+TEST(CaddyConfig, LeavesOutWhatIsNoNameOrAddress) {
+  CaddySetup setup{"127.0.0.1:8080", "/run/a.sock", "/data", "localhost"};
+  std::string config = caddyConfig(setup, {{"app",
+                                            "z0",
+                                            {{"10.0.0.2", 8080, "i1"},
+                                             {"{env.HOME}", 80, "i2"},
+                                             {"fd00::2", 8080, "i3"},
+                                             {"10.0.0.3", 0, "i4"}}},
+                                           {"app", "{env.HOME}", {{"10.0.0.4", 80, "i5"}}},
+                                           {"odd", "z0", {{"10.0.0.5;x", 80, "i6"}}}});
+  auto j = nlohmann::json::parse(config);
+  const auto& routes = j["apps"]["http"]["servers"]["lumo"]["routes"];
+  ASSERT_EQ(routes.size(), 3u);  // app.z0, odd.z0 and the 404 for any other host
+  EXPECT_EQ(routes[0]["match"][0]["host"], nlohmann::json({"app.z0.localhost"}));
+  EXPECT_EQ(routes[0]["handle"][0]["upstreams"],
+            nlohmann::json::parse(R"([{"dial":"10.0.0.2:8080"},{"dial":"[fd00::2]:8080"}])"));
+  EXPECT_EQ(routes[1]["handle"][0]["status_code"], 503);
+  EXPECT_EQ(config.find("env.HOME"), std::string::npos);
+  EXPECT_EQ(j["admin"]["listen"], "unix//run/a.sock");
 }
 
 TEST(CaddyRouterStart, Refusals) {
