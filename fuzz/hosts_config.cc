@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/endpoints.h"
+#include "shell/endpoint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string in(reinterpret_cast<const char*>(data), size);

@@ -60,8 +60,9 @@ class Runtime {
  public:
   virtual ~Runtime() = default;
 
-  // Starts the deployment `o`, whose row is already written; returns how
-  // many instances of the release the region ran before.
+  // Starts the deployment `o` and returns how many instances of the release
+  // the region ran before; the caller writes the deployment's row after,
+  // in the same transaction, with that count as its origin.
   virtual uint64_t deploy(const RuntimeCall& c, const DeployOrder& o) = 0;
   // Fills the state word and explanation of a deployment of `evon`.
   virtual void describe(const RuntimeCall& c, const std::string& evon, DeploymentRow& row) = 0;

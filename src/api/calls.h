@@ -1,6 +1,6 @@
 // The request shapes every controller operation is made of (internal to the
 // api module): a call without a request record, a call with one as JSON, and
-// with or without a result record. Errors leave through toServiceError, so
+// with or without a result record. Errors leave through rpc::toHTTPError, so
 // each operation hands out the same kinds.
 #pragma once
 

@@ -3,8 +3,8 @@
 
 #include "api/client.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 #include "text/render.h"
 

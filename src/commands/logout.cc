@@ -1,6 +1,6 @@
 // logout: forget the stored keys.
 #include "commands/table.h"
-#include "shell/endpoints.h"
+#include "shell/credentials.h"
 #include "shell/errors.h"
 #include "shell/session.h"
 #include "store/digest_auth.h"

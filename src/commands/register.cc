@@ -4,8 +4,8 @@
 #include "api/client.h"
 #include "commands/table.h"
 #include "os/text_case.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 #include "text/utf8.h"
 

@@ -1,8 +1,8 @@
 // unregister: delete an evon.
 #include "api/client.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 
 namespace klumo::commands {

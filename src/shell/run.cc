@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "cli/command.h"
-#include "shell/endpoints.h"
 #include "shell/env.h"
 #include "shell/logger.h"
+#include "shell/req_client.h"
 #include "shell/root.h"
 #include "shell/session.h"
 

@@ -1,6 +1,6 @@
 #include "commands/access/access_change.h"
 
-#include "shell/endpoints.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 
 namespace klumo::commands {

@@ -8,9 +8,9 @@
 #include "api/client.h"
 #include "commands/deploy/deploy_view.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
 #include "shell/examples.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 
 namespace klumo::commands {

@@ -1,8 +1,8 @@
 // image: the images the platform holds for the user.
 #include "api/client.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 #include "text/render.h"
 

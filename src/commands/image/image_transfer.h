@@ -16,7 +16,7 @@
 #include "docker/engine_client.h"
 #include "http/body.h"
 #include "os/interrupt_watcher.h"
-#include "shell/endpoints.h"
+#include "shell/req_client.h"
 
 namespace klumo::commands {
 

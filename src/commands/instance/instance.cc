@@ -4,9 +4,9 @@
 #include "api/client.h"
 #include "commands/instance/instance_view.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
 #include "shell/examples.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 #include "text/zone.h"
 

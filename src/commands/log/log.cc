@@ -10,9 +10,9 @@
 #include "commands/log/humanize_time.h"
 #include "commands/log/log_view.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
 #include "shell/examples.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 
 namespace klumo::commands {

@@ -4,9 +4,9 @@
 
 #include "commands/release/release_jobs.h"
 #include "commands/table.h"
-#include "shell/endpoints.h"
 #include "shell/errors.h"
 #include "shell/examples.h"
+#include "shell/req_client.h"
 #include "shell/session.h"
 
 namespace klumo::commands {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "shell/endpoints.h"
+#include "shell/req_client.h"
 
 namespace klumo::commands {
 

@@ -1,9 +1,9 @@
-#include "doc/man_page.h"
+#include "docgen/man_page.h"
 
 #include <cctype>
 
 #include "cli/flag.h"
-#include "doc/tree_walk.h"
+#include "docgen/tree_walk.h"
 #include "text/render.h"
 
 namespace klumo::doc {

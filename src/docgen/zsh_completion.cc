@@ -1,6 +1,6 @@
-#include "doc/zsh_completion.h"
+#include "docgen/zsh_completion.h"
 
-#include "doc/completion_words.h"
+#include "docgen/completion_words.h"
 
 namespace klumo::doc {
 

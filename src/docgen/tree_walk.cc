@@ -1,4 +1,4 @@
-#include "doc/tree_walk.h"
+#include "docgen/tree_walk.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/endpoints.h"
+#include "shell/endpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@ namespace klumo::commands {
 namespace {
 
 TEST(Endpoints, BuiltInRecords) {
-  env local = envLocal();
+  Endpoint local = envLocal();
   EXPECT_EQ(local.LumoController, "http://127.0.0.1:3214");
   EXPECT_EQ(local.LumoHost, "127.0.0.1:3214");
   EXPECT_EQ(local.Indexd, "");
-  env prod = envProd();
+  Endpoint prod = envProd();
   EXPECT_EQ(prod.LumoController.rfind("https://", 0), 0u);
   EXPECT_EQ("https://" + prod.LumoHost, prod.LumoController + ":443");
   EXPECT_EQ(prod.Indexd, "");
@@ -19,7 +19,7 @@ TEST(Endpoints, BuiltInRecords) {
 TEST(Endpoints, DecodesHostsConfigFiles) {
   struct Case {
     std::string content;
-    env want;
+    Endpoint want;
     std::string err;
   };
   const Case cases[] = {

@@ -1,6 +1,6 @@
-#include "doc/completion_words.h"
+#include "docgen/completion_words.h"
 
-#include "doc/tree_walk.h"
+#include "docgen/tree_walk.h"
 
 namespace klumo::doc {
 

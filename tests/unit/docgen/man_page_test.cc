@@ -1,6 +1,6 @@
 // Help texts go into the manual page as text: nothing in them may read as a
 // man(7) request or escape.
-#include "doc/man_page.h"
+#include "docgen/man_page.h"
 
 #include <gtest/gtest.h>
 
