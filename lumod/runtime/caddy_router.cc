@@ -205,8 +205,23 @@ klumo::Error CaddyRouter::apply(const std::vector<Route>& routes) {
   return load(config);
 }
 
+void CaddyRouter::stopLeftOver(const std::string& dir) {
+  Options o;
+  o.dir = dir;
+  CaddyRouter r(o);
+  if (::access(r.setup_.adminSocket.c_str(), F_OK) != 0 || !r.answers()) return;
+  pid_t pid = static_cast<pid_t>(std::atol(readSmall(r.file("caddy.pid")).c_str()));
+  logLine("stopping caddy (pid " + std::to_string(pid) +
+          "), which an earlier lumod left serving: no router is asked for");
+  r.process_ = DetachedProcess::adopt(pid);
+  // r's destructor stops it.
+}
+
 klumo::Result<std::unique_ptr<Router>> startRouter(const state::Settings& settings) {
-  if (settings.routerListen.empty()) return std::unique_ptr<Router>();
+  if (settings.routerListen.empty()) {
+    CaddyRouter::stopLeftOver(settings.state + "/router");
+    return std::unique_ptr<Router>();
+  }
   CaddyRouter::Options o;
   o.listen = settings.routerListen;
   o.domain = settings.routerDomain;

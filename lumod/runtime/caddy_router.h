@@ -39,6 +39,10 @@ class CaddyRouter : public Router {
   klumo::Error apply(const std::vector<Route>& routes) override;
   std::string address(const std::string& evon, const std::string& region) const override;
 
+  // Stops the caddy serving `dir` when one does: a lumod killed while it
+  // had a router left it there, and no router is asked for now.
+  static void stopLeftOver(const std::string& dir);
+
   // The caddy process's id, -1 when none is known.
   pid_t pid() const { return process_.pid(); }
 

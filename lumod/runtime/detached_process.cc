@@ -7,9 +7,22 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace lumod::runtime {
+namespace {
+
+// Whether `pid` has ended and waits for its parent to collect it.
+bool isZombie(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto paren = stat.rfind(')');  // the name in parentheses may hold anything
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+}  // namespace
 
 klumo::Result<DetachedProcess> DetachedProcess::spawn(const std::vector<std::string>& argv,
                                                       const std::vector<std::string>& env,
@@ -55,7 +68,7 @@ klumo::Result<DetachedProcess> DetachedProcess::spawn(const std::vector<std::str
 bool DetachedProcess::running() {
   if (pid_ <= 0) return false;
   if (!child_) {
-    if (::kill(pid_, 0) == 0 || errno == EPERM) return true;
+    if ((::kill(pid_, 0) == 0 || errno == EPERM) && !isZombie(pid_)) return true;
     end_ = "ended";
     pid_ = -1;
     return false;

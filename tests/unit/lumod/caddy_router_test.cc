@@ -173,6 +173,17 @@ TEST_F(CaddyRouterTest, TakesUpTheCaddyThatServesAndStartsOneThatIsGone) {
   EXPECT_EQ(get("app").first, 0);
 }
 
+// A lumod started without a router stops the caddy an earlier one left.
+TEST_F(CaddyRouterTest, ALeftOverCaddyIsStoppedWhenNoRouterIsAskedFor) {
+  auto router = start();
+  ASSERT_TRUE(router);
+  Upstream a("a");
+  ASSERT_FALSE(router->apply({{"app", "z0", {a.at()}}}));
+  CaddyRouter::stopLeftOver(options_.dir);
+  EXPECT_EQ(get("app").first, 0);
+  router.reset();  // finds nothing left to stop
+}
+
 // Only checked names reach caddy's configuration, where a placeholder
 // such as {env.HOME} would be expanded.
 TEST(CaddyConfig, LeavesOutWhatIsNoNameOrAddress) {
