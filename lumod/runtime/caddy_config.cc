@@ -71,16 +71,29 @@ json routeOf(const std::string& host, const Route& r) {
         // ... and is passed over for a moment after it failed, so the
         // requests that follow do not each pay for finding that out.
         {"health_checks", {{"passive", {{"fail_duration", "2s"}, {"max_fails", 1}}}}},
-        // Instances are near: a connection not made within a second is
-        // better tried elsewhere. A fresh connection for each request: one
-        // kept open to an instance that was killed can take seconds to
-        // fail, past the time a retry has, where a new one fails at once.
+        // Instances are near (a bridge, a LAN): a connection not made within
+        // 250 ms goes to a gone instance, and is tried elsewhere. Short, so
+        // that few requests are still dialling a gone instance when a new
+        // configuration replaces theirs (see retryOf). A fresh connection
+        // for each request: one kept open to an instance that was killed
+        // can take seconds to fail, where a new one fails within the dial
+        // time.
         {"transport",
-         {{"protocol", "http"}, {"dial_timeout", "1s"}, {"keep_alive", {{"enabled", false}}}}},
+         {{"protocol", "http"}, {"dial_timeout", "250ms"}, {"keep_alive", {{"enabled", false}}}}},
     };
   }
   json match = {{"host", json::array({host})}};
   return {{"match", json::array({match})}, {"handle", json::array({handle})}, {"terminal", true}};
+}
+
+// Caddy stops retrying the requests in flight on a configuration that
+// another replaced (it cancels the old one), so a GET or HEAD that failed
+// there on a gone instance gets one more try, on another instance, from
+// the server's error routes. Other methods are not sent twice.
+json retryOf(const json& route) {
+  json match = route["match"][0];
+  match["method"] = json::array({"GET", "HEAD"});
+  return {{"match", json::array({match})}, {"handle", route["handle"]}, {"terminal", true}};
 }
 
 }  // namespace
@@ -92,10 +105,13 @@ std::string routeHost(const std::string& evon, const std::string& region,
 }
 
 std::string caddyConfig(const CaddySetup& setup, const std::vector<Route>& routes) {
-  json list = json::array();
+  json list = json::array(), retries = json::array();
   for (const auto& r : routes) {
     std::string host = routeHost(r.evon, r.region, setup.domain);
-    if (!host.empty()) list.push_back(routeOf(host, r));
+    if (host.empty()) continue;
+    list.push_back(routeOf(host, r));
+    if (list.back()["handle"][0]["handler"] == "reverse_proxy")
+      retries.push_back(retryOf(list.back()));
   }
   json unknown = {{"handler", "static_response"},
                   {"status_code", 404},
@@ -103,7 +119,8 @@ std::string caddyConfig(const CaddySetup& setup, const std::vector<Route>& route
   list.push_back({{"handle", json::array({unknown})}});
   json server = {{"listen", json::array({setup.listen})},
                  {"automatic_https", {{"disable", true}}},
-                 {"routes", list}};
+                 {"routes", list},
+                 {"errors", {{"routes", retries}}}};
   json config;
   config["admin"] = {{"listen", "unix/" + setup.adminSocket},
                      {"origins", json::array({kCaddyAdminHost})},

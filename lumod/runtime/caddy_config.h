@@ -5,8 +5,9 @@
 // Each route is a host EVON.REGION.DOMAIN; a request for it goes round
 // robin to one of its upstreams, and one that cannot be reached (refused,
 // reset, no answer) is tried again on another for a few seconds, while the
-// failed one is left alone for a moment. A route without upstreams answers
-// 503, a host lumod does not know 404.
+// failed one is left alone for a moment; a GET or HEAD whose configuration
+// was replaced meanwhile gets one more try from the error routes. A route
+// without upstreams answers 503, a host lumod does not know 404.
 #pragma once
 
 #include <string>

@@ -103,6 +103,12 @@ class DockerRuntime : public ::testing::Test {
                          query);
   }
 
+  // What caddy logged (warnings and errors) in this lumod's state.
+  std::string routerLog() const {
+    std::ifstream in(lumod_->stateDir() + "/router/caddy.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   static inline int made_ = 0;
   const NamespacedEngine* engine_ = nullptr;
   std::string evon_;
@@ -334,7 +340,9 @@ TEST_F(DockerRuntime, TheAddressServesThroughARedeployAKilledInstanceAndALumodRe
   reconnect();
   EXPECT_TRUE(loop.awaitMore(10));
   loop.stop();
-  EXPECT_EQ(loop.failures(), std::vector<std::string>{}) << phases;
+  EXPECT_EQ(loop.failures(), std::vector<std::string>{})
+      << phases << "; the router's log:\n"
+      << routerLog();
 
   std::string none = deploy("v2", 0);
   ASSERT_TRUE(eventually([&] { return containers().empty(); }));

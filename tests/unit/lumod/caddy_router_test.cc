@@ -203,6 +203,13 @@ TEST(CaddyConfig, LeavesOutWhatIsNoNameOrAddress) {
   EXPECT_EQ(routes[0]["handle"][0]["upstreams"],
             nlohmann::json::parse(R"([{"dial":"10.0.0.2:8080"},{"dial":"[fd00::2]:8080"}])"));
   EXPECT_EQ(routes[1]["handle"][0]["status_code"], 503);
+  // A GET or HEAD that failed on a configuration replaced meanwhile is
+  // tried once more, by the same proxy; a 503 route needs no second try.
+  const auto& again = j["apps"]["http"]["servers"]["lumo"]["errors"]["routes"];
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["match"],
+            nlohmann::json::parse(R"([{"host":["app.z0.localhost"],"method":["GET","HEAD"]}])"));
+  EXPECT_EQ(again[0]["handle"], routes[0]["handle"]);
   EXPECT_EQ(config.find("env.HOME"), std::string::npos);
   EXPECT_EQ(j["admin"]["listen"], "unix//run/a.sock");
 }
