@@ -340,9 +340,8 @@ TEST_F(DockerRuntime, TheAddressServesThroughARedeployAKilledInstanceAndALumodRe
   reconnect();
   EXPECT_TRUE(loop.awaitMore(10));
   loop.stop();
-  EXPECT_EQ(loop.failures(), std::vector<std::string>{})
-      << phases << "; the router's log:\n"
-      << routerLog();
+  EXPECT_EQ(loop.failures(), std::vector<std::string>{}) << phases << "; the router's log:\n"
+                                                         << routerLog();
 
   std::string none = deploy("v2", 0);
   ASSERT_TRUE(eventually([&] { return containers().empty(); }));
