@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "lumod/runtime/caddy_router.h"
 #include "lumod/server/http_server.h"
 #include "lumod/server/metrics_page.h"
 #include "lumod/server/own_hosts.h"
@@ -94,7 +95,14 @@ int main(int argc, char** argv) {
     std::cerr << "lumod: " << err.text() << "\n";
     return 1;
   }
-  auto service = Service::create(s, store);
+  // The stable address in front of the instances, when asked for; it
+  // outlives the runtime that points it at them (declared before it).
+  auto router = lumod::runtime::startRouter(s);
+  if (router.err) {
+    std::cerr << "lumod: " << router.err.text() << "\n";
+    return 1;
+  }
+  auto service = Service::create(s, store, {}, router.value.get());
   if (service.err) {
     std::cerr << "lumod: " << service.err.text() << "\n";
     return 1;

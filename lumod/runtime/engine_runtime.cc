@@ -181,8 +181,12 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
                 " before it finished.";
     return;
   }
+  // The current deployment names where its evon is served in its region.
+  std::string address;
+  if (router_ && later.empty() && d.Expect > 0) address = router_->address(evon, d.Region);
+  const std::string at = address.empty() ? std::string() : " Address: " + address;
   if (status != "succeeded") {
-    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances.";
+    d.Message = "Scaling from " + std::to_string(d.Origin) + " to " + e + " instances." + at;
     return;
   }
   if (!later.empty() && laterStatus != "deploying") {
@@ -196,10 +200,11 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
   } else if (healthy < d.Expect) {
     d.Status = "degraded";
     d.Message = std::to_string(healthy) + " of " + e +
-                " instances running; the missing ones are being replaced.";
+                " instances running; the missing ones are being replaced." + at;
   } else {
-    d.Message = d.Origin == d.Expect ? "Already at " + e + " instances; nothing to change."
-                                     : e + " of " + e + " instances running.";
+    d.Message = (d.Origin == d.Expect ? "Already at " + e + " instances; nothing to change."
+                                      : e + " of " + e + " instances running.") +
+                at;
   }
 }
 

@@ -99,6 +99,12 @@ const std::vector<FlagDoc>& flagTable() {
        "proxy's NAME:PORT); repeat for more. Requests naming any\n"
        "other Host are refused"},
       {"--metrics-listen", "HOST:PORT", "serve Prometheus metrics on GET /metrics there, unsigned"},
+      {"--router-listen", "HOST:PORT",
+       "serve every evon at http://EVON.REGION.DOMAIN:PORT through\n"
+       "caddy, which lumod starts (docker and swarm; default: no router)"},
+      {"--router-domain", "DOMAIN",
+       "the domain of those addresses (default localhost, which\n"
+       "curl and browsers send to this machine)"},
       {"--busy-pass-ms", "N",
        "milliseconds between runtime passes while something\nchanges (default 200)"},
       {"--idle-pass-ms", "N", "the same while all is still (default 1000)"},
@@ -263,6 +269,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
       (flag == "--stop-grace-ms" ? s.stopGraceMs
        : flag == "--drain-ms"    ? s.drainMs
                                  : s.rolloutDeadlineMs) = n.value;
+    } else if (flag == "--router-listen") {
+      s.routerListen = value;
+    } else if (flag == "--router-domain") {
+      s.routerDomain = value;
     } else if (flag == "--max-instances") {
       auto n = number(flag, value);
       if (n.err) return n.err;
@@ -300,6 +310,11 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
   }
   if (s.users.empty()) {
     return klumo::newError("no user configured: give --user AK:SK or --users FILE");
+  }
+  if (!s.routerListen.empty() && s.runtime == "sim") {
+    return klumo::newError(
+        "--router-listen needs --runtime docker or swarm: simulated instances "
+        "answer no requests");
   }
   if (s.tlsCert.empty() != s.tlsKey.empty()) {
     return klumo::newError("--tls-cert and --tls-key go together");

@@ -42,9 +42,11 @@ struct Settings {
   std::string logMaxSize = "10m";
   uint64_t logMaxFiles = 3;
   // The rollouts of the docker and swarm runtimes:
-  int64_t stopGraceMs = 10000;         // stop signal to kill, as `docker stop` gives
-  int64_t drainMs = 1000;              // out of the router to the stop signal
-  int64_t rolloutDeadlineMs = 300000;  // deploy to healthy, else the deployment fails
+  int64_t stopGraceMs = 10000;             // stop signal to kill, as `docker stop` gives
+  int64_t drainMs = 1000;                  // out of the router to the stop signal
+  int64_t rolloutDeadlineMs = 300000;      // deploy to healthy, else the deployment fails
+  std::string routerListen;                // HOST:PORT of the router; empty: no router
+  std::string routerDomain = "localhost";  // evons are reached at EVON.REGION.DOMAIN
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -155,6 +156,25 @@ LumodProcess::LumodProcess(LumodProcess&& o) noexcept
   o.pid_ = -1;
 }
 
-LumodProcess::~LumodProcess() { stop(); }
+// A lumod killed without a chance to stop its router (kill -9, a case that
+// failed before starting it again) leaves caddy serving: the process named
+// in its state's pid file, when that process runs on this state.
+void LumodProcess::stopLeftRouter() const {
+  if (stateDir_.empty()) return;
+  std::ifstream pidFile(stateDir_ + "/router/caddy.pid");
+  pid_t pid = 0;
+  if (!(pidFile >> pid) || pid <= 0) return;
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  if (args.find(stateDir_ + "/router/") == std::string::npos) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 250 && kill(pid, 0) == 0; ++i) usleep(20000);
+  kill(pid, SIGKILL);
+}
+
+LumodProcess::~LumodProcess() {
+  stop();
+  stopLeftRouter();
+}
 
 }  // namespace klumo::testing

@@ -64,6 +64,7 @@ class LumodProcess {
  private:
   LumodProcess() = default;
   bool launch(const std::string& listen);
+  void stopLeftRouter() const;
 
   LumodOptions options_;
   std::unique_ptr<TempDir> dir_;

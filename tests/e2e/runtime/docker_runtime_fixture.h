@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -146,6 +147,12 @@ class DockerRuntime : public ::testing::Test {
     curl(engine_->socket,
          {"-X", "POST", "-H", "Content-Type: application/json", "-d", R"({"Detach":true})",
           "http://docker/v1.40/exec/" + made["Id"].get<std::string>() + "/start"});
+  }
+
+  // What caddy logged (warnings and errors) in this lumod's state.
+  std::string routerLog() const {
+    std::ifstream in(lumod_->stateDir() + "/router/caddy.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   static inline int made_ = 0;

@@ -1,5 +1,6 @@
 // lumod with the docker runtime, driven by klumoctl and signed requests,
 // against a real Engine: what `instance` and `log` show is what runs.
+#include <httplib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "docker_runtime_fixture.h"
+#include "request_loop.h"
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 namespace klumo::e2e {
@@ -205,6 +208,62 @@ TEST_F(DockerRuntime, AKilledLumodCarriesOnWithoutLosingOrDoublingInstances) {
 
 // No Engine at all: the deployment fails with the reason at its deadline
 // (three of its health check timeouts at least), and lumod serves on.
+// A client of the address sees no failure while the release is replaced,
+// an instance is killed and lumod itself is killed and started again; an
+// evon with no instance serving answers 503.
+TEST_F(DockerRuntime, TheAddressServesThroughARedeployAKilledInstanceAndALumodRestart) {
+  REQUIRE_SHARED(e, namespacedEngine);
+  int port = testing::freeLoopbackPort();
+  startLumod(e, "routed", {"--router-listen", "127.0.0.1:" + std::to_string(port)});
+  std::string address = "http://" + evon_ + ".z0.localhost:" + std::to_string(port);
+  release("v1", "hello:1.0", "/health");
+  release("v2", "hello:2.0", "/health");
+  std::string first = deploy("v1", 2);
+  ASSERT_TRUE(eventually([&] { return deployment(first)["status"] == "succeeded"; }))
+      << deployment(first);
+  EXPECT_EQ(deployment(first)["message"], "2 of 2 instances running. Address: " + address);
+
+  RequestLoop loop(port, evon_ + ".z0.localhost");
+  ASSERT_TRUE(loop.awaitMore(5)) << ::testing::PrintToString(loop.failures());
+  std::string second = deploy("v2", 2);
+  ASSERT_TRUE(eventually([&] {
+    auto held = containers();
+    return deployment(second)["status"] == "succeeded" && held.size() == 2 &&
+           held.begin()->second["Labels"]["lumo.release"] == "v2";
+  })) << deployment(second);
+  EXPECT_EQ(deployment(second)["message"], "2 of 2 instances running. Address: " + address);
+  // An earlier deployment no longer names it.
+  EXPECT_EQ(deployment(first)["message"],
+            "No longer current: deployment " + second + " replaced it.");
+  EXPECT_TRUE(loop.awaitMore(10));
+  std::string phases = "redeployed after " + std::to_string(loop.answered());
+
+  std::string victim = containers().begin()->second["Id"];
+  curl(e.socket, {"-X", "POST", "http://docker/v1.40/containers/" + victim + "/kill"});
+  EXPECT_TRUE(loop.awaitMore(20));
+  phases += ", killed an instance before " + std::to_string(loop.answered());
+
+  lumod_->stop(SIGKILL);
+  EXPECT_TRUE(loop.awaitMore(5));
+  ASSERT_TRUE(lumod_->restart()) << lumod_->failure();
+  reconnect();
+  EXPECT_TRUE(loop.awaitMore(10));
+  loop.stop();
+  EXPECT_EQ(loop.failures(), std::vector<std::string>{}) << phases << "; the router's log:\n"
+                                                         << routerLog();
+
+  std::string none = deploy("v2", 0);
+  ASSERT_TRUE(eventually([&] { return containers().empty(); }));
+  httplib::Client client("127.0.0.1", port);
+  int status = 0;
+  EXPECT_TRUE(eventually([&] {
+    auto r = client.Get("/health", {{"Host", evon_ + ".z0.localhost"}});
+    status = r ? r->status : 0;
+    return status == 503;
+  })) << status;
+}
+
+// No Engine at all: the deployment fails with the reason, and lumod serves on.
 TEST(DockerRuntimeWithoutEngine, ADeploymentFailsWithTheReasonAndLumodServesOn) {
   testing::TempDir dir;
   std::string engine = "unix://" + dir.path() + "/no-engine.sock";

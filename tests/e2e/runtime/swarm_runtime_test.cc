@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "engine_in_namespace.h"
+#include "request_loop.h"
 #include "signed_http.h"
 #include "support/docker_env.h"
+#include "support/free_port.h"
 #include "support/lumod_process.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -269,17 +271,25 @@ TEST_F(SwarmRuntime, ARedeployIsGatedOnTheNewTasksHealth) {
             "No longer current: deployment " + good + " replaced it.");
 }
 
-TEST_F(SwarmRuntime, ADrainedNodesInstancesMove) {
+// The tasks of a drained node move to another, and the address follows
+// them: its clients see no failure.
+TEST_F(SwarmRuntime, ADrainedNodesInstancesMoveAndTheAddressFollows) {
   REQUIRE_SHARED(s, sharedSwarm);
-  start(s, "moved");
+  int port = testing::freeLoopbackPort();
+  start(s, "moved", {"--router-listen", "127.0.0.1:" + std::to_string(port)});
   deploy("z0", 2);
   ASSERT_TRUE(eventually([&] { return running("z0", 2); })) << json(instances()).dump();
+  RequestLoop loop(port, evon_ + ".z0.localhost");
+  ASSERT_TRUE(loop.awaitMore(5)) << ::testing::PrintToString(loop.failures());
   s.setNode(2, "drain", "z0");
   bool moved = eventually([&] {
     return placement()["z0"] == std::multiset<int>{1, 1} && running("z0", 2);
   });
   s.setNode(2, "active", "z0");
   EXPECT_TRUE(moved) << json(placement()).dump() << json(instances()).dump();
+  EXPECT_TRUE(loop.awaitMore(10));
+  loop.stop();
+  EXPECT_EQ(loop.failures(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -206,6 +206,8 @@ TEST(Settings, Refusals) {
        "--log-max-size is a size such as 10m (k, m or g), got 10"},
       {{"--user", "AK:SK", "--log-max-size", "0m"},
        "--log-max-size is a size such as 10m (k, m or g), got 0m"},
+      {{"--user", "AK:SK", "--router-listen", "127.0.0.1:8080"},
+       "--router-listen needs --runtime docker or swarm: simulated instances answer no requests"},
   };
   for (const auto& c : cases) {
     auto s = parseSettings(c.args);

@@ -1,0 +1,41 @@
+// A client of the router, as a user's would be: one GET of PATH with the
+// Host of an evon every `everyMs` on a thread of its own, counting what was
+// answered 200 and keeping what was not.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace klumo::e2e {
+
+class RequestLoop {
+ public:
+  RequestLoop(int port, std::string host, std::string path = "/health", int everyMs = 50);
+  ~RequestLoop() { stop(); }
+
+  void stop();
+  int answered() const { return ok_.load(); }
+  // Each request not answered 200: "after N answered: STATUS BODY" or the
+  // client's error in place of status and body.
+  std::vector<std::string> failures() const;
+  // Waits until `n` more requests than now were answered 200; false when
+  // that takes longer than `seconds`.
+  bool awaitMore(int n, int seconds = 60) const;
+
+ private:
+  void run();
+
+  int port_;
+  std::string host_, path_;
+  int everyMs_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> ok_{0};
+  mutable std::mutex mu_;
+  std::vector<std::string> failures_;
+  std::thread thread_;
+};
+
+}  // namespace klumo::e2e
