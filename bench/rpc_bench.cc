@@ -42,8 +42,8 @@ class SignedGet {
  public:
   SignedGet()
       : url_(server().url("/v1/evons")),
-        client_(std::make_shared<klumo::keltomac::Transport>(
-            klumo::keltomac::Mac{"AK", "bench-secret"}, klumo::http::NewCurlTransport())),
+        client_(std::make_shared<klumo::auth::Transport>(klumo::auth::Mac{"AK", "bench-secret"},
+                                                         klumo::http::NewCurlTransport())),
         ctx_(klumo::xlog::NewContext(klumo::Context::Background(), klumo::xlog::NewDummy())),
         decode_([this](std::string_view body) {
           bytes_ += body.size();
@@ -201,14 +201,14 @@ class Canned : public klumo::http::Transport {
     r->statusCode = 200;
     r->contentLength = static_cast<int64_t>(kBody.size());
     r->header.Set("Content-Type", "application/json");
-    r->body = std::make_unique<klumo::seekable::Reader>(kBody);
+    r->body = std::make_unique<klumo::auth::Reader>(kBody);
     return r;
   }
 };
 
 void BM_RpcSignedNoNetwork(benchmark::State& state) {
-  klumo::rpc::Client client(std::make_shared<klumo::keltomac::Transport>(
-      klumo::keltomac::Mac{"AK", "bench-secret"}, std::make_shared<Canned>()));
+  klumo::rpc::Client client(std::make_shared<klumo::auth::Transport>(
+      klumo::auth::Mac{"AK", "bench-secret"}, std::make_shared<Canned>()));
   auto ctx = klumo::xlog::NewContext(klumo::Context::Background(), klumo::xlog::NewDummy());
   klumo::rpc::Decoder decode = [](std::string_view) { return klumo::Error(); };
   InsnCounter insn;

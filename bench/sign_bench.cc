@@ -20,7 +20,7 @@ std::string jsonBody(size_t n) {
 std::unique_ptr<klumo::http::Request> request(const std::string& body) {
   auto r = klumo::http::NewRequest(
                "POST", "https://lumo-controller.kelto.example/v1/evons/app1/releases",
-               std::make_shared<klumo::seekable::Reader>(body), static_cast<int64_t>(body.size()))
+               std::make_shared<klumo::auth::Reader>(body), static_cast<int64_t>(body.size()))
                .value;
   r->header.Set("Content-Type", "application/json");
   r->header.Set("X-Reqid", "AAAAAAAAAAAAAAAA");
@@ -32,7 +32,7 @@ void BM_SignRequest(benchmark::State& state) {
   std::string body = jsonBody(static_cast<size_t>(state.range(0)));
   auto req = request(body);
   for (auto _ : state) {
-    auto mac = klumo::keltomac::SignRequest(kSecret, *req);
+    auto mac = klumo::auth::SignRequest(kSecret, *req);
     benchmark::DoNotOptimize(mac.value);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in;
   std::ostringstream out, err;
-  klumo::commands::Env env;
+  klumo::shell::Env env;
   env.args = words;
   const std::string home = (root() / "home").string();
   const std::string docker = "unix://" + (root() / "no-engine.sock").string();

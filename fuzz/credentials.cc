@@ -12,9 +12,9 @@
 namespace {
 
 void decodeAndRoundTrip(const std::string& text) {
-  auto conf = klumo::shutil::decodeDigestAuth(text);
+  auto conf = klumo::store::decodeDigestAuth(text);
   if (!conf.ok()) return;
-  auto again = klumo::shutil::decodeDigestAuth(klumo::shutil::encodeDigestAuth(conf.value));
+  auto again = klumo::store::decodeDigestAuth(klumo::store::encodeDigestAuth(conf.value));
   if (!again.ok() || again.value.AccessKey != conf.value.AccessKey ||
       again.value.SecretKey != conf.value.SecretKey) {
     std::abort();
@@ -26,7 +26,7 @@ void decodeAndRoundTrip(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr std::string_view key = "0123456789abcdef";
   std::string_view file(reinterpret_cast<const char*>(data), size);
-  auto plain = klumo::shutil::decrypt(key, file);
+  auto plain = klumo::store::decrypt(key, file);
   if (plain.ok()) decodeAndRoundTrip(plain.value);
   // The same bytes taken as the JSON inside a file reach the decoder directly.
   decodeAndRoundTrip(std::string(file));

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string in(reinterpret_cast<const char*>(data), size);
-  auto r = klumo::commands::decodeHostsConfig(in);
+  auto r = klumo::shell::decodeHostsConfig(in);
   (void)r;
   return 0;
 }

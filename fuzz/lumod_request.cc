@@ -59,7 +59,7 @@ std::string nextLine(const std::string& in, size_t& at) {
 void sign(lumod::server::Incoming& in, const std::string& ak, const std::string& sk) {
   auto t = lumod::server::parseTarget(in.target);
   std::string path = t ? t->path : in.target, rawQuery = t ? t->rawQuery : "";
-  klumo::keltomac::SignedParts p;
+  klumo::auth::SignedParts p;
   p.method = in.method;
   p.path = path;
   p.rawQuery = rawQuery;
@@ -69,8 +69,8 @@ void sign(lumod::server::Incoming& in, const std::string& ak, const std::string&
   p.hasBody = !in.body.empty();
   p.contentLength = static_cast<int64_t>(in.body.size());
   p.body = in.body;
-  std::string mac = klumo::keltomac::macOf(sk, p);
-  in.headers.emplace_back("Authorization", klumo::keltomac::authorizationValue(ak, mac));
+  std::string mac = klumo::auth::macOf(sk, p);
+  in.headers.emplace_back("Authorization", klumo::auth::authorizationValue(ak, mac));
 }
 
 }  // namespace

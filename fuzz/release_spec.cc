@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  auto r = klumo::commands::readSpec(in);
+  auto r = klumo::releasespec::readSpec(in);
   (void)r;
   return 0;
 }

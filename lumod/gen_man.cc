@@ -9,7 +9,7 @@
 
 namespace {
 
-using klumo::doc::roffEscape;
+using klumo::docgen::roffEscape;
 
 // A text of the flag table or the usage as one filled paragraph: its lines
 // were broken for a terminal of 80 columns, man breaks them for the reader's.

@@ -2,6 +2,6 @@
 #include "shell/env.h"
 
 int main(int argc, char** argv) {
-  klumo::commands::Env env = klumo::commands::systemEnv(argc, argv);
+  klumo::shell::Env env = klumo::shell::systemEnv(argc, argv);
   return klumo::commands::run(env);
 }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: klumoctl-store-key KEY_FILE\n";
     return 2;
   }
-  auto made = klumo::shutil::createKeyFile(args[1]);
+  auto made = klumo::store::createKeyFile(args[1]);
   if (!made.ok()) {
     std::cerr << "klumoctl-store-key: " << made.err.text() << "\n";
     return 1;

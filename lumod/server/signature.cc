@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::string_view kScheme = "Kelto ";
 
-klumo::keltomac::SignedParts piecesOf(const Incoming& in, const Target& target) {
-  klumo::keltomac::SignedParts p;
+klumo::auth::SignedParts piecesOf(const Incoming& in, const Target& target) {
+  klumo::auth::SignedParts p;
   p.method = in.method;
   p.path = target.path;
   p.rawQuery = target.rawQuery;
@@ -44,12 +44,12 @@ Verdict verifySignature(const Incoming& in, const Target& target,
   auto user = users.find(ak);
   if (user == users.end()) return {false, "", "unknown access key"};
   auto pieces = piecesOf(in, target);
-  std::string want = klumo::base64UrlEncode(klumo::keltomac::macOf(user->second, pieces));
+  std::string want = klumo::base64UrlEncode(klumo::auth::macOf(user->second, pieces));
   if (mac.size() != want.size() || CRYPTO_memcmp(mac.data(), want.data(), want.size()) != 0) {
     return {false, "", "signature mismatch for " + ak};
   }
   bool covered =
-      klumo::keltomac::bodyIsSigned(pieces.contentLength, pieces.hasBody, pieces.contentType);
+      klumo::auth::bodyIsSigned(pieces.contentLength, pieces.hasBody, pieces.contentType);
   return {true, ak, "", in.body.empty() || covered};
 }
 

@@ -10,8 +10,8 @@
 namespace klumo::api {
 
 Client::Client(Config config) : config_(std::move(config)) {
-  auto signer = std::make_shared<keltomac::Transport>(
-      keltomac::Mac{config_.AccessKey, config_.SecretKey}, config_.Transport);
+  auto signer = std::make_shared<auth::Transport>(auth::Mac{config_.AccessKey, config_.SecretKey},
+                                                  config_.Transport);
   rpc_ = std::make_unique<rpc::Client>(std::move(signer), config_.TZ);
 }
 

@@ -2,7 +2,7 @@
 
 #include "auth/seekable.h"
 
-namespace klumo::keltomac {
+namespace klumo::auth {
 
 Result<std::string> SignRequest(std::string_view secretKey, http::Request& req) {
   std::string contentType = req.header.Get("Content-Type");
@@ -22,8 +22,8 @@ Result<std::string> SignRequest(std::string_view secretKey, http::Request& req) 
   if (bodyIsSigned(parts.contentLength, parts.hasBody, contentType)) {
     // The limit holds for every signed body, also one that is already in
     // memory and so would not be read again.
-    if (req.contentLength > seekable::MaxBodyLength) return seekable::ErrTooLargeBody;
-    auto body = seekable::New(req);
+    if (req.contentLength > auth::MaxBodyLength) return auth::ErrTooLargeBody;
+    auto body = auth::New(req);
     if (body.err) return body.err;
     parts.body = body.value->Bytes();
   }
@@ -40,4 +40,4 @@ Result<std::unique_ptr<http::Response>> Transport::RoundTrip(const Ctx& ctx, htt
   return inner_->RoundTrip(ctx, req);
 }
 
-}  // namespace klumo::keltomac
+}  // namespace klumo::auth

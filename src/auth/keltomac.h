@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "http/transport.h"
 
-namespace klumo::keltomac {
+namespace klumo::auth {
 
 struct Mac {
   std::string AccessKey;
@@ -36,4 +36,4 @@ class Transport : public http::Transport {
   const std::shared_ptr<http::Transport> inner_;
 };
 
-}  // namespace klumo::keltomac
+}  // namespace klumo::auth

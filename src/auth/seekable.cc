@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace klumo::seekable {
+namespace klumo::auth {
 
 const Error ErrNoBody = newError("no body");
 const Error ErrTooLargeBody = newError("too large body");
@@ -113,4 +113,4 @@ Result<Seekabler*> New(http::Request& req) {
   return static_cast<Seekabler*>(reader.get());
 }
 
-}  // namespace klumo::seekable
+}  // namespace klumo::auth

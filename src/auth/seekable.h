@@ -11,7 +11,7 @@
 #include "http/body.h"
 #include "http/request.h"
 
-namespace klumo::seekable {
+namespace klumo::auth {
 
 // The largest body that is buffered: 16 MiB.
 constexpr int64_t MaxBodyLength = 16 * 1024 * 1024;
@@ -71,4 +71,4 @@ Result<Seekabler*> New(http::Request& req);
 // back a body that yields everything again.
 Result<std::string> ReadAll(http::Request& req);
 
-}  // namespace klumo::seekable
+}  // namespace klumo::auth

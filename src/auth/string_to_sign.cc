@@ -5,7 +5,7 @@
 #include "base/base64.h"
 #include "os/keyed_hmac.h"
 
-namespace klumo::keltomac {
+namespace klumo::auth {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string authorizationValue(std::string_view accessKey, std::string_view mac)
   return "Kelto " + std::string(accessKey) + ":" + base64UrlEncode(mac);
 }
 
-}  // namespace klumo::keltomac
+}  // namespace klumo::auth

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace klumo::keltomac {
+namespace klumo::auth {
 
 // The pieces of a request that are signed.
 struct SignedParts {
@@ -42,4 +42,4 @@ std::string macOf(std::string_view secretKey, const SignedParts& parts);
 // "Kelto " + accessKey + ":" + the MAC in URL-safe base64 (28 characters).
 std::string authorizationValue(std::string_view accessKey, std::string_view mac);
 
-}  // namespace klumo::keltomac
+}  // namespace klumo::auth

@@ -17,20 +17,20 @@ struct attachArgs {
   std::string instId;
 };
 
-Error attachRun(Session&, cli::Command&, const Args&) {
-  return newEvonCliError(kErrUsage, "Attach is currently not supported on Windows.");
+Error attachRun(shell::Session&, cli::Command&, const shell::Args&) {
+  return shell::newEvonCliError(shell::kErrUsage, "Attach is currently not supported on Windows.");
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newAttachCmd(Session& s) {
+std::unique_ptr<cli::Command> newAttachCmd(shell::Session& s) {
   auto a = std::make_shared<attachArgs>();
-  auto cmd =
-      newCommand(s, "attach", "Attach into a running instance",
-                 [&s, a](cli::Command& c, const Args& args) { return attachRun(s, c, args); });
+  auto cmd = shell::newCommand(
+      s, "attach", "Attach into a running instance",
+      [&s, a](cli::Command& c, const shell::Args& args) { return attachRun(s, c, args); });
   cmd->suggestFor = {"exec"};
   cmd->example =
-      exampleText(s, "  klumoctl attach <evon> --region <region> --instance <instanceId>");
+      shell::exampleText(s, "  klumoctl attach <evon> --region <region> --instance <instanceId>");
   cmd->flags().addText(&a->region, "region", 'r', "", "");
   cmd->flags().addText(&a->instId, "instance", 'i', "", "");
   return cmd;

@@ -12,10 +12,10 @@ namespace klumo::commands {
 
 namespace {
 
-Error flavorsRun(Session& s, cli::Command&, const Args&) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error flavorsRun(shell::Session& s, cli::Command&, const shell::Args&) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   Result<std::vector<api::Flavor>> flavors = c.client->ListFlavors(c.ctx);
   if (!flavors.ok()) return c.rpcFailure(flavors.err);
   // One flavor with a disk size gives the whole table the disk column.
@@ -32,9 +32,10 @@ Error flavorsRun(Session& s, cli::Command&, const Args&) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newFlavorsCmd(Session& s) {
-  return newCommand(s, "flavor", "List flavors.",
-                    [&s](cli::Command& cmd, const Args& args) { return flavorsRun(s, cmd, args); });
+std::unique_ptr<cli::Command> newFlavorsCmd(shell::Session& s) {
+  return shell::newCommand(
+      s, "flavor", "List flavors.",
+      [&s](cli::Command& cmd, const shell::Args& args) { return flavorsRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

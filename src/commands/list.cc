@@ -10,10 +10,10 @@ namespace klumo::commands {
 
 namespace {
 
-Error listRun(Session& s, cli::Command&, const Args&) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error listRun(shell::Session& s, cli::Command&, const shell::Args&) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   Result<std::vector<api::EvonInfo>> evons = c.client->GetEvons(c.ctx);
   if (!evons.ok()) return c.rpcFailure(evons.err);
   std::string table = "Name\tMode\tDesc\n";
@@ -24,9 +24,10 @@ Error listRun(Session& s, cli::Command&, const Args&) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newListCmd(Session& s) {
-  return newCommand(s, "list", "List evons.",
-                    [&s](cli::Command& cmd, const Args& args) { return listRun(s, cmd, args); });
+std::unique_ptr<cli::Command> newListCmd(shell::Session& s) {
+  return shell::newCommand(
+      s, "list", "List evons.",
+      [&s](cli::Command& cmd, const shell::Args& args) { return listRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -10,17 +10,19 @@ namespace klumo::commands {
 
 namespace {
 
-Error runLogoutCmd(Session& s) {
-  return shutil::RemoveProperty(storeConfig(s.env), kStoreTool, shutil::kDigestAuthProperty);
+Error runLogoutCmd(shell::Session& s) {
+  return store::RemoveProperty(shell::storeConfig(s.env), shell::kStoreTool,
+                               store::kDigestAuthProperty);
 }
 
-Error logoutRun(Session& s, cli::Command&, const Args&) { return runLogoutCmd(s); }
+Error logoutRun(shell::Session& s, cli::Command&, const shell::Args&) { return runLogoutCmd(s); }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newLogoutCmd(Session& s) {
-  return newCommand(s, "logout", "Logout your account.",
-                    [&s](cli::Command& cmd, const Args& args) { return logoutRun(s, cmd, args); });
+std::unique_ptr<cli::Command> newLogoutCmd(shell::Session& s) {
+  return shell::newCommand(
+      s, "logout", "Logout your account.",
+      [&s](cli::Command& cmd, const shell::Args& args) { return logoutRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -10,10 +10,10 @@ namespace klumo::commands {
 
 namespace {
 
-Error regionRun(Session& s, cli::Command&, const Args&) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error regionRun(shell::Session& s, cli::Command&, const shell::Args&) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   Result<std::vector<api::Region>> regions = c.client->ListRegions(c.ctx);
   if (!regions.ok()) return c.rpcFailure(regions.err);
   std::string table = "Name\tDesc\n";
@@ -24,9 +24,10 @@ Error regionRun(Session& s, cli::Command&, const Args&) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newRegionCmd(Session& s) {
-  return newCommand(s, "region", "List regions.",
-                    [&s](cli::Command& cmd, const Args& args) { return regionRun(s, cmd, args); });
+std::unique_ptr<cli::Command> newRegionCmd(shell::Session& s) {
+  return shell::newCommand(
+      s, "region", "List regions.",
+      [&s](cli::Command& cmd, const shell::Args& args) { return regionRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -39,12 +39,12 @@ struct registerArg {
   std::string desc;
 };
 
-Error registerRun(Session& s, const registerArg& a, cli::Command&, const Args& args) {
+Error registerRun(shell::Session& s, const registerArg& a, cli::Command&, const shell::Args& args) {
   // The name is checked before the login, so a usage error shows either way.
-  if (args.empty()) return newEvonCliError(kErrUsage, "Missing evon name.");
-  Result<ReqClient> rc = obtainReqClient(s);
+  if (args.empty()) return shell::newEvonCliError(shell::kErrUsage, "Missing evon name.");
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   const std::string& name = args[0];
   s.logger.print("Registering evon " + name + "...\n");
   // Any mode is sent; the controller decides which ones it accepts.
@@ -61,11 +61,11 @@ Error registerRun(Session& s, const registerArg& a, cli::Command&, const Args& a
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newRegisterCmd(Session& s) {
+std::unique_ptr<cli::Command> newRegisterCmd(shell::Session& s) {
   auto a = std::make_shared<registerArg>();
-  auto cmd = newCommand(
+  auto cmd = shell::newCommand(
       s, "register <evon>", "Register an evon.",
-      [&s, a](cli::Command& c, const Args& args) { return registerRun(s, *a, c, args); });
+      [&s, a](cli::Command& c, const shell::Args& args) { return registerRun(s, *a, c, args); });
   cmd->suggestFor = {"reg"};
   cmd->flags().addText(&a->mode, "mode", 'm', "private", "evon mode: private|public|protected.");
   cmd->flags().addText(&a->desc, "description", 'd', "", "Description of this evon.");

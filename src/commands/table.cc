@@ -4,6 +4,6 @@
 
 namespace klumo::commands {
 
-int run(Env& env) { return run(env, kCommandTable); }
+int run(shell::Env& env) { return run(env, kCommandTable); }
 
 }  // namespace klumo::commands

@@ -9,12 +9,12 @@ namespace klumo::commands {
 
 namespace {
 
-Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
+Error unRegisterRun(shell::Session& s, cli::Command&, const shell::Args& args) {
   // The name is checked before the login, so a usage error shows either way.
-  if (args.empty()) return newEvonCliError(kErrUsage, "Missing evon name.");
-  Result<ReqClient> rc = obtainReqClient(s);
+  if (args.empty()) return shell::newEvonCliError(shell::kErrUsage, "Missing evon name.");
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   const std::string& name = args[0];
   s.logger.print("Unregistering evon " + name + "...\n");
   if (Error err = c.client->DeleteEvon(c.ctx, name)) return c.rpcFailure(err);
@@ -24,10 +24,10 @@ Error unRegisterRun(Session& s, cli::Command&, const Args& args) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newUnRegisterCmd(Session& s) {
-  auto cmd =
-      newCommand(s, "unregister <evon>", "Unregister an evon.",
-                 [&s](cli::Command& c, const Args& args) { return unRegisterRun(s, c, args); });
+std::unique_ptr<cli::Command> newUnRegisterCmd(shell::Session& s) {
+  auto cmd = shell::newCommand(
+      s, "unregister <evon>", "Unregister an evon.",
+      [&s](cli::Command& c, const shell::Args& args) { return unRegisterRun(s, c, args); });
   cmd->suggestFor = {"unreg"};
   return cmd;
 }

@@ -2,7 +2,7 @@
 
 #include "docgen/completion_words.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::string bashCompletion(const cli::Command& root) {
   return s;
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

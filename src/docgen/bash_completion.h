@@ -6,11 +6,11 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 // A script to source: defines _<name> and registers it with `complete` for
 // the program `root.name()`. A flag value or a positional word falls back to
 // file names.
 std::string bashCompletion(const cli::Command& root);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

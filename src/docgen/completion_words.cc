@@ -2,7 +2,7 @@
 
 #include "docgen/tree_walk.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::string joinWords(const std::vector<std::string>& words) {
   return s;
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

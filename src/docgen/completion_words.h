@@ -9,7 +9,7 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 struct CompletionFlag {
   std::vector<std::string> forms;  // "--region", then "-r" when there is a short form
@@ -33,4 +33,4 @@ std::string shellQuote(const std::string& s);
 // The words joined by single spaces.
 std::string joinWords(const std::vector<std::string>& words);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

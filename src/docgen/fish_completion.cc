@@ -2,7 +2,7 @@
 
 #include "docgen/completion_words.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::string fishCompletion(const cli::Command& root) {
   return s;
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

@@ -6,10 +6,10 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 // A file for fish's vendor_completions.d. A free flag value or a positional
 // word falls back to file names.
 std::string fishCompletion(const cli::Command& root);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

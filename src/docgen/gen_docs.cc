@@ -45,19 +45,19 @@ int main(int argc, char** argv) {
   // The tree as a run without arguments builds it, so the tool is named
   // "klumoctl" and nothing touches the outside world.
   std::ostringstream out, err;
-  klumo::commands::Env env;
+  klumo::shell::Env env;
   env.out.stream = &out;
   env.err.stream = &err;
-  klumo::commands::Session session(env);
+  klumo::shell::Session session(env);
   std::unique_ptr<klumo::cli::Command> root =
-      klumo::commands::newRootCmd(session, klumo::commands::kCommandTable);
+      klumo::shell::newRootCmd(session, klumo::commands::kCommandTable);
   klumo::cli::prepare(*root);
 
-  if (powershellOnly) return writeFile(argv[2], klumo::doc::powershellCompletion(*root)) ? 0 : 1;
-  bool ok = writeFile(argv[1], klumo::doc::manPage(*root, klumo::commands::settings::version()));
-  ok = writeFile(argv[2], klumo::doc::bashCompletion(*root)) && ok;
-  ok = writeFile(argv[3], klumo::doc::zshCompletion(*root)) && ok;
-  ok = writeFile(argv[4], klumo::doc::fishCompletion(*root)) && ok;
-  ok = writeFile(argv[5], klumo::doc::powershellCompletion(*root)) && ok;
+  if (powershellOnly) return writeFile(argv[2], klumo::docgen::powershellCompletion(*root)) ? 0 : 1;
+  bool ok = writeFile(argv[1], klumo::docgen::manPage(*root, klumo::shell::settings::version()));
+  ok = writeFile(argv[2], klumo::docgen::bashCompletion(*root)) && ok;
+  ok = writeFile(argv[3], klumo::docgen::zshCompletion(*root)) && ok;
+  ok = writeFile(argv[4], klumo::docgen::fishCompletion(*root)) && ok;
+  ok = writeFile(argv[5], klumo::docgen::powershellCompletion(*root)) && ok;
   return ok ? 0 : 1;
 }

@@ -6,7 +6,7 @@
 #include "docgen/tree_walk.h"
 #include "text/render.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 std::string roffEscape(const std::string& text) {
   std::string out;
@@ -121,4 +121,4 @@ std::string manPage(const cli::Command& root, const std::string& version) {
   return page;
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

@@ -6,7 +6,7 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 // The page in man(7) markup: the root's texts and flags, then one section
 // per command holding its help as the command prints it.
@@ -17,4 +17,4 @@ std::string manPage(const cli::Command& root, const std::string& version);
 // character ("." or "'") kept as text.
 std::string roffEscape(const std::string& text);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

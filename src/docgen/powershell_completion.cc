@@ -4,7 +4,7 @@
 
 #include "docgen/completion_words.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::string powershellCompletion(const cli::Command& root) {
   return s;
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

@@ -7,7 +7,7 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 // A script to dot-source (from $PROFILE) that registers the completer for
 // NAME and NAME.exe. A free flag value or a positional word is left to
@@ -18,4 +18,4 @@ std::string powershellCompletion(const cli::Command& root);
 // reads the typographic single quotes as quotes) is doubled.
 std::string powershellQuote(const std::string& s);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

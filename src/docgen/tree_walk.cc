@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string usageLine(const cli::Command& cmd) {
   return text.substr(head.size(), text.find('\n', head.size()) - head.size());
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

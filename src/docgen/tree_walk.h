@@ -7,7 +7,7 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 // `cmd` and every command below it, depth first, siblings by name.
 std::vector<const cli::Command*> commandsOf(const cli::Command& cmd);
@@ -25,4 +25,4 @@ std::string helpWithoutFooter(const cli::Command& cmd);
 // The usage line exactly as help shows it ("klumoctl deploy [flags]").
 std::string usageLine(const cli::Command& cmd);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

@@ -2,7 +2,7 @@
 
 #include "docgen/completion_words.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string zshCompletion(const cli::Command& root) {
   return s;
 }
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

@@ -6,10 +6,10 @@
 
 #include "cli/command.h"
 
-namespace klumo::doc {
+namespace klumo::docgen {
 
 // The file _<name> for a folder on zsh's fpath ("#compdef <name>"). A free
 // flag value or a positional word falls back to file names.
 std::string zshCompletion(const cli::Command& root);
 
-}  // namespace klumo::doc
+}  // namespace klumo::docgen

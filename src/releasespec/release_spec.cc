@@ -1,6 +1,6 @@
 #include "releasespec/release_spec.h"
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 // The comments are written for the platform's users in Simplified Chinese;
 // the keys and values are what a new spec reads as.
@@ -31,4 +31,4 @@ const std::string_view defaultSpec =
     "log_file_paths: [] # OPTIONAL "
     "用户日志所在的路径，系统会收集这些路径下的日志，并自动回收该目录中已收集过的日志\n";
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

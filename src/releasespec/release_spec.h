@@ -11,7 +11,7 @@
 #include "api/records.h"
 #include "base/error.h"
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 // Environment variables by scope ("global" or a region name), passed on to
 // the controller as they are.
@@ -56,4 +56,4 @@ inline constexpr std::size_t maxSpecSize = 1 << 20;
 // larger than maxSpecSize.
 Result<buildArgs> readSpec(std::string_view content);
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

@@ -11,7 +11,7 @@
 #include "releasespec/yaml_tree.h"
 #include "text/utf8.h"
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 namespace {
 
@@ -222,4 +222,4 @@ Result<buildArgs> readSpec(std::string_view content) {
   return args;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

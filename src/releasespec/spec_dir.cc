@@ -6,7 +6,7 @@
 #include "os/path_error.h"
 #include "releasespec/release_spec.h"
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 namespace {
 
@@ -41,4 +41,4 @@ Error writeSpecFile(const std::string& dir, std::string_view content) {
   return os::writeFileTruncating(specPath(dir), kName, content, 0600);
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 // The absolute, symlink-free path of `dir`, or the error of entering it:
 // "chdir <dir>: no such file or directory", "... not a directory",
@@ -32,4 +32,4 @@ bool isSpecFileMissing(const Error& err);
 // missing, truncated and overwritten when present.
 Error writeSpecFile(const std::string& dir, std::string_view content);
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

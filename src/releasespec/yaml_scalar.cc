@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::optional<uint64_t> parseUnsignedScalar(std::string_view value) {
   return i.value;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 // The short tag of a scalar: "!!null", "!!bool", "!!int", "!!float" or
 // "!!str". `tag` is the node's tag as YamlNode holds it: "?" for a plain
@@ -21,4 +21,4 @@ std::string scalarShortTag(std::string_view tag, std::string_view value);
 // sign) when it is non-negative and fits in 64 bits; nothing otherwise.
 std::optional<uint64_t> parseUnsignedScalar(std::string_view value);
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

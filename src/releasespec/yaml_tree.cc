@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 namespace {
 
@@ -148,4 +148,4 @@ Result<YamlTree> readYamlTree(std::string_view text) {
   }
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 
 struct YamlNode {
   enum Kind { Null, Scalar, Sequence, Map };
@@ -40,4 +40,4 @@ inline constexpr int kMaxYamlDepth = 1000;
 // "yaml: line N: <what libyaml found>".
 Result<YamlTree> readYamlTree(std::string_view text);
 
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

@@ -131,11 +131,10 @@ Result<std::unique_ptr<http::Response>> Client::DoRequestWithJson(const Ctx& ctx
   // a redirect that keeps the body sends it again.
   auto bytes = std::make_shared<const std::string>(std::move(json));
   auto len = static_cast<int64_t>(bytes->size());
-  auto req =
-      http::NewRequest(std::string(method), url, std::make_shared<seekable::Reader>(bytes), len);
+  auto req = http::NewRequest(std::string(method), url, std::make_shared<auth::Reader>(bytes), len);
   if (req.err) return req.err;
   req.value->getBody = [bytes]() -> Result<std::shared_ptr<http::Body>> {
-    return std::shared_ptr<http::Body>(std::make_shared<seekable::Reader>(bytes));
+    return std::shared_ptr<http::Body>(std::make_shared<auth::Reader>(bytes));
   };
   req.value->header.Set("Content-Type", "application/json");
   return Do(ctx, std::move(req.value));

@@ -4,7 +4,7 @@
 #error "KLUMO_VERSION comes from the build"
 #endif
 
-namespace klumo::commands::settings {
+namespace klumo::shell::settings {
 
 std::string version() {
   constexpr const char* v = KLUMO_VERSION;
@@ -15,4 +15,4 @@ std::string prodURL() { return KLUMOCTL_PROD_URL; }
 
 std::string keysURL() { return KLUMOCTL_KEYS_URL; }
 
-}  // namespace klumo::commands::settings
+}  // namespace klumo::shell::settings

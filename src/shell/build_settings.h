@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace klumo::commands::settings {
+namespace klumo::shell::settings {
 
 // The version text; "UNKNOW" when the build set none.
 std::string version();
@@ -13,4 +13,4 @@ std::string prodURL();
 // The web page where users create access keys, named by `login`.
 std::string keysURL();
 
-}  // namespace klumo::commands::settings
+}  // namespace klumo::shell::settings

@@ -2,7 +2,7 @@
 
 #include "shell/errors.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 std::unique_ptr<cli::Command> newCommand(Session& s, std::string use, std::string shortText,
                                          cli::RunFunc run) {
@@ -13,4 +13,4 @@ std::unique_ptr<cli::Command> newCommand(Session& s, std::string use, std::strin
   return cmd;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

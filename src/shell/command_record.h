@@ -8,7 +8,7 @@
 
 #include "cli/command.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 struct Session;
 
@@ -23,4 +23,4 @@ using NewCommandFunc = std::unique_ptr<cli::Command> (*)(Session&);
 std::unique_ptr<cli::Command> newCommand(Session& s, std::string use, std::string shortText,
                                          cli::RunFunc run);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -1,17 +1,17 @@
 #include "shell/credentials.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
-shutil::StoreConfig storeConfig(const Env& env) {
+store::StoreConfig storeConfig(const Env& env) {
   return {[&env](const std::string& name) { return env.getenv(name); }, env.storeKeyFile};
 }
 
-Result<shutil::digestAuthConf> credentials(const Env& env, CredentialSource from) {
+Result<store::digestAuthConf> credentials(const Env& env, CredentialSource from) {
   if (from == CredentialSource::EnvironmentOrStore) {
-    shutil::digestAuthConf pair{env.getenv(kAccessKeyVariable), env.getenv(kSecretKeyVariable)};
+    store::digestAuthConf pair{env.getenv(kAccessKeyVariable), env.getenv(kSecretKeyVariable)};
     if (!pair.AccessKey.empty() && !pair.SecretKey.empty()) return pair;
   }
-  return shutil::LoadDigestAuth(storeConfig(env), kStoreTool);
+  return store::LoadDigestAuth(storeConfig(env), kStoreTool);
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

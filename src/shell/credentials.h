@@ -9,7 +9,7 @@
 #include "store/digest_auth.h"
 #include "store/store_key.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 // The variables that, both set and not empty, give a command its credentials
 // without a credential file (for CI and other unattended use).
@@ -21,13 +21,13 @@ inline constexpr const char* kSecretKeyVariable = "KLUMOCTL_SECRET_KEY";
 enum class CredentialSource { EnvironmentOrStore, StoreOnly };
 
 // The credential store as this program's world configures it.
-shutil::StoreConfig storeConfig(const Env& env);
+store::StoreConfig storeConfig(const Env& env);
 
 // The fixed tool name under which the credentials are stored.
 inline constexpr const char* kStoreTool = "klumoctl";
 
 // The pair `from` names; an error when there is none (or the store cannot
 // be read).
-Result<shutil::digestAuthConf> credentials(const Env& env, CredentialSource from);
+Result<store::digestAuthConf> credentials(const Env& env, CredentialSource from);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -4,7 +4,7 @@
 #include "shell/build_settings.h"
 #include "store/json_member.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 Endpoint envProd() {
   // The host of the https URL, at the port the scheme implies.
@@ -18,7 +18,7 @@ Endpoint envProd() {
 Endpoint envLocal() { return {"http://127.0.0.1:3214", "127.0.0.1:3214", ""}; }
 
 Result<Endpoint> decodeHostsConfig(const std::string& content) {
-  auto doc = shutil::parseJsonDocument(content);
+  auto doc = store::parseJsonDocument(content);
   if (!doc.ok()) return doc.err;
   // A literal null would leave no record to use; it is refused like any
   // other document that is not an object.
@@ -33,7 +33,7 @@ Result<Endpoint> decodeHostsConfig(const std::string& content) {
   } members[] = {
       {"lumo-controller", &e.LumoController}, {"lumo-host", &e.LumoHost}, {"indexd", &e.Indexd}};
   for (const auto& m : members) {
-    if (Error err = shutil::readTextMember(doc.value, "env", m.member, m.field)) return err;
+    if (Error err = store::readTextMember(doc.value, "env", m.member, m.field)) return err;
   }
   return e;
 }
@@ -52,4 +52,4 @@ Result<Endpoint> getEvonEnv(const rootArgs& root) {
   return decoded;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

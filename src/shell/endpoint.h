@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "shell/session.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 // An endpoint record; only LumoController is used, the others are carried.
 struct Endpoint {
@@ -44,4 +44,4 @@ Result<Endpoint> getEvonEnv(const rootArgs& root);
 // name the record as the file's readers know it, "env".
 Result<Endpoint> decodeHostsConfig(const std::string& content);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

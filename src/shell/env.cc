@@ -5,7 +5,7 @@
 #include "os/stdio.h"
 #include "store/store_key.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 std::string Env::getenv(const std::string& name) const {
   if (!lookupEnv) return std::string();
@@ -20,9 +20,9 @@ Env systemEnv(int argc, char** argv) {
   env.out = {&os::standardOut(), 1, os::isTerminal(1)};
   env.err = {&os::standardErr(), 2, os::isTerminal(2)};
   env.now = [] { return std::chrono::system_clock::now(); };
-  env.storeKeyFile = shutil::keyFileFor(os::executablePath());
+  env.storeKeyFile = store::keyFileFor(os::executablePath());
   env.startedFromDesktop = os::startedFromDesktop();
   return env;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -15,7 +15,7 @@ namespace klumo::http {
 class Transport;
 }  // namespace klumo::http
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 struct InStream {
   std::istream* stream = nullptr;
@@ -71,4 +71,4 @@ struct Env {
 // standard streams (fds 0, 1, 2) and the system clock.
 Env systemEnv(int argc, char** argv);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -6,7 +6,7 @@
 
 #include "shell/session.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 std::string evonCliError::text() const {
   if (ErrCode == kErrBadCredentials) return Message + " (Request ID: " + ReqID + ")";
@@ -73,4 +73,4 @@ cli::RunFunc wrapError(Session& s, cli::RunFunc run) {
   };
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

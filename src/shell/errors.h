@@ -9,7 +9,7 @@
 #include "cli/command.h"
 #include "rpc/http_error.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 struct Session;
 
@@ -63,4 +63,4 @@ std::string readableErrorMsg(const std::string& text);
 // and the command's help on standard output and counts as success.
 cli::RunFunc wrapError(Session& s, cli::RunFunc run);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

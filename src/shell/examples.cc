@@ -3,7 +3,7 @@
 #include "shell/session.h"
 #include "text/render.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string alignedExample(const Session& s, std::string_view source) {
   return indentedExample(s, text::renderIdent(text::trimSpace(source)));
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

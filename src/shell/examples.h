@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 struct Session;
 
@@ -21,4 +21,4 @@ std::string indentedExample(const Session& s, std::string_view source);
 // columns do not move with the length of the command name.
 std::string alignedExample(const Session& s, std::string_view source);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

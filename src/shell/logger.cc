@@ -8,7 +8,7 @@
 #include "shell/env.h"
 #include "text/visible_controls.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 void Logger::write(std::string_view text) const {
   if (terminal_ && text::hasControls(text)) {
@@ -51,4 +51,4 @@ void writeStdLogLine(const Env& env, const std::string& text) {
   env.err.stream->flush();
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

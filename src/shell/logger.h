@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 class Logger {
  public:
@@ -34,4 +34,4 @@ struct Env;
 // a terminal the text's control characters are made visible.
 void writeStdLogLine(const Env& env, const std::string& text);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

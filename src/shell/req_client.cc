@@ -6,7 +6,7 @@
 #include "shell/errors.h"
 #include "xlog/xlog.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 Result<ReqClient> obtainReqClient(Session& s, CredentialSource from) {
   ReqClient rc;
@@ -62,4 +62,4 @@ Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args)
                          "Missing evon name, run `" + s.cmdName() + " list` to find one.");
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

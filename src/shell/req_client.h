@@ -21,7 +21,7 @@ namespace klumo::api {
 class Client;
 }
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 struct ReqClient {
   std::shared_ptr<xlog::Logger> logger;  // holds the request id of every request
@@ -44,4 +44,4 @@ Result<ReqClient> obtainReqClient(Session& s,
 // "Missing evon name, run `<cmdName> list` to find one.".
 Error isEvonAppAvailable(const Session& s, const std::vector<std::string>& args);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -6,7 +6,7 @@
 #include "shell/errors.h"
 #include "shell/session.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 std::string command_type(const std::string& name) {
   if (name == "login" || name == "logout") return "Login";
@@ -56,4 +56,4 @@ std::unique_ptr<cli::Command> newRootCmd(Session& s, std::span<const NewCommandF
   return root;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

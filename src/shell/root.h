@@ -9,7 +9,7 @@
 #include "cli/command.h"
 #include "shell/command_record.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 struct Session;
 
@@ -22,4 +22,4 @@ void printVersion(const Session& s);
 // RootCmd with the given sub-commands, built for this run.
 std::unique_ptr<cli::Command> newRootCmd(Session& s, std::span<const NewCommandFunc> commands);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -12,7 +12,7 @@
 #include "shell/root.h"
 #include "shell/session.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 int run(Env& env, std::span<const NewCommandFunc> commands) {
   if (env.startedFromDesktop) {
@@ -40,4 +40,4 @@ int run(Env& env, std::span<const NewCommandFunc> commands) {
   return err.is<hostsConfigError>() ? hostsConfigError::kExitStatus : 1;
 }
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

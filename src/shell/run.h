@@ -6,11 +6,11 @@
 #include "shell/command_record.h"
 #include "shell/env.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 // Parses env.args, runs the selected command and returns the exit status.
 // Every piece of state (command tree, flag storage, output logger) is built
 // inside this call, so it may be called repeatedly.
 int run(Env& env, std::span<const NewCommandFunc> commands);
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -8,7 +8,7 @@
 #include "shell/env.h"
 #include "shell/logger.h"
 
-namespace klumo::commands {
+namespace klumo::shell {
 
 // Flag storage of the root; `local` and `hostsConfigFile` choose the
 // controller endpoint.
@@ -30,4 +30,4 @@ struct Session {
   std::string cmdName() const;
 };
 
-}  // namespace klumo::commands
+}  // namespace klumo::shell

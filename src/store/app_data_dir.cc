@@ -5,7 +5,7 @@
 
 #include "os/files.h"
 
-namespace klumo::osl {
+namespace klumo::store {
 
 Result<std::string> GetAppDataDir(const Getenv& getenv, const std::string& tool) {
   std::string base = getenv("LOCALAPPDATA");
@@ -27,4 +27,4 @@ Result<std::string> GetAppDataDir(const Getenv& getenv, const std::string& tool)
 
 Error SetHiddenFile(const std::string& path) { return os::setHidden(path); }
 
-}  // namespace klumo::osl
+}  // namespace klumo::store

@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 
-namespace klumo::osl {
+namespace klumo::store {
 
 // Looks up an environment variable; an unset variable reads as empty.
 // Injected so that tests (and in-process runs) choose the environment.
@@ -22,4 +22,4 @@ Result<std::string> GetAppDataDir(const Getenv& getenv, const std::string& tool)
 // the leading dot of the name hides it and only the path's existence is checked.
 Error SetHiddenFile(const std::string& path);
 
-}  // namespace klumo::osl
+}  // namespace klumo::store

@@ -2,7 +2,7 @@
 
 #include "os/aes_blocks.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 namespace {
 
@@ -45,4 +45,4 @@ Result<std::string> decrypt(std::string_view key, std::string_view data) {
   return out;
 }
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

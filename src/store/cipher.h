@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 // Appends N bytes of value N, N = 16 - len % 16 (1 to 16).
 std::string pkcs7Pad(std::string_view data);
@@ -20,4 +20,4 @@ Result<std::string> encrypt(std::string_view key, std::string_view data);
 // Data that is empty or whose padding is longer than the data is refused.
 Result<std::string> decrypt(std::string_view key, std::string_view data);
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -4,7 +4,7 @@
 #include "store/property.h"
 #include "text/json_text.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 std::string encodeDigestAuth(const digestAuthConf& conf) {
   text::JsonWriter w;
@@ -34,4 +34,4 @@ Result<digestAuthConf> LoadDigestAuth(const StoreConfig& cfg, const std::string&
   return decodeDigestAuth(text.value);
 }
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "store/store_key.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 inline constexpr const char* kDigestAuthProperty = "digestauth";
 
@@ -28,4 +28,4 @@ Error SaveDigestAuth(const StoreConfig& cfg, const std::string& accessKey,
 
 Result<digestAuthConf> LoadDigestAuth(const StoreConfig& cfg, const std::string& tool);
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 Result<nlohmann::json> parseJsonDocument(const std::string& text) {
   try {
@@ -43,4 +43,4 @@ Error readTextMember(const nlohmann::json& obj, const std::string& record, const
   return Error();
 }
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 // Parses a whole document (a file's content): one JSON value, nothing but
 // white space after it. The error names the position, never the content.
@@ -22,4 +22,4 @@ Result<nlohmann::json> parseJsonDocument(const std::string& text);
 Error readTextMember(const nlohmann::json& obj, const std::string& record, const std::string& name,
                      std::string* out);
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -8,7 +8,7 @@
 #include "store/cipher.h"
 #include "store/step_error.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 namespace {
 
@@ -37,7 +37,7 @@ Error SaveProperty(const StoreConfig& cfg, const std::string& tool, const std::s
                    const std::string& value) {
   auto data = encryptWithStoreKey(cfg, value);
   if (!data.ok()) return withNote("encrypt error", data.err);
-  auto dir = osl::GetAppDataDir(cfg.getenv, tool);
+  auto dir = store::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("GetAppDataDir failed", dir.err);
   return withNote("Save config failed",
                   os::writeFileAtomic(propertyPath(dir.value, name), data.value, 0600));
@@ -45,7 +45,7 @@ Error SaveProperty(const StoreConfig& cfg, const std::string& tool, const std::s
 
 Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool,
                                  const std::string& name) {
-  auto dir = osl::GetAppDataDir(cfg.getenv, tool);
+  auto dir = store::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("LoadProperty failed", dir.err);
   auto data = os::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
   if (!data.ok()) return withNote("Read config data failed", data.err);
@@ -57,7 +57,7 @@ Result<std::string> LoadProperty(const StoreConfig& cfg, const std::string& tool
 PropertyBackup BackupProperty(const StoreConfig& cfg, const std::string& tool,
                               const std::string& name) {
   PropertyBackup backup;
-  auto dir = osl::GetAppDataDir(cfg.getenv, tool);
+  auto dir = store::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return backup;
   auto data = os::readRegularFile(propertyPath(dir.value, name), kMaxPropertyFileBytes);
   if (!data.ok()) return backup;
@@ -68,7 +68,7 @@ PropertyBackup BackupProperty(const StoreConfig& cfg, const std::string& tool,
 
 Error RestoreProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name,
                       const PropertyBackup& backup) {
-  auto dir = osl::GetAppDataDir(cfg.getenv, tool);
+  auto dir = store::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return dir.err;
   const std::string path = propertyPath(dir.value, name);
   if (backup.existed) return os::writeFileAtomic(path, backup.bytes, 0600);
@@ -79,11 +79,11 @@ Error RestoreProperty(const StoreConfig& cfg, const std::string& tool, const std
 }
 
 Error RemoveProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name) {
-  auto dir = osl::GetAppDataDir(cfg.getenv, tool);
+  auto dir = store::GetAppDataDir(cfg.getenv, tool);
   if (!dir.ok()) return withNote("RemoveProperty failed", dir.err);
   const std::string path = propertyPath(dir.value, name);
   os::removeStaleTemps(path);
   return os::removeFile(path);
 }
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "store/store_key.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 Error SaveProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name,
                    const std::string& value);
@@ -35,4 +35,4 @@ Error RestoreProperty(const StoreConfig& cfg, const std::string& tool, const std
 // an absent property is a failure naming the path.
 Error RemoveProperty(const StoreConfig& cfg, const std::string& tool, const std::string& name);
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 class StepError : public ErrorBase {
  public:
@@ -25,4 +25,4 @@ inline Error withNote(std::string note, Error cause) {
   return makeError<StepError>(std::move(note), std::move(cause));
 }
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

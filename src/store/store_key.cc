@@ -4,7 +4,7 @@
 #include "os/files.h"
 #include "os/random_bytes.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 Result<std::string> storeKey(const StoreConfig& cfg) {
   std::string key = cfg.getenv ? cfg.getenv(kStoreKeyVariable) : std::string();
@@ -43,4 +43,4 @@ Result<bool> createKeyFile(const std::string& path) {
   return true;
 }
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -8,10 +8,10 @@
 #include "base/error.h"
 #include "store/app_data_dir.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 
 struct StoreConfig {
-  osl::Getenv getenv;
+  store::Getenv getenv;
   // The installation's key file; empty when the installation has none.
   std::string keyFile;
 };
@@ -36,4 +36,4 @@ std::string keyFileFor(const std::string& exePath);
 // True when a key was made.
 Result<bool> createKeyFile(const std::string& path);
 
-}  // namespace klumo::shutil
+}  // namespace klumo::store

@@ -20,7 +20,7 @@ inline constexpr const char* kTestStoreKey = "0123456789abcdef";
 
 class AccountTest : public ::testing::Test {
  protected:
-  shutil::StoreConfig store() const {
+  store::StoreConfig store() const {
     return {[vars = vars](const std::string& name) {
               auto it = vars.find(name);
               return it == vars.end() ? std::string() : it->second;
@@ -29,10 +29,10 @@ class AccountTest : public ::testing::Test {
   }
   // Stores a pair as a login would.
   void loginAs(const std::string& ak, const std::string& sk) {
-    ASSERT_FALSE(shutil::SaveDigestAuth(store(), ak, sk, "klumoctl"));
+    ASSERT_FALSE(store::SaveDigestAuth(store(), ak, sk, "klumoctl"));
   }
-  Result<shutil::digestAuthConf> stored() const {
-    return shutil::LoadDigestAuth(store(), "klumoctl");
+  Result<store::digestAuthConf> stored() const {
+    return store::LoadDigestAuth(store(), "klumoctl");
   }
   std::string credFile() const { return home.path() + "/.klumoctl/.digestauth"; }
 

@@ -114,7 +114,7 @@ TEST_F(CatalogCommands, TheWorldsTransportCarriesTheSignedRequests) {
   CliRun run;
   run.args = {"--hosts_config", hosts, "region"};
   run.env = vars;
-  run.customize = [seen](commands::Env& env) {
+  run.customize = [seen](shell::Env& env) {
     env.newTransport = [seen] { return std::make_shared<NotingTransport>(seen); };
   };
   CliResult r = runCli(run);

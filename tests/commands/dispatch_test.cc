@@ -122,7 +122,7 @@ TEST(Dispatch, StartedFromTheDesktopOnlySaysWhereToRunIt) {
     std::vector<std::chrono::milliseconds> waits;
     CliRun run;
     run.args = args;
-    run.customize = [&](commands::Env& env) {
+    run.customize = [&](shell::Env& env) {
       env.startedFromDesktop = true;
       env.sleep = [&](std::chrono::milliseconds d) { waits.push_back(d); };
     };

@@ -18,8 +18,8 @@ TEST(CheckDockerDaemonVersion, AcceptsFrom112) {
   }
   for (const char* v : {"1.11.2", "0.9.1", "", "1.9", "1.x", "-1.20", "ce.17", ".12"}) {
     Error err = commands::checkDockerDaemonVersion(v);
-    ASSERT_TRUE(err.is<commands::evonCliError>()) << v;
-    EXPECT_EQ(err.as<commands::evonCliError>()->ErrCode, -1);
+    ASSERT_TRUE(err.is<shell::evonCliError>()) << v;
+    EXPECT_EQ(err.as<shell::evonCliError>()->ErrCode, -1);
     EXPECT_EQ(err.text(), "Docker version " + std::string(v) +
                               " not supported, please upgrade to at least 1.12");
   }
@@ -148,7 +148,7 @@ TEST_F(EngineAccess, SilentEngineIsTheDaemonMessage) {
   CliRun quick;
   quick.args = {"--hosts_config", hosts, "pull", "app"};
   quick.env = vars;
-  quick.customize = [](commands::Env& e) { e.engineQueryLimit = std::chrono::milliseconds(50); };
+  quick.customize = [](shell::Env& e) { e.engineQueryLimit = std::chrono::milliseconds(50); };
   CliResult r = runCli(quick);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err), std::string(commands::kDaemonSilent) + "\n");

@@ -35,7 +35,7 @@ TEST(RPCError, Texts) {
       {newError("X"), "Error X: X (Request ID: R)"},
   };
   for (const Case& c : cases) {
-    Error err = newRPCErrorWithReqid(c.cause, "R");
+    Error err = shell::newRPCErrorWithReqid(c.cause, "R");
     EXPECT_EQ(err.text(), c.want);
   }
 }
@@ -43,8 +43,8 @@ TEST(RPCError, Texts) {
 TEST(RPCError, KeepsTheServiceErrorReachable) {
   rpc::HTTPError::ExtraMap extra = {{"quota", 3}};
   Error cause = makeError<rpc::HTTPError>(403, "Forbidden", "no", extra);
-  Error err = newRPCErrorWithReqid(wrapf("calling: ", cause), "abc");
-  const auto* r = err.as<rpcError>();
+  Error err = shell::newRPCErrorWithReqid(wrapf("calling: ", cause), "abc");
+  const auto* r = err.as<shell::rpcError>();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Code(), 403);
   EXPECT_TRUE(r->IsForbidden());
@@ -53,8 +53,8 @@ TEST(RPCError, KeepsTheServiceErrorReachable) {
   EXPECT_EQ(r->reqID(), "abc");
   EXPECT_NE(err.as<rpc::HTTPError>(), nullptr);
 
-  Error refused = newRPCErrorWithReqid(newError("connection refused"), "abc");
-  const auto* plain = refused.as<rpcError>();
+  Error refused = shell::newRPCErrorWithReqid(newError("connection refused"), "abc");
+  const auto* plain = refused.as<shell::rpcError>();
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->Code(), 500);
   EXPECT_EQ(plain->Err(), "connection refused");
@@ -62,11 +62,12 @@ TEST(RPCError, KeepsTheServiceErrorReachable) {
 }
 
 TEST(EvonCliError, OnlyRefusedCredentialsShowTheRequestId) {
-  EXPECT_EQ(newEvonCliError(kErrBadCredentials, "Invalid ak sk", "R").text(),
+  EXPECT_EQ(shell::newEvonCliError(shell::kErrBadCredentials, "Invalid ak sk", "R").text(),
             "Invalid ak sk (Request ID: R)");
-  EXPECT_EQ(
-      newEvonCliError(kErrNotLoggedIn, "Please login with access key/secret key first.").text(),
-      "Please login with access key/secret key first.");
+  EXPECT_EQ(shell::newEvonCliError(shell::kErrNotLoggedIn,
+                                   "Please login with access key/secret key first.")
+                .text(),
+            "Please login with access key/secret key first.");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ inline std::string golden(const std::string& name) {
   const std::string unset = "version: UNKNOW\n";
   if (text.size() >= unset.size() && text.ends_with(unset)) {
     text.replace(text.size() - unset.size(), unset.size(),
-                 "version: " + commands::settings::version() + "\n");
+                 "version: " + shell::settings::version() + "\n");
   }
   return text;
 }

@@ -73,7 +73,7 @@ TEST(Help, ExtraWordsAfterAHelpTopicAreIgnored) {
 
 TEST(Help, VersionFlag) {
   const std::string want =
-      "Kelto lumo command-line tool, version:  " + commands::settings::version() + "\n";
+      "Kelto lumo command-line tool, version:  " + shell::settings::version() + "\n";
   for (const char* flag : {"--version", "-v", "--version=true"}) {
     CliResult r = runCli({flag});
     EXPECT_EQ(r.status, 0);

@@ -73,7 +73,7 @@ TEST_F(Login, TheSecretPromptOnATerminalShowsNothing) {
   CliRun cli;
   cli.args = {"--hosts_config", hosts, "login", "-u", "AK"};
   cli.env = vars;
-  cli.customize = [&](commands::Env& env) { env.in = {&terminal, slave, true}; };
+  cli.customize = [&](shell::Env& env) { env.in = {&terminal, slave, true}; };
   CliResult r;
   std::thread program([&] { r = runCli(cli); });
 

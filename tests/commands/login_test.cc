@@ -12,7 +12,7 @@ using Login = AccountTest;
 const std::string kIntro =
     "Login with your access key and secret key to proceed with evon.\n"
     "If you don't have the required credentials, navigate to " +
-    commands::settings::keysURL() + " to create one.\n";
+    shell::settings::keysURL() + " to create one.\n";
 
 TEST_F(Login, SettlesThePairInEachOfItsWays) {
   struct Case {

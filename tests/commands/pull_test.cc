@@ -63,7 +63,7 @@ TEST_F(PullCommand, OnAnEightyColumnTerminalLinesFitAndCannotSteerIt) {
   run.args = {"--hosts_config", hosts, "pull", "team/app:1.0"};
   run.env = vars;
   // The output is captured, but the width comes from the terminal.
-  run.customize = [slave](commands::Env& env) {
+  run.customize = [slave](shell::Env& env) {
     env.out.fd = slave;
     env.out.isTerminal = true;
   };

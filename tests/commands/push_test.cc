@@ -167,7 +167,7 @@ TEST_F(PushCommand, SilentImageListIsTheDaemonMessage) {
   CliRun quick;
   quick.args = {"--hosts_config", hosts, "push", "0123456789ab"};
   quick.env = vars;
-  quick.customize = [](commands::Env& e) { e.engineQueryLimit = std::chrono::milliseconds(50); };
+  quick.customize = [](shell::Env& e) { e.engineQueryLimit = std::chrono::milliseconds(50); };
   CliResult r = runCli(quick);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err), std::string(commands::kDaemonSilent) + "\n");

@@ -38,7 +38,7 @@ class ReleaseTest : public AccountTest {
   std::string shown() const { return os::joinPath(dir, "lumo.yaml"); }
   std::string mkconfigFrame() const {
     return "write default spec to " + shown() + "\n\n-----content-----" +
-           std::string(commands::defaultSpec) + "----------\n";
+           std::string(releasespec::defaultSpec) + "----------\n";
   }
   std::string dir;
 };
@@ -50,7 +50,7 @@ TEST_F(ReleaseTest, MkconfigPrintsAndWritesTheDefaultSpec) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, mkconfigFrame());
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(readFile(dir + "/lumo.yaml"), commands::defaultSpec);
+  EXPECT_EQ(readFile(dir + "/lumo.yaml"), releasespec::defaultSpec);
   EXPECT_TRUE(fake.received().empty());
   if (!KLUMO_TEST_POSIX) return;  // no permission bits
   struct stat st {};
@@ -71,7 +71,7 @@ TEST_F(ReleaseTest, MkconfigOverwritesAndLeavesLumoYmlAlone) {
   CliResult r = run({"release", "-i", through, "-c", dir, "-d", "app1"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, mkconfigFrame());
-  EXPECT_EQ(readFile(dir + "/lumo.yaml"), commands::defaultSpec);
+  EXPECT_EQ(readFile(dir + "/lumo.yaml"), releasespec::defaultSpec);
   EXPECT_EQ(readFile(dir + "/lumo.yml"), "verstr: other\n");
   EXPECT_TRUE(fake.received().empty());
 }
@@ -126,7 +126,7 @@ TEST_F(ReleaseTest, EmptyFolderFlagsMeanTheViews) {
 // ---- --config -------------------------------------------------------------
 
 TEST_F(ReleaseTest, BuildsTheDefaultSpec) {
-  putSpec(std::string(commands::defaultSpec));
+  putSpec(std::string(releasespec::defaultSpec));
   fake.expect("POST", "/v1/evons/you-evon-name/releases").reply(200);
   CliResult r = run({"release", "--config", dir, "ignored", "words"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -234,7 +234,7 @@ TEST_F(ReleaseTest, BuildFailuresSendNothing) {
     EXPECT_EQ(r.out, c.out) << c.spec;
     EXPECT_EQ(withoutDatePrefix(r.err), c.error) << c.spec;
   }
-  putSpec(std::string(2 * commands::maxSpecSize, '#'));
+  putSpec(std::string(2 * releasespec::maxSpecSize, '#'));
   CliResult r = run({"release", "--config", dir});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(withoutDatePrefix(r.err),

@@ -27,15 +27,15 @@ TEST(UsageError, AttachAlwaysAnswersWithItsHelp) {
 // framework with the real wrapper.
 struct Wrapped {
   std::ostringstream out, err;
-  commands::Env env;
-  std::unique_ptr<commands::Session> session;
+  shell::Env env;
+  std::unique_ptr<shell::Session> session;
   cli::Command root;
 
   explicit Wrapped(Error fail) {
     env.out.stream = &out;
     env.err.stream = &err;
     env.args = {"klumoctl"};
-    session = std::make_unique<commands::Session>(env);
+    session = std::make_unique<shell::Session>(env);
     root.use = "klumoctl <command>";
     root.footer = "footer";
     root.out = &out;
@@ -43,7 +43,7 @@ struct Wrapped {
     auto child = std::make_unique<cli::Command>();
     child->use = "thing";
     child->shortText = "Does a thing.";
-    child->run = commands::wrapError(
+    child->run = shell::wrapError(
         *session, [fail](cli::Command&, const std::vector<std::string>&) { return fail; });
     root.add(std::move(child));
   }
@@ -54,23 +54,23 @@ const std::string kThingHelp =
     "footer\n";
 
 TEST(UsageError, MessageEmptyLineAndHelp) {
-  Wrapped w(commands::newEvonCliError(commands::kErrUsage, "Missing evon name."));
+  Wrapped w(shell::newEvonCliError(shell::kErrUsage, "Missing evon name."));
   EXPECT_FALSE(cli::execute(w.root, {"thing"}));
   EXPECT_EQ(w.out.str(), "Missing evon name.\n\n" + kThingHelp);
   EXPECT_EQ(w.err.str(), "");
 }
 
 TEST(UsageError, EmptyMessagePrintsTwoEmptyLines) {
-  Wrapped w(commands::newEvonCliError(commands::kErrUsage, ""));
+  Wrapped w(shell::newEvonCliError(shell::kErrUsage, ""));
   EXPECT_FALSE(cli::execute(w.root, {"thing"}));
   EXPECT_EQ(w.out.str(), "\n\n" + kThingHelp);
 }
 
 TEST(UsageError, OtherErrorsPassThroughUntouched) {
-  for (int code : {commands::kErrLocal, commands::kErrBadCredentials, commands::kErrNotLoggedIn}) {
-    Wrapped w(commands::newEvonCliError(code, "m", "R"));
+  for (int code : {shell::kErrLocal, shell::kErrBadCredentials, shell::kErrNotLoggedIn}) {
+    Wrapped w(shell::newEvonCliError(code, "m", "R"));
     Error err = cli::execute(w.root, {"thing"});
-    EXPECT_EQ(err.text(), code == commands::kErrBadCredentials ? "m (Request ID: R)" : "m");
+    EXPECT_EQ(err.text(), code == shell::kErrBadCredentials ? "m (Request ID: R)" : "m");
     EXPECT_EQ(w.out.str(), "");
   }
   Wrapped plain(newError("boom"));

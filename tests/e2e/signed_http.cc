@@ -22,7 +22,7 @@ std::optional<Reply> SignedHttp::send(const std::string& method, const std::stri
   std::string host = "127.0.0.1:" + std::to_string(port_);
   std::string type = body.empty() ? "" : "application/json";
   auto q = target.find('?');
-  keltomac::SignedParts p;
+  auth::SignedParts p;
   p.method = method;
   std::string path = target.substr(0, q);  // the tests use no escapes in paths
   std::string query = q == std::string::npos ? "" : target.substr(q + 1);
@@ -34,7 +34,7 @@ std::optional<Reply> SignedHttp::send(const std::string& method, const std::stri
   p.hasBody = !signedOver.empty();
   p.body = signedOver;
   httplib::Headers headers = {
-      {"Authorization", "Kelto " + ak_ + ":" + base64UrlEncode(keltomac::macOf(sk_, p))},
+      {"Authorization", "Kelto " + ak_ + ":" + base64UrlEncode(auth::macOf(sk_, p))},
       {"X-Reqid", "e2e-signed-http1"}};
   httplib::Request req;
   req.method = method;

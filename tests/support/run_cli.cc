@@ -12,7 +12,7 @@ CliResult runCli(const CliRun& run) {
   std::ostringstream out;
   std::ostringstream err;
 
-  commands::Env env;
+  shell::Env env;
   env.args.push_back(run.argv0);
   env.args.insert(env.args.end(), run.args.begin(), run.args.end());
   std::map<std::string, std::string> vars = run.env;

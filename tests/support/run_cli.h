@@ -29,7 +29,7 @@ struct CliRun {
   bool stdoutIsTerminal = false;
   // Last changes to the Env before the run (a controller client hook, a
   // fixed clock, ...).
-  std::function<void(commands::Env&)> customize;
+  std::function<void(shell::Env&)> customize;
 };
 
 CliResult runCli(const CliRun& run);

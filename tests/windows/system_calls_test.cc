@@ -32,12 +32,12 @@ TEST(WindowsStoreFolder, TheHomeFormIsMarkedHiddenTheOthersAreNot) {
       {"HOMEDRIVE", t, t + "\\Users\\Zoë/.klumoctl", true},
   };
   for (const Case& c : cases) {
-    osl::Getenv getenv = [&](const std::string& name) -> std::string {
+    store::Getenv getenv = [&](const std::string& name) -> std::string {
       if (name == c.var) return c.value;
       if (c.var == "HOMEDRIVE" && name == "HOMEPATH") return "\\Users\\Zoë";
       return "";
     };
-    auto dir = osl::GetAppDataDir(getenv, "klumoctl");
+    auto dir = store::GetAppDataDir(getenv, "klumoctl");
     ASSERT_TRUE(dir.ok()) << dir.err.text();
     EXPECT_EQ(dir.value, c.folder);
     DWORD a = attributes(c.folder);

@@ -8,17 +8,17 @@ namespace klumo::commands {
 
 namespace {
 
-Error applyRun(Session& s, cli::Command&, const Args& args) {
+Error applyRun(shell::Session& s, cli::Command&, const shell::Args& args) {
   return runAccessChange(s, args, &api::Client::ApplyEvon, "Apply");
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newApplyCmd(Session& s) {
-  return newCommand(
+std::unique_ptr<cli::Command> newApplyCmd(shell::Session& s) {
+  return shell::newCommand(
       s, "apply <evon>",
       "Request access permission to the evon app from others (or 3rd party evon service).",
-      [&s](cli::Command& cmd, const Args& args) { return applyRun(s, cmd, args); });
+      [&s](cli::Command& cmd, const shell::Args& args) { return applyRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -8,15 +8,16 @@ namespace klumo::commands {
 
 namespace {
 
-Error unApplyRun(Session& s, cli::Command&, const Args& args) {
+Error unApplyRun(shell::Session& s, cli::Command&, const shell::Args& args) {
   return runAccessChange(s, args, &api::Client::UnApplyEvon, "Unapply");
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newUnApplyCmd(Session& s) {
-  return newCommand(s, "unapply <evon>", "Revoke access permission to the evon app.",
-                    [&s](cli::Command& cmd, const Args& args) { return unApplyRun(s, cmd, args); });
+std::unique_ptr<cli::Command> newUnApplyCmd(shell::Session& s) {
+  return shell::newCommand(
+      s, "unapply <evon>", "Revoke access permission to the evon app.",
+      [&s](cli::Command& cmd, const shell::Args& args) { return unApplyRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -26,11 +26,11 @@ struct deployArgs {
 
 // The history forms: every deployment (--all, which wins) or the one --id
 // names. They obtain their own client, and so their own request id.
-Error historyRun(Session& s, const deployArgs& a, const Args& args) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error historyRun(shell::Session& s, const deployArgs& a, const shell::Args& args) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  if (Error err = isEvonAppAvailable(s, args)) return err;
-  const ReqClient& c = rc.value;
+  if (Error err = shell::isEvonAppAvailable(s, args)) return err;
+  const shell::ReqClient& c = rc.value;
   const std::string& evon = args[0];
   if (a.all) {
     Result<std::vector<api::Deployment>> list = c.client->ListDeployments(c.ctx, evon);
@@ -60,24 +60,25 @@ bool hasExpectWord(const std::vector<std::string>& argv) {
                      [](const std::string& w) { return w == "--expect" || w == "-e"; });
 }
 
-Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error deployRun(shell::Session& s, const deployArgs& a, cli::Command&, const shell::Args& args) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
   if (a.all || !a.id.empty()) return historyRun(s, a, args);
-  if (Error err = isEvonAppAvailable(s, args)) return err;
+  if (Error err = shell::isEvonAppAvailable(s, args)) return err;
   const std::string& evon = args[0];
   if (args.size() == 1) {
-    return newEvonCliError(
-        kErrUsage,
+    return shell::newEvonCliError(
+        shell::kErrUsage,
         fmt::format("Missing version number, run `{} version {}` to find one", s.cmdName(), evon));
   }
   if (a.region.empty()) {
-    return newEvonCliError(
-        kErrUsage,
+    return shell::newEvonCliError(
+        shell::kErrUsage,
         fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
   }
-  if (!hasExpectWord(s.env.args)) return newEvonCliError(kErrUsage, "Missing `--expect <num>`.");
-  const ReqClient& c = rc.value;
+  if (!hasExpectWord(s.env.args))
+    return shell::newEvonCliError(shell::kErrUsage, "Missing `--expect <num>`.");
+  const shell::ReqClient& c = rc.value;
   const std::string& version = args[1];
   Result<api::DeploymentRet> ret =
       c.client->CreateDeployment(c.ctx, evon, api::DeploymentArgs{version, a.region, a.expect});
@@ -92,17 +93,17 @@ Error deployRun(Session& s, const deployArgs& a, cli::Command&, const Args& args
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newDeployCmd(Session& s) {
+std::unique_ptr<cli::Command> newDeployCmd(shell::Session& s) {
   auto a = std::make_shared<deployArgs>();
-  auto cmd =
-      newCommand(s, "deploy", "List deploys or resize a running deploy.",
-                 [&s, a](cli::Command& c, const Args& args) { return deployRun(s, *a, c, args); });
+  auto cmd = shell::newCommand(
+      s, "deploy", "List deploys or resize a running deploy.",
+      [&s, a](cli::Command& c, const shell::Args& args) { return deployRun(s, *a, c, args); });
   cmd->suggestFor = {"history"};
   cmd->example =
-      alignedExample(s,
-                     "klumoctl deploy <evon> --all\n"
-                     "klumoctl deploy <evon> --id <deployment_id>\n"
-                     "klumoctl deploy <evon> <verstr> --region <region> --expect <num>\n");
+      shell::alignedExample(s,
+                            "klumoctl deploy <evon> --all\n"
+                            "klumoctl deploy <evon> --id <deployment_id>\n"
+                            "klumoctl deploy <evon> <verstr> --region <region> --expect <num>\n");
   cmd->flags().addSwitch(&a->all, "all", 'a', false, "");
   cmd->flags().addText(&a->id, "id", 'i', "", "");
   cmd->flags().addText(&a->region, "region", 'r', "", "");

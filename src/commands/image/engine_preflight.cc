@@ -35,7 +35,7 @@ long long versionNumber(std::string_view part) {
 
 }  // namespace
 
-Result<std::shared_ptr<docker::EngineClient>> obtainDockerCli(const Env& env) {
+Result<std::shared_ptr<docker::EngineClient>> obtainDockerCli(const shell::Env& env) {
   std::string host = env.getenv("DOCKER_HOST");
   if (host.empty()) host = docker::kDefaultDockerHost;
   http::Header headers;
@@ -58,8 +58,9 @@ Error checkDockerDaemonVersion(const std::string& version) {
   }
   bool tooOld = numbers[0] < 1 || (numbers.size() >= 2 && numbers[0] == 1 && numbers[1] < 12);
   if (!tooOld) return Error();
-  return newEvonCliError(
-      kErrLocal, "Docker version " + version + " not supported, please upgrade to at least 1.12");
+  return shell::newEvonCliError(
+      shell::kErrLocal,
+      "Docker version " + version + " not supported, please upgrade to at least 1.12");
 }
 
 Error silentDaemonOr(const Error& err) {
@@ -68,7 +69,8 @@ Error silentDaemonOr(const Error& err) {
   return err;
 }
 
-Result<std::shared_ptr<docker::EngineClient>> enginePreflight(const Env& env, const Ctx& ctx) {
+Result<std::shared_ptr<docker::EngineClient>> enginePreflight(const shell::Env& env,
+                                                              const Ctx& ctx) {
   Result<std::shared_ptr<docker::EngineClient>> client = obtainDockerCli(env);
   if (!client.ok()) return client.err;
   auto limited = Context::WithTimeout(ctx, env.engineQueryLimit);

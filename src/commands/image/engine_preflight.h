@@ -10,9 +10,11 @@
 #include "base/error.h"
 #include "docker/engine_client.h"
 
-namespace klumo::commands {
-
+namespace klumo::shell {
 struct Env;
+}  // namespace klumo::shell
+
+namespace klumo::commands {
 
 // The text for an Engine that stays silent past a time limit.
 inline constexpr const char* kDaemonSilent =
@@ -21,7 +23,7 @@ inline constexpr const char* kDaemonSilent =
 // The Engine client for DOCKER_HOST (unset or empty: the default socket).
 // It does not contact the Engine; a bad address fails with
 // "dockerclient.NewClient error: %q".
-Result<std::shared_ptr<docker::EngineClient>> obtainDockerCli(const Env& env);
+Result<std::shared_ptr<docker::EngineClient>> obtainDockerCli(const shell::Env& env);
 
 // None for an Engine version of 1.12 or later; otherwise evonCliError -1.
 Error checkDockerDaemonVersion(const std::string& version);
@@ -32,6 +34,7 @@ Error silentDaemonOr(const Error& err);
 
 // obtainDockerCli, then the Engine's version within 5 seconds, then the
 // version check. Returns the client ready for use under `ctx`.
-Result<std::shared_ptr<docker::EngineClient>> enginePreflight(const Env& env, const Ctx& ctx);
+Result<std::shared_ptr<docker::EngineClient>> enginePreflight(const shell::Env& env,
+                                                              const Ctx& ctx);
 
 }  // namespace klumo::commands

@@ -10,10 +10,10 @@ namespace klumo::commands {
 
 namespace {
 
-Error listImageRun(Session& s, cli::Command&, const Args&) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error listImageRun(shell::Session& s, cli::Command&, const shell::Args&) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   Result<std::vector<api::Image>> images = c.client->ListImages(c.ctx);
   if (!images.ok()) return c.rpcFailure(images.err);
   std::string table = "Name\tCtime\n";
@@ -27,10 +27,10 @@ Error listImageRun(Session& s, cli::Command&, const Args&) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newListImageCmd(Session& s) {
-  return newCommand(
+std::unique_ptr<cli::Command> newListImageCmd(shell::Session& s) {
+  return shell::newCommand(
       s, "image", "List docker images that have been uploaded.",
-      [&s](cli::Command& cmd, const Args& args) { return listImageRun(s, cmd, args); });
+      [&s](cli::Command& cmd, const shell::Args& args) { return listImageRun(s, cmd, args); });
 }
 
 }  // namespace klumo::commands

@@ -15,18 +15,18 @@ ImageTransfer::~ImageTransfer() {
   if (ctx) ctx->cancel();
 }
 
-Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s,
+Result<std::unique_ptr<ImageTransfer>> startImageTransfer(shell::Session& s,
                                                           const std::vector<std::string>& args,
                                                           const std::string& scope,
                                                           const std::string& usage) {
-  Result<ReqClient> req = obtainReqClient(s);
+  Result<shell::ReqClient> req = shell::obtainReqClient(s);
   if (!req.ok()) return req.err;
   auto t = std::make_unique<ImageTransfer>();
   t->req = std::move(req.value);
   t->ctx = Context::WithCancel(t->req.ctx);
   t->watcher = std::make_unique<os::InterruptWatcher>(t->ctx);
 
-  if (args.size() != 1) return newEvonCliError(kErrUsage, usage);
+  if (args.size() != 1) return shell::newEvonCliError(shell::kErrUsage, usage);
   api::ImageTokenArgs tokenArgs{docker::stripImageName(args[0]), scope};
   Result<api::ImageToken> token = t->req.client->GetImageToken(t->ctx, tokenArgs);
   if (!token.ok()) return t->req.rpcFailure(token.err);
@@ -37,7 +37,7 @@ Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s,
   return t;
 }
 
-TransferOutcome transferImage(Session& s,
+TransferOutcome transferImage(shell::Session& s,
                               const std::function<Result<std::unique_ptr<http::Body>>()>& start) {
   TransferOutcome out;
   auto begin = std::chrono::steady_clock::now();

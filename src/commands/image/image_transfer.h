@@ -18,12 +18,14 @@
 #include "os/interrupt_watcher.h"
 #include "shell/req_client.h"
 
+namespace klumo::shell {
+struct Session;
+}  // namespace klumo::shell
+
 namespace klumo::commands {
 
-struct Session;
-
 struct ImageTransfer {
-  ReqClient req;
+  shell::ReqClient req;
   // Cancelled when the run function returns, or earlier by the watcher.
   std::shared_ptr<Context> ctx;
   std::unique_ptr<os::InterruptWatcher> watcher;
@@ -38,7 +40,7 @@ struct ImageTransfer {
 // Runs the steps up to the Engine request for the image named by the one
 // positional argument, with `scope` "push" or "pull"; `usage` is the usage
 // message for a wrong number of arguments.
-Result<std::unique_ptr<ImageTransfer>> startImageTransfer(Session& s,
+Result<std::unique_ptr<ImageTransfer>> startImageTransfer(shell::Session& s,
                                                           const std::vector<std::string>& args,
                                                           const std::string& scope,
                                                           const std::string& usage);
@@ -52,7 +54,7 @@ struct TransferOutcome {
 
 // Notes the time, sends the request that `start` makes, shows its progress
 // stream on standard output until it ends, and measures the time taken.
-TransferOutcome transferImage(Session& s,
+TransferOutcome transferImage(shell::Session& s,
                               const std::function<Result<std::unique_ptr<http::Body>>()>& start);
 
 }  // namespace klumo::commands

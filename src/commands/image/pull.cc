@@ -13,7 +13,7 @@ namespace klumo::commands {
 
 namespace {
 
-Error pullImageRun(Session& s, cli::Command&, const Args& args) {
+Error pullImageRun(shell::Session& s, cli::Command&, const shell::Args& args) {
   // The message names the tool by its fixed name, whatever it was started as.
   Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(
       s, args, "pull", "Missing docker image name, run `klumoctl image` to find one.");
@@ -34,11 +34,11 @@ Error pullImageRun(Session& s, cli::Command&, const Args& args) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newPullImageCmd(Session& s) {
-  auto cmd =
-      newCommand(s, "pull <image>", "Pull a docker image from the kelto evon repository.",
-                 [&s](cli::Command& c, const Args& args) { return pullImageRun(s, c, args); });
-  cmd->example = indentedExample(s, "klumoctl pull ubuntu:14.04");
+std::unique_ptr<cli::Command> newPullImageCmd(shell::Session& s) {
+  auto cmd = shell::newCommand(
+      s, "pull <image>", "Pull a docker image from the kelto evon repository.",
+      [&s](cli::Command& c, const shell::Args& args) { return pullImageRun(s, c, args); });
+  cmd->example = shell::indentedExample(s, "klumoctl pull ubuntu:14.04");
   return cmd;
 }
 

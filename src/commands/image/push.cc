@@ -45,15 +45,15 @@ Error tagDockerImage(const Ctx& ctx, docker::EngineClient& engine, const std::st
 
 // Drops the registry name again, whatever the push did; a failure only
 // leaves a line on standard error.
-void removeTaggedImage(Session& s, ImageTransfer& t) {
+void removeTaggedImage(shell::Session& s, ImageTransfer& t) {
   Error err = t.engine->ImageRemove(t.ctx, t.token.ImageName);
   if (!err) return;
-  writeStdLogLine(
+  shell::writeStdLogLine(
       s.env, "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
                  t.token.ImageName + " ` ");
 }
 
-Error pushImageRun(Session& s, cli::Command&, const Args& args) {
+Error pushImageRun(shell::Session& s, cli::Command&, const shell::Args& args) {
   Result<std::unique_ptr<ImageTransfer>> started = startImageTransfer(
       s, args, "push", "Missing docker image name, run `docker images` to find one.");
   if (!started.ok()) return started.err;
@@ -63,7 +63,7 @@ Error pushImageRun(Session& s, cli::Command&, const Args& args) {
   if (Error err = tagDockerImage(t.ctx, *t.engine, args[0], target, s.env.engineQueryLimit))
     return err;
   struct CleanUp {
-    Session& s;
+    shell::Session& s;
     ImageTransfer& t;
     ~CleanUp() { removeTaggedImage(s, t); }
   } cleanUp{s, t};
@@ -81,11 +81,11 @@ Error pushImageRun(Session& s, cli::Command&, const Args& args) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newPushImageCmd(Session& s) {
-  auto cmd =
-      newCommand(s, "push <image>", "Push a docker image to register the kelto evon repository.",
-                 [&s](cli::Command& c, const Args& args) { return pushImageRun(s, c, args); });
-  cmd->example = indentedExample(s, "klumoctl push ubuntu:14.04");
+std::unique_ptr<cli::Command> newPushImageCmd(shell::Session& s) {
+  auto cmd = shell::newCommand(
+      s, "push <image>", "Push a docker image to register the kelto evon repository.",
+      [&s](cli::Command& c, const shell::Args& args) { return pushImageRun(s, c, args); });
+  cmd->example = shell::indentedExample(s, "klumoctl push ubuntu:14.04");
   return cmd;
 }
 

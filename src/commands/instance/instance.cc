@@ -20,18 +20,19 @@ struct instanceArgs {
   bool all = false;
 };
 
-Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& args) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error instanceRun(shell::Session& s, const instanceArgs& a, cli::Command&,
+                  const shell::Args& args) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  if (Error err = isEvonAppAvailable(s, args)) return err;
+  if (Error err = shell::isEvonAppAvailable(s, args)) return err;
   api::EvonsInstancesListArgs narrow;
   if (!a.all) {
     // Listing every instance must be asked for: without a narrowing the
     // help is shown.
-    if (a.region.empty() && a.release.empty()) return newEvonCliError(kErrUsage, "");
+    if (a.region.empty() && a.release.empty()) return shell::newEvonCliError(shell::kErrUsage, "");
     narrow = {a.region, a.release};
   }
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   Result<std::vector<api::EvonsInstancesListRet>> groups =
       c.client->GetEvonInstances(c.ctx, args[0], narrow);
   if (!groups.ok()) return c.rpcFailure(groups.err);
@@ -41,15 +42,15 @@ Error instanceRun(Session& s, const instanceArgs& a, cli::Command&, const Args& 
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newInstanceCmd(Session& s) {
+std::unique_ptr<cli::Command> newInstanceCmd(shell::Session& s) {
   auto a = std::make_shared<instanceArgs>();
-  auto cmd = newCommand(
+  auto cmd = shell::newCommand(
       s, "instance <evon>", "List instances.",
-      [&s, a](cli::Command& c, const Args& args) { return instanceRun(s, *a, c, args); });
-  cmd->example = alignedExample(s,
-                                "klumoctl instance <evon> --all\n"
-                                "klumoctl instance <evon> --region <region>\n"
-                                "klumoctl instance <evon> --release <release>\n");
+      [&s, a](cli::Command& c, const shell::Args& args) { return instanceRun(s, *a, c, args); });
+  cmd->example = shell::alignedExample(s,
+                                       "klumoctl instance <evon> --all\n"
+                                       "klumoctl instance <evon> --region <region>\n"
+                                       "klumoctl instance <evon> --release <release>\n");
   cmd->flags().addSwitch(&a->all, "all", 'a', false, "");
   cmd->flags().addText(&a->region, "region", 'r', "", "");
   cmd->flags().addText(&a->release, "release", 'l', "", "");

@@ -38,24 +38,24 @@ Error toMillis(std::string& value) {
   return Error();
 }
 
-Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
-  Result<ReqClient> rc = obtainReqClient(s);
+Error logRun(shell::Session& s, const logArg& a, cli::Command&, const shell::Args& args) {
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  if (Error err = isEvonAppAvailable(s, args)) return err;
+  if (Error err = shell::isEvonAppAvailable(s, args)) return err;
   if (args.size() == 1) {
-    return newEvonCliError(kErrUsage,
-                           "Missing version number, please provide a version number like `v1`");
+    return shell::newEvonCliError(
+        shell::kErrUsage, "Missing version number, please provide a version number like `v1`");
   }
   if (a.region.empty()) {
-    return newEvonCliError(
-        kErrUsage,
+    return shell::newEvonCliError(
+        shell::kErrUsage,
         fmt::format("Missing `--region <region>`, run `{} region` to find one.", s.cmdName()));
   }
   api::LogSearchArgs search = a.search;
   search.Size = std::to_string(a.size);
   if (Error err = toMillis(search.From)) return err;
   if (Error err = toMillis(search.To)) return err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   // The listing is made while the answer arrives; an unknown form is still
   // only reported once the search has answered.
   const std::optional<LogForm> form = logFormOf(a.show);
@@ -63,24 +63,26 @@ Error logRun(Session& s, const logArg& a, cli::Command&, const Args& args) {
   Result<api::FoundLogs> found =
       c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search, form ? &listing : nullptr);
   if (!found.ok()) return c.rpcFailure(found.err);
-  if (!form) return newEvonCliError(kErrUsage, fmt::format("Invalid show: {}.", a.show));
+  if (!form)
+    return shell::newEvonCliError(shell::kErrUsage, fmt::format("Invalid show: {}.", a.show));
   std::move(listing).write([&s](std::string_view piece) { s.logger.print(piece); });
   return Error();
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newLogCmd(Session& s) {
+std::unique_ptr<cli::Command> newLogCmd(shell::Session& s) {
   auto a = std::make_shared<logArg>();
-  auto cmd =
-      newCommand(s, "log <evon> <release>", "Search evon's logs.",
-                 [&s, a](cli::Command& c, const Args& args) { return logRun(s, *a, c, args); });
-  cmd->example = alignedExample(s,
-                                "klumoctl log <evon> <version> --region z0 --from 20161014032207\n"
-                                "klumoctl log <evon> <version> --region z0 --keyword ERROR\n"
-                                "klumoctl log <evon> <version> --region z0 --type stderr\n"
-                                "klumoctl log <evon> <version> --region z0 --type 0\n"
-                                "klumoctl log <evon> <version> --region z0 --show detail\n");
+  auto cmd = shell::newCommand(
+      s, "log <evon> <release>", "Search evon's logs.",
+      [&s, a](cli::Command& c, const shell::Args& args) { return logRun(s, *a, c, args); });
+  cmd->example =
+      shell::alignedExample(s,
+                            "klumoctl log <evon> <version> --region z0 --from 20161014032207\n"
+                            "klumoctl log <evon> <version> --region z0 --keyword ERROR\n"
+                            "klumoctl log <evon> <version> --region z0 --type stderr\n"
+                            "klumoctl log <evon> <version> --region z0 --type 0\n"
+                            "klumoctl log <evon> <version> --region z0 --show detail\n");
   cli::FlagSet& f = cmd->flags();
   f.addText(&a->search.From, "from", 0, "",
             "format: [<year><mont><day>hour><min>]. e.g. 201610170000");

@@ -24,10 +24,10 @@ struct loginArgs {
   std::string password;  // --sk
 };
 
-void printIntroduction(Session& s) {
+void printIntroduction(shell::Session& s) {
   s.logger.print("Login with your access key and secret key to proceed with evon.");
-  s.logger.print("If you don't have the required credentials, navigate to " + settings::keysURL() +
-                 " to create one.");
+  s.logger.print("If you don't have the required credentials, navigate to " +
+                 shell::settings::keysURL() + " to create one.");
 }
 
 // Unicode white space: keys are often pasted from a web page (a no-break
@@ -63,11 +63,12 @@ std::string trimmed(const std::string& v) {
 // The pair from the flags, two positional arguments or the prompts, by the
 // first rule that applies. Flag values and answers are trimmed; positional
 // keys are taken exactly as passed.
-Result<shutil::digestAuthConf> settlePair(Session& s, const loginArgs& a, const Args& args) {
+Result<store::digestAuthConf> settlePair(shell::Session& s, const loginArgs& a,
+                                         const shell::Args& args) {
   const bool ak = !a.username.empty(), sk = !a.password.empty();
-  if (ak && sk) return shutil::digestAuthConf{trimmed(a.username), trimmed(a.password)};
-  if (!ak && !sk && args.size() == 2) return shutil::digestAuthConf{args[0], args[1]};
-  shutil::digestAuthConf pair;
+  if (ak && sk) return store::digestAuthConf{trimmed(a.username), trimmed(a.password)};
+  if (!ak && !sk && args.size() == 2) return store::digestAuthConf{args[0], args[1]};
+  store::digestAuthConf pair;
   if (ak) {
     pair.AccessKey = trimmed(a.username);
   } else {
@@ -85,49 +86,49 @@ Result<shutil::digestAuthConf> settlePair(Session& s, const loginArgs& a, const 
   return pair;
 }
 
-Error runLoginCmd(Session& s, const loginArgs& a, const Args& args) {
+Error runLoginCmd(shell::Session& s, const loginArgs& a, const shell::Args& args) {
   if (args.size() != 2 && a.username.empty() && a.password.empty()) printIntroduction(s);
-  Result<shutil::digestAuthConf> pair = settlePair(s, a, args);
+  Result<store::digestAuthConf> pair = settlePair(s, a, args);
   if (!pair.ok()) return pair.err;
   // Stored before the check, so that an unreachable controller still logs
   // in; a refusal puts the previous file back.
-  const shutil::StoreConfig store = storeConfig(s.env);
-  const shutil::PropertyBackup previous =
-      shutil::BackupProperty(store, kStoreTool, shutil::kDigestAuthProperty);
-  if (Error err =
-          shutil::SaveDigestAuth(store, pair.value.AccessKey, pair.value.SecretKey, kStoreTool)) {
+  const store::StoreConfig store = shell::storeConfig(s.env);
+  const store::PropertyBackup previous =
+      store::BackupProperty(store, shell::kStoreTool, store::kDigestAuthProperty);
+  if (Error err = store::SaveDigestAuth(store, pair.value.AccessKey, pair.value.SecretKey,
+                                        shell::kStoreTool)) {
     return err;
   }
-  Result<ReqClient> rc = obtainReqClient(s, CredentialSource::StoreOnly);
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s, shell::CredentialSource::StoreOnly);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   Result<std::vector<api::Region>> regions = c.client->ListRegions(c.ctx);
   if (!regions.ok()) {
     // Only an explicit refusal of the keys fails the login; an unreachable
     // or failing controller does not.
-    Error failure = newRPCErrorWithReqid(regions.err, "");
-    if (failure.as<rpcError>()->Err() == "unauthorized") {
+    Error failure = shell::newRPCErrorWithReqid(regions.err, "");
+    if (failure.as<shell::rpcError>()->Err() == "unauthorized") {
       // The refusal is the news; a failure to undo the save changes nothing
       // the user can act on.
-      shutil::RestoreProperty(store, kStoreTool, shutil::kDigestAuthProperty, previous);
-      return newEvonCliError(kErrBadCredentials, "Invalid ak sk", c.logger->ReqId());
+      store::RestoreProperty(store, shell::kStoreTool, store::kDigestAuthProperty, previous);
+      return shell::newEvonCliError(shell::kErrBadCredentials, "Invalid ak sk", c.logger->ReqId());
     }
   }
   s.logger.print("login success");
   return Error();
 }
 
-Error loginRun(Session& s, const loginArgs& a, cli::Command&, const Args& args) {
+Error loginRun(shell::Session& s, const loginArgs& a, cli::Command&, const shell::Args& args) {
   return runLoginCmd(s, a, args);
 }
 
 }  // namespace
 
-std::unique_ptr<cli::Command> newLoginCmd(Session& s) {
+std::unique_ptr<cli::Command> newLoginCmd(shell::Session& s) {
   auto a = std::make_shared<loginArgs>();
-  auto cmd =
-      newCommand(s, "login", "Login your account. You must login before running other commands.",
-                 [&s, a](cli::Command& c, const Args& args) { return loginRun(s, *a, c, args); });
+  auto cmd = shell::newCommand(
+      s, "login", "Login your account. You must login before running other commands.",
+      [&s, a](cli::Command& c, const shell::Args& args) { return loginRun(s, *a, c, args); });
   cmd->longText =
       "you can login with Access Key and Secret Key:\n"
       "    " +

@@ -8,9 +8,10 @@
 
 namespace klumo::commands {
 
-Result<std::string> usrFromCommandline(Session& s) {
+Result<std::string> usrFromCommandline(shell::Session& s) {
   s.logger.print("Access key: ");
-  Error failed = newEvonCliError(kErrLocal, "Failed to read email from command-line.");
+  Error failed =
+      shell::newEvonCliError(shell::kErrLocal, "Failed to read email from command-line.");
   if (s.env.in.stream == nullptr) return failed;
   std::istream& in = *s.env.in.stream;
   std::string line;
@@ -21,10 +22,11 @@ Result<std::string> usrFromCommandline(Session& s) {
   return failed;
 }
 
-Result<std::string> pwdFromCommandline(Session& s) {
+Result<std::string> pwdFromCommandline(shell::Session& s) {
   s.logger.print("Secret key: ");
   Result<std::string> answer = readPassword(s.env.in, *s.env.out.stream);
-  if (!answer.ok()) return newEvonCliError(kErrLocal, "Failed to read password from command-line.");
+  if (!answer.ok())
+    return shell::newEvonCliError(shell::kErrLocal, "Failed to read password from command-line.");
   return answer;
 }
 

@@ -6,16 +6,18 @@
 
 #include "base/error.h"
 
-namespace klumo::commands {
-
+namespace klumo::shell {
 struct Session;
+}  // namespace klumo::shell
+
+namespace klumo::commands {
 
 // Prints "Access key: " and reads one line, line break included. An input
 // that ends before a line break fails (evonCliError -1).
-Result<std::string> usrFromCommandline(Session& s);
+Result<std::string> usrFromCommandline(shell::Session& s);
 
 // Prints "Secret key: " and reads the answer without echo (evonCliError -1
 // when that fails).
-Result<std::string> pwdFromCommandline(Session& s);
+Result<std::string> pwdFromCommandline(shell::Session& s);
 
 }  // namespace klumo::commands

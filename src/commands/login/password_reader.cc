@@ -33,7 +33,7 @@ Result<std::string> readAnswer(std::istream& in) {
 
 }  // namespace
 
-Result<std::string> readPassword(const InStream& in, std::ostream& out) {
+Result<std::string> readPassword(const shell::InStream& in, std::ostream& out) {
   if (in.stream == nullptr) return newError("no input");
   if (!in.isTerminal) return readAnswer(*in.stream);
   Result<std::string> answer;

@@ -17,6 +17,6 @@ namespace klumo::commands {
 // fail. On a terminal a line break is written to `out` after the answer.
 // Bytes come from in.stream, so an answer piped after an earlier line of the
 // same input is read from the same buffer.
-Result<std::string> readPassword(const InStream& in, std::ostream& out);
+Result<std::string> readPassword(const shell::InStream& in, std::ostream& out);
 
 }  // namespace klumo::commands

@@ -14,7 +14,7 @@ namespace {
 
 // Everything of the spec but the evon's name, which is the request's path,
 // and the network, which the controller does not take.
-api::ReleaseArgs releaseArgsOf(const buildArgs& b) {
+api::ReleaseArgs releaseArgsOf(const releasespec::buildArgs& b) {
   api::ReleaseArgs r;
   r.Verstr = b.Verstr;
   r.Desc = b.Desc;
@@ -30,30 +30,31 @@ api::ReleaseArgs releaseArgsOf(const buildArgs& b) {
 }
 
 // What was sent, as read from the spec: the controller answers nothing.
-std::string summaryText(const buildArgs& b) {
+std::string summaryText(const releasespec::buildArgs& b) {
   return "Evon:\t" + b.EvonName + "\n\tVersion:\t" + b.Verstr + "\n\tImage:\t" + b.Image +
          "\n\tFlavor:\t" + b.Flavor + "\n\tDesc:\t" + b.Desc + "\n\tEnv:\t" + text::json(b.Env);
 }
 
 }  // namespace
 
-Error buildRun(Session& s, const releaseArgs& a) {
-  Result<std::string> dir = enterSpecDir(a.config);
+Error buildRun(shell::Session& s, const releaseArgs& a) {
+  Result<std::string> dir = releasespec::enterSpecDir(a.config);
   if (!dir.ok()) return dir.err;
-  s.logger.print("Use the config file of " + specPath(dir.value));
+  s.logger.print("Use the config file of " + releasespec::specPath(dir.value));
 
-  Result<std::string> content = readSpecFile(dir.value, maxSpecSize);
-  if (isSpecFileMissing(content.err)) {
-    return newEvonCliError(kErrUsage, "Missing lumo.yaml, run `" + s.cmdName() +
-                                          " release --mkconfig <path>` to generate one.");
+  Result<std::string> content = releasespec::readSpecFile(dir.value, releasespec::maxSpecSize);
+  if (releasespec::isSpecFileMissing(content.err)) {
+    return shell::newEvonCliError(
+        shell::kErrUsage,
+        "Missing lumo.yaml, run `" + s.cmdName() + " release --mkconfig <path>` to generate one.");
   }
   if (!content.ok()) return content.err;
-  Result<buildArgs> spec = readSpec(content.value);
+  Result<releasespec::buildArgs> spec = releasespec::readSpec(content.value);
   if (!spec.ok()) return spec.err;
 
-  Result<ReqClient> rc = obtainReqClient(s);
+  Result<shell::ReqClient> rc = shell::obtainReqClient(s);
   if (!rc.ok()) return rc.err;
-  const ReqClient& c = rc.value;
+  const shell::ReqClient& c = rc.value;
   if (Error err = c.client->CreateRelease(c.ctx, spec.value.EvonName, releaseArgsOf(spec.value))) {
     return c.rpcFailure(err);
   }

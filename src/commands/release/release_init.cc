@@ -5,12 +5,12 @@
 
 namespace klumo::commands {
 
-Error initRun(Session& s, const releaseArgs& a) {
-  Result<std::string> dir = enterSpecDir(a.mkconfig);
+Error initRun(shell::Session& s, const releaseArgs& a) {
+  Result<std::string> dir = releasespec::enterSpecDir(a.mkconfig);
   if (!dir.ok()) return dir.err;
-  s.logger.print("write default spec to " + specPath(dir.value) + "\n");
-  s.logger.print("\n-----content-----" + std::string(defaultSpec) + "----------\n");
-  return writeSpecFile(dir.value, defaultSpec);
+  s.logger.print("write default spec to " + releasespec::specPath(dir.value) + "\n");
+  s.logger.print("\n-----content-----" + std::string(releasespec::defaultSpec) + "----------\n");
+  return releasespec::writeSpecFile(dir.value, releasespec::defaultSpec);
 }
 
 }  // namespace klumo::commands

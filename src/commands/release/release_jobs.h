@@ -9,9 +9,11 @@
 #include "base/error.h"
 #include "shell/req_client.h"
 
-namespace klumo::commands {
-
+namespace klumo::shell {
 struct Session;
+}  // namespace klumo::shell
+
+namespace klumo::commands {
 
 // Flag storage of the release command.
 struct releaseArgs {
@@ -21,16 +23,16 @@ struct releaseArgs {
 };
 
 // Writes the default spec into the --mkconfig folder and shows it.
-Error initRun(Session& s, const releaseArgs& a);
+Error initRun(shell::Session& s, const releaseArgs& a);
 
 // Creates the release that the spec in the --config folder describes.
-Error buildRun(Session& s, const releaseArgs& a);
+Error buildRun(shell::Session& s, const releaseArgs& a);
 
 // The evon view: its mode and releases; with detail, where they run.
-Error evonInfo(Session& s, const ReqClient& c, const std::string& evon, bool detail);
+Error evonInfo(shell::Session& s, const shell::ReqClient& c, const std::string& evon, bool detail);
 
 // The release view: one release; with detail, where it runs.
-Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon,
+Error releaseInfo(shell::Session& s, const shell::ReqClient& c, const std::string& evon,
                   const std::string& version, bool detail);
 
 }  // namespace klumo::commands

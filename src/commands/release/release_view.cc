@@ -25,7 +25,7 @@ std::vector<const api::Release*> asReleases(const std::vector<R>& list) {
 
 }  // namespace
 
-Error evonInfo(Session& s, const ReqClient& c, const std::string& evon, bool detail) {
+Error evonInfo(shell::Session& s, const shell::ReqClient& c, const std::string& evon, bool detail) {
   if (!detail) {
     Result<api::EvonBrief> brief = c.client->GetEvonInfoBrief(c.ctx, evon);
     if (!brief.ok()) return c.rpcFailure(brief.err);
@@ -44,7 +44,7 @@ Error evonInfo(Session& s, const ReqClient& c, const std::string& evon, bool det
   return Error();
 }
 
-Error releaseInfo(Session& s, const ReqClient& c, const std::string& evon,
+Error releaseInfo(shell::Session& s, const shell::ReqClient& c, const std::string& evon,
                   const std::string& version, bool detail) {
   if (!detail) {
     Result<api::Release> brief = c.client->GetReleaseInfoBrief(c.ctx, evon, version);

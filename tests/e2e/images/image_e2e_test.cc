@@ -35,9 +35,9 @@ class ImageE2E : public ::testing::Test {
            {"KLUMOCTL_STORE_KEY", kStoreKey},
            {"DOCKER_HOST", d.dockerHost},
            {"PATH", "/usr/bin:/bin"}};
-    shutil::StoreConfig store{
+    store::StoreConfig store{
         [this](const std::string& k) { return env.count(k) ? env[k] : std::string(); }, ""};
-    ASSERT_FALSE(shutil::SaveDigestAuth(store, "AK", "SK", "klumoctl"));
+    ASSERT_FALSE(store::SaveDigestAuth(store, "AK", "SK", "klumoctl"));
   }
 
   std::vector<std::string> argv(std::vector<std::string> args) const {

@@ -6,7 +6,7 @@
 
 #include "auth/seekable.h"
 
-namespace klumo::keltomac {
+namespace klumo::auth {
 namespace {
 
 const std::string kSecret = "s3cr3t-key";
@@ -177,7 +177,7 @@ class Capture : public http::Transport {
     authorization = req.header.Values("Authorization");
     auto resp = std::make_unique<http::Response>();
     resp->statusCode = 200;
-    resp->body = std::make_unique<seekable::Reader>("");
+    resp->body = std::make_unique<auth::Reader>("");
     return resp;
   }
   int calls = 0;
@@ -209,9 +209,9 @@ TEST(SigningTransport, BodyFailuresStopTheRequestBeforeItIsSent) {
     int64_t length;
     std::string err;
   } bad[] = {
-      {std::string(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x'),
-       seekable::MaxBodyLength + 1, "too large body"},
-      {std::string(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x'), -1, "too large body"},
+      {std::string(static_cast<size_t>(auth::MaxBodyLength) + 1, 'x'), auth::MaxBodyLength + 1,
+       "too large body"},
+      {std::string(static_cast<size_t>(auth::MaxBodyLength) + 1, 'x'), -1, "too large body"},
       {"abc", 5, "unexpected EOF"},
   };
   for (const auto& b : bad) {
@@ -225,9 +225,9 @@ TEST(SigningTransport, BodyFailuresStopTheRequestBeforeItIsSent) {
   EXPECT_EQ(inner->calls, 0);
 
   // Exactly the limit is still signed and sent.
-  std::string max(static_cast<size_t>(seekable::MaxBodyLength), 'y');
+  std::string max(static_cast<size_t>(auth::MaxBodyLength), 'y');
   auto req =
-      http::NewRequest("POST", "http://h/v1/evons", http::stringBody(max), seekable::MaxBodyLength)
+      http::NewRequest("POST", "http://h/v1/evons", http::stringBody(max), auth::MaxBodyLength)
           .value;
   req->header.Set("Content-Type", "application/json");
   ASSERT_FALSE(t.RoundTrip(Context::Background(), *req).err);
@@ -235,4 +235,4 @@ TEST(SigningTransport, BodyFailuresStopTheRequestBeforeItIsSent) {
 }
 
 }  // namespace
-}  // namespace klumo::keltomac
+}  // namespace klumo::auth

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace klumo::seekable {
+namespace klumo::auth {
 namespace {
 
 // A body that is not buffered and notes whether it was closed.
@@ -104,4 +104,4 @@ TEST(ReadAll, TooLargeUndeclaredPutsEverythingBack) {
 }
 
 }  // namespace
-}  // namespace klumo::seekable
+}  // namespace klumo::auth

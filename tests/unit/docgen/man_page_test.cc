@@ -19,7 +19,7 @@ TEST(RoffEscape, KeepsHelpTextsAsText) {
       {"one\n.two\n'three", "one\n\\&.two\n\\&'three"},
       {"mid.dle and it's", "mid.dle and it's"},
   };
-  for (const Case& c : cases) EXPECT_EQ(klumo::doc::roffEscape(c.in), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(klumo::docgen::roffEscape(c.in), c.want) << c.in;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(PowershellQuote, DoublesEveryQuotePowershellReads) {
        "'it\xE2\x80\x99\xE2\x80\x99s \xE2\x80\x98\xE2\x80\x98x\xE2\x80\x9B\xE2\x80\x9B'"},
       {"\xE2\x80\x9C not a single quote", "'\xE2\x80\x9C not a single quote'"},
   };
-  for (const Case& c : cases) EXPECT_EQ(klumo::doc::powershellQuote(c.in), c.want) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(klumo::docgen::powershellQuote(c.in), c.want) << c.in;
 }
 
 TEST(PowershellCompletion, OneTablePerCommandPathFromTheTree) {
@@ -35,7 +35,7 @@ TEST(PowershellCompletion, OneTablePerCommandPathFromTheTree) {
   log->flags().addText(&show, "show", 's', "simple", "simple|detail").setValues({"simple", "json"});
   root.add(std::move(log));
   klumo::cli::prepare(root);
-  const std::string script = klumo::doc::powershellCompletion(root);
+  const std::string script = klumo::docgen::powershellCompletion(root);
   EXPECT_NE(script.find("Register-ArgumentCompleter -Native -CommandName 'tool', 'tool.exe' "
                         "-ScriptBlock {\n"),
             std::string::npos);

@@ -47,7 +47,7 @@ Incoming LumodFixture::signedRequestAs(const User& user, const std::string& meth
   // A target lumod cannot parse is signed as it stands; it is refused
   // before the signature matters.
   auto t = parseTarget(target).value_or(Target{target, "", target, {}, {}});
-  klumo::keltomac::SignedParts p;
+  klumo::auth::SignedParts p;
   p.method = method;
   p.path = t.path;
   p.rawQuery = t.rawQuery;
@@ -56,7 +56,7 @@ Incoming LumodFixture::signedRequestAs(const User& user, const std::string& meth
   p.hasBody = !body.empty();
   p.contentLength = static_cast<int64_t>(body.size());
   p.body = body;
-  std::string mac = klumo::base64UrlEncode(klumo::keltomac::macOf(user.sk, p));
+  std::string mac = klumo::base64UrlEncode(klumo::auth::macOf(user.sk, p));
   in.headers.emplace_back("Authorization", "Kelto " + user.ak + ":" + mac);
   return in;
 }

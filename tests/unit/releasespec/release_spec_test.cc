@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 namespace {
 
 // Every field on a line of its own, so that a mismatch shows where it is.
-std::string describe(const buildArgs& b) {
+std::string describe(const releasespec::buildArgs& b) {
   std::string out = "verstr=" + b.Verstr + "\ndesc=" + b.Desc + "\nimage=" + b.Image +
                     "\nflavor=" + b.Flavor + "\nnetwork=" + b.Network +
                     "\nport=" + std::to_string(b.Port) + "\nmount_path=" + b.MountPath +
@@ -28,14 +28,14 @@ std::string describe(const buildArgs& b) {
   return out;
 }
 
-buildArgs mustRead(const std::string& yaml) {
-  Result<buildArgs> r = readSpec(yaml);
+releasespec::buildArgs mustRead(const std::string& yaml) {
+  Result<releasespec::buildArgs> r = releasespec::readSpec(yaml);
   EXPECT_FALSE(r.err) << yaml << "\n-> " << r.err.text();
   return r.value;
 }
 
 TEST(ReadSpec, FillsEveryField) {
-  buildArgs got = mustRead(
+  releasespec::buildArgs got = mustRead(
       "verstr: v2\n"
       "desc: first one\n"
       "image: app:1.0\n"
@@ -55,7 +55,7 @@ TEST(ReadSpec, FillsEveryField) {
       "  global:\n"
       "    - key: A\n"
       "      value: one\n");
-  buildArgs want;
+  releasespec::buildArgs want;
   want.Verstr = "v2";
   want.Desc = "first one";
   want.Image = "app:1.0";
@@ -66,21 +66,21 @@ TEST(ReadSpec, FillsEveryField) {
   want.HealthCk = {"/health", 3};
   want.LogFilePaths = {"/var/log/a", "/var/log/b"};
   want.EvonName = "app1";
-  want.Env = EnvMap{{"global", {{"A", "one"}}}, {"z0", {{"B", "2"}}}};
+  want.Env = releasespec::EnvMap{{"global", {{"A", "one"}}}, {"z0", {{"B", "2"}}}};
   EXPECT_EQ(describe(got), describe(want));
 }
 
 TEST(ReadSpec, DefaultSpecYieldsItsFourValues) {
-  buildArgs want;
+  releasespec::buildArgs want;
   want.EvonName = "you-evon-name";
   want.Verstr = "v1";
   want.Image = "you-app:1.0";
   want.Flavor = "C1M1";
-  EXPECT_EQ(describe(mustRead(std::string(defaultSpec))), describe(want));
+  EXPECT_EQ(describe(mustRead(std::string(releasespec::defaultSpec))), describe(want));
 }
 
 TEST(ReadSpec, DefaultSpecHasItsFixedLines) {
-  std::string spec(defaultSpec);
+  std::string spec(releasespec::defaultSpec);
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = spec.find('\n', start)) != std::string::npos;
        start = end + 1) {
@@ -153,7 +153,7 @@ TEST(ReadSpec, ReadingRules) {
       {"# only a comment\n", "", "", 0},
   };
   for (const Case& c : cases) {
-    buildArgs got = mustRead(c.yaml);
+    releasespec::buildArgs got = mustRead(c.yaml);
     EXPECT_EQ(got.Verstr, c.verstr) << c.yaml;
     EXPECT_EQ(got.Desc, c.desc) << c.yaml;
     EXPECT_EQ(got.Port, c.port) << c.yaml;
@@ -161,19 +161,19 @@ TEST(ReadSpec, ReadingRules) {
 }
 
 TEST(ReadSpec, EmptyValuesOfStructuredFields) {
-  buildArgs got = mustRead("health_check:\nenv:\nlog_file_paths:\n");
-  EXPECT_EQ(describe(got), describe(buildArgs{}));
+  releasespec::buildArgs got = mustRead("health_check:\nenv:\nlog_file_paths:\n");
+  EXPECT_EQ(describe(got), describe(releasespec::buildArgs{}));
 
   got = mustRead("env: {}\nlog_file_paths: [a, 2, ~]\nhealth_check: {timeout: 5}\n");
-  buildArgs want;
-  want.Env = EnvMap{};
+  releasespec::buildArgs want;
+  want.Env = releasespec::EnvMap{};
   want.LogFilePaths = {"a", "2", ""};
   want.HealthCk.Timeout = 5;
   EXPECT_EQ(describe(got), describe(want));
 
   got = mustRead("env:\n  global:\n  z0:\n    - key: K\n");
-  want = buildArgs{};
-  want.Env = EnvMap{{"global", {}}, {"z0", {{"K", ""}}}};
+  want = releasespec::buildArgs{};
+  want.Env = releasespec::EnvMap{{"global", {}}, {"z0", {{"K", ""}}}};
   EXPECT_EQ(describe(got), describe(want));
 }
 
@@ -226,7 +226,7 @@ TEST(ReadSpec, MismatchesFailNamingTheLine) {
       {"verstr: v1\n\ndesc: \xC3\x28\n", "yaml: line 3: invalid UTF-8"},
   };
   for (const Case& c : cases) {
-    Result<buildArgs> r = readSpec(c.yaml);
+    Result<releasespec::buildArgs> r = releasespec::readSpec(c.yaml);
     EXPECT_EQ(r.err.text(), c.error) << c.yaml;
   }
 }
@@ -240,24 +240,25 @@ TEST(ReadSpec, HostileDocumentsEndWithAnError) {
   for (int i = 0; i < 2000; ++i)
     bomb += std::string(i ? ", " : "") + "s" + std::to_string(i) + ": *v";
   bomb += "}\n";
-  EXPECT_EQ(readSpec(bomb).err.text(), "yaml: document contains excessive aliasing");
+  EXPECT_EQ(releasespec::readSpec(bomb).err.text(), "yaml: document contains excessive aliasing");
 
   // Anchors that refer to themselves make cyclic documents.
-  EXPECT_EQ(readSpec("env: &e {x: *e}\nlog_file_paths: &l [*l]\n").err.text(),
+  EXPECT_EQ(releasespec::readSpec("env: &e {x: *e}\nlog_file_paths: &l [*l]\n").err.text(),
             "yaml: unmarshal errors:\n  line 1: cannot unmarshal !!map into []api.EnvVariable\n"
             "  line 2: cannot unmarshal !!seq into string");
 
   std::string deep = "env: " + std::string(100000, '[');
-  EXPECT_EQ(readSpec(deep).err.text(), "yaml: line 1: the document is nested too deeply");
+  EXPECT_EQ(releasespec::readSpec(deep).err.text(),
+            "yaml: line 1: the document is nested too deeply");
 
-  std::string big(maxSpecSize + 1, '#');
-  EXPECT_EQ(readSpec(big).err.text(),
+  std::string big(releasespec::maxSpecSize + 1, '#');
+  EXPECT_EQ(releasespec::readSpec(big).err.text(),
             "yaml: the spec is 1048577 bytes, more than the 1048576 a spec may have");
 
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>((i * 7919) & 0xFF));
-  EXPECT_TRUE(readSpec(garbage).err);
+  EXPECT_TRUE(releasespec::readSpec(garbage).err);
 }
 
 }  // namespace
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

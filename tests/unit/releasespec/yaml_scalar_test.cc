@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace klumo::commands {
+namespace klumo::releasespec {
 namespace {
 
 TEST(YamlScalar, ResolvesPlainScalars) {
@@ -39,21 +39,21 @@ TEST(YamlScalar, ResolvesPlainScalars) {
       {"!custom", "x", "!custom"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(scalarShortTag(c.tag, c.value), c.want) << c.tag << " " << c.value;
+    EXPECT_EQ(releasespec::scalarShortTag(c.tag, c.value), c.want) << c.tag << " " << c.value;
 }
 
 TEST(YamlScalar, UnsignedValues) {
-  EXPECT_EQ(parseUnsignedScalar("8080"), 8080u);
-  EXPECT_EQ(parseUnsignedScalar("+8_080"), 8080u);
-  EXPECT_EQ(parseUnsignedScalar("0x1F"), 31u);
-  EXPECT_EQ(parseUnsignedScalar("017"), 15u);
-  EXPECT_EQ(parseUnsignedScalar("-0"), 0u);
-  EXPECT_EQ(parseUnsignedScalar("18446744073709551615"), UINT64_MAX);
-  EXPECT_EQ(parseUnsignedScalar("18446744073709551616"), std::nullopt);
-  EXPECT_EQ(parseUnsignedScalar("-1"), std::nullopt);
-  EXPECT_EQ(parseUnsignedScalar("3.0"), std::nullopt);
-  EXPECT_EQ(parseUnsignedScalar("ten"), std::nullopt);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("8080"), 8080u);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("+8_080"), 8080u);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("0x1F"), 31u);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("017"), 15u);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("-0"), 0u);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("18446744073709551616"), std::nullopt);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("-1"), std::nullopt);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("3.0"), std::nullopt);
+  EXPECT_EQ(releasespec::parseUnsignedScalar("ten"), std::nullopt);
 }
 
 }  // namespace
-}  // namespace klumo::commands
+}  // namespace klumo::releasespec

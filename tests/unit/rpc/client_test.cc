@@ -52,8 +52,7 @@ class RpcTest : public ::testing::Test {
 
   std::mutex mu;
   std::vector<Seen> seen;
-  Client client{
-      std::make_shared<keltomac::Transport>(keltomac::Mac{"AK", "SK"}, http::NewCurlTransport())};
+  Client client{std::make_shared<auth::Transport>(auth::Mac{"AK", "SK"}, http::NewCurlTransport())};
   // Last, so that it stops (and its handlers finish) before the rest goes.
   klumo::testing::LocalServer server;
 };
@@ -217,7 +216,7 @@ TEST_F(RpcTest, RequestsThatCannotBeBuiltOrSentNameTheirCause) {
   EXPECT_EQ(client.Call(nullptr, nullptr, "GET", "http://h/%zz").text(),
             R"(parse "http://h/%zz": invalid URL escape "%zz")");
   server.start();
-  std::string big(static_cast<size_t>(seekable::MaxBodyLength) + 1, 'x');
+  std::string big(static_cast<size_t>(auth::MaxBodyLength) + 1, 'x');
   EXPECT_EQ(client.CallWithJson(nullptr, nullptr, "POST", server.url("/v1/evons"), big).text(),
             "Post \"" + server.url("/v1/evons") + "\": too large body");
   EXPECT_TRUE(arrived().empty());

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace klumo::commands {
+namespace klumo::shell {
 namespace {
 
 TEST(Endpoints, BuiltInRecords) {
-  Endpoint local = envLocal();
+  shell::Endpoint local = shell::envLocal();
   EXPECT_EQ(local.LumoController, "http://127.0.0.1:3214");
   EXPECT_EQ(local.LumoHost, "127.0.0.1:3214");
   EXPECT_EQ(local.Indexd, "");
-  Endpoint prod = envProd();
+  shell::Endpoint prod = shell::envProd();
   EXPECT_EQ(prod.LumoController.rfind("https://", 0), 0u);
   EXPECT_EQ("https://" + prod.LumoHost, prod.LumoController + ":443");
   EXPECT_EQ(prod.Indexd, "");
@@ -19,7 +19,7 @@ TEST(Endpoints, BuiltInRecords) {
 TEST(Endpoints, DecodesHostsConfigFiles) {
   struct Case {
     std::string content;
-    Endpoint want;
+    shell::Endpoint want;
     std::string err;
   };
   const Case cases[] = {
@@ -47,7 +47,7 @@ TEST(Endpoints, DecodesHostsConfigFiles) {
        "expected end of input"},
   };
   for (const Case& c : cases) {
-    auto got = decodeHostsConfig(c.content);
+    auto got = shell::decodeHostsConfig(c.content);
     EXPECT_EQ(got.err.text(), c.err) << c.content;
     if (c.err.empty()) {
       EXPECT_EQ(got.value.LumoController, c.want.LumoController) << c.content;
@@ -58,4 +58,4 @@ TEST(Endpoints, DecodesHostsConfigFiles) {
 }
 
 }  // namespace
-}  // namespace klumo::commands
+}  // namespace klumo::shell

@@ -36,7 +36,7 @@ TEST_F(AppDataDir, ChoosesTheFolderFromTheEnvironmentInOrder) {
       // HOMEPATH is joined to HOMEDRIVE as it is, so only the drive gets the root.
       vars[k] = v.empty() || k == "HOMEPATH" ? v : root + v;
     }
-    auto dir = osl::GetAppDataDir(getenv(), "KlumoCtl");
+    auto dir = store::GetAppDataDir(getenv(), "KlumoCtl");
     ASSERT_TRUE(dir.ok()) << dir.err.text();
     EXPECT_EQ(dir.value, root + c.want);
     if (KLUMO_TEST_POSIX) {
@@ -47,7 +47,7 @@ TEST_F(AppDataDir, ChoosesTheFolderFromTheEnvironmentInOrder) {
 
 TEST_F(AppDataDir, MissingParentsAreCreatedPrivate) {
   vars["LOCALAPPDATA"] = root + "/a/b";
-  auto dir = osl::GetAppDataDir(getenv(), "klumoctl");
+  auto dir = store::GetAppDataDir(getenv(), "klumoctl");
   ASSERT_TRUE(dir.ok()) << dir.err.text();
   if (!KLUMO_TEST_POSIX) return;
   EXPECT_EQ(modeOf(root + "/a/b"), 0700u);
@@ -57,14 +57,14 @@ TEST_F(AppDataDir, MissingParentsAreCreatedPrivate) {
 TEST_F(AppDataDir, AFileInThePlaceOfTheFolderIsReportedWithThePath) {
   vars["HOME"] = root;
   std::ofstream(root + "/.klumoctl") << "not a folder";
-  auto dir = osl::GetAppDataDir(getenv(), "klumoctl");
+  auto dir = store::GetAppDataDir(getenv(), "klumoctl");
   EXPECT_EQ(dir.value, root + "/.klumoctl");
   EXPECT_EQ(dir.err.text(), "mkdir " + root + "/.klumoctl: not a directory");
 }
 
 TEST_F(AppDataDir, SetHiddenFileNeedsAnExistingPath) {
-  EXPECT_FALSE(osl::SetHiddenFile(root));
-  EXPECT_EQ(osl::SetHiddenFile(root + "/none").text(),
+  EXPECT_FALSE(store::SetHiddenFile(root));
+  EXPECT_EQ(store::SetHiddenFile(root + "/none").text(),
             "stat " + root + "/none: no such file or directory");
 }
 

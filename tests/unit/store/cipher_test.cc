@@ -4,7 +4,7 @@
 
 #include "support/hex.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 namespace {
 
 using testing::unhex;
@@ -71,4 +71,4 @@ TEST(Cipher, RefusesDataWithoutUsablePadding) {
 }
 
 }  // namespace
-}  // namespace klumo::shutil
+}  // namespace klumo::store

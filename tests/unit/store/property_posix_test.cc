@@ -17,7 +17,7 @@ namespace klumo {
 namespace {
 
 TEST_F(Store, ReadsOnlyASmallRegularFile) {
-  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  ASSERT_FALSE(store::SaveDigestAuth(config(), "A", "S", "klumoctl"));
   const std::string good = slurp(credFile()), other = root + "/elsewhere";
   spit(other, good);
   struct Case {
@@ -40,7 +40,7 @@ TEST_F(Store, ReadsOnlyASmallRegularFile) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(credFile());
     c.place();
-    auto pair = shutil::LoadDigestAuth(config(), "klumoctl");
+    auto pair = store::LoadDigestAuth(config(), "klumoctl");
     if (c.error.empty()) {
       ASSERT_TRUE(pair.ok()) << c.what << ": " << pair.err.text();
       EXPECT_EQ(pair.value.SecretKey, "S") << c.what;
@@ -52,7 +52,7 @@ TEST_F(Store, ReadsOnlyASmallRegularFile) {
 }
 
 TEST_F(Store, SaveAndRemoveClearTempFilesOfKilledSaves) {
-  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "A", "S", "klumoctl"));
+  ASSERT_FALSE(store::SaveDigestAuth(config(), "A", "S", "klumoctl"));
   const std::string dir = root + "/.klumoctl/";
   auto leave = [&](const std::string& name) { spit(dir + name, "half"); };
   // A save still at work holds the lock on its temporary file.
@@ -69,20 +69,20 @@ TEST_F(Store, SaveAndRemoveClearTempFilesOfKilledSaves) {
                            ".digestauth.tmpa-b_cd", ".p.tmpAb12Cd"}) {
     leave(name);
   }
-  ASSERT_FALSE(shutil::SaveDigestAuth(config(), "B", "T", "klumoctl"));
+  ASSERT_FALSE(store::SaveDigestAuth(config(), "B", "T", "klumoctl"));
   EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth", ".digestauth.tmpLIVE01",
                                                 ".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
                                                 ".p.tmpAb12Cd"}));
-  EXPECT_EQ(shutil::LoadDigestAuth(config(), "klumoctl").value.SecretKey, "T");
+  EXPECT_EQ(store::LoadDigestAuth(config(), "klumoctl").value.SecretKey, "T");
 
   ::close(live);
   leave(".digestauth.tmpQ9q9Q9");
-  EXPECT_FALSE(shutil::RemoveProperty(config(), "klumoctl", "digestauth"));
+  EXPECT_FALSE(store::RemoveProperty(config(), "klumoctl", "digestauth"));
   EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
                                                 ".p.tmpAb12Cd"}));
   // With no file left, removing still clears them and fails as before.
   leave(".digestauth.tmp000000");
-  EXPECT_EQ(shutil::RemoveProperty(config(), "klumoctl", "digestauth").text(),
+  EXPECT_EQ(store::RemoveProperty(config(), "klumoctl", "digestauth").text(),
             "remove " + credFile() + ": no such file or directory");
   EXPECT_EQ(sorted(), (std::vector<std::string>{".digestauth.tmpa-b_cd", ".digestauth.tmpshort",
                                                 ".p.tmpAb12Cd"}));

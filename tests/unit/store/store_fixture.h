@@ -51,7 +51,7 @@ inline void spit(const std::string& path, const std::string& data) {
 // there is no openssl tool the store's own cipher makes it (its known-answer
 // vectors are checked in the os tests); cases that compare against it skip.
 inline std::string opensslEncrypt(const std::string& dir, const std::string& plain) {
-  if (!KLUMO_TEST_POSIX) return shutil::encrypt(kKey, plain).value;
+  if (!KLUMO_TEST_POSIX) return store::encrypt(kKey, plain).value;
   spit(dir + "/plain", plain);
   std::string cmd = std::string("openssl enc -aes-128-ecb -K ") + kKeyHex + " -in '" + dir +
                     "/plain' -out '" + dir + "/openssl.out'";
@@ -60,7 +60,7 @@ inline std::string opensslEncrypt(const std::string& dir, const std::string& pla
 }
 
 inline std::string noteOf(const Error& err) {
-  auto* step = err.as<shutil::StepError>();
+  auto* step = err.as<store::StepError>();
   return step ? step->note() : "";
 }
 

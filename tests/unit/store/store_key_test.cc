@@ -9,7 +9,7 @@
 #include "os/files.h"
 #include "support/temp_dir.h"
 
-namespace klumo::shutil {
+namespace klumo::store {
 namespace {
 
 TEST(CreateKeyFile, MakesARandomKeyOnceAndNeverReplacesOne) {
@@ -34,4 +34,4 @@ TEST(CreateKeyFile, MakesARandomKeyOnceAndNeverReplacesOne) {
 }
 
 }  // namespace
-}  // namespace klumo::shutil
+}  // namespace klumo::store

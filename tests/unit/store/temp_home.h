@@ -18,13 +18,13 @@ class TempHome : public ::testing::Test {
     tmp = std::make_unique<TempDir>();
     root = tmp->path();
   }
-  osl::Getenv getenv() const {
+  store::Getenv getenv() const {
     return [vars = vars](const std::string& name) {
       auto it = vars.find(name);
       return it == vars.end() ? std::string() : it->second;
     };
   }
-  shutil::StoreConfig config() const { return {getenv(), keyFile}; }
+  store::StoreConfig config() const { return {getenv(), keyFile}; }
 
   std::unique_ptr<TempDir> tmp;
   std::string root;
