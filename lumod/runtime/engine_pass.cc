@@ -210,8 +210,8 @@ void EngineRuntime::paint(const std::vector<Container>& listed, const Records& r
       // health check that this pass could not probe (no address yet, as in
       // the moment a container restarts) is not healthy either.
       bool checked = r != recipeOfRelease.end() && !r->second->path.empty();
-      bool probed = h != health.end();
-      bool answered = probed && !unanswered.count(c.id);
+      bool wasProbed = h != health.end();
+      bool answered = wasProbed && !unanswered.count(c.id);
       s.counted = !checked || (answered && h->second.ok);
       s.unhealthy = answered && !h->second.ok && h->second.failures >= 3;
       s.status = s.counted ? "running" : s.unhealthy ? "unhealthy" : "starting";

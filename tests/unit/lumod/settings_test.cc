@@ -84,7 +84,9 @@ TEST(Settings, TheUsersReadAgain) {
     }
     auto again = readUsersAgain(s.value);
     EXPECT_EQ(again.err.text(), c.error);
-    if (!again.err) EXPECT_EQ(again.value.users, c.users);
+    if (!again.err) {
+      EXPECT_EQ(again.value.users, c.users);
+    }
   }
   std::ofstream(users) << "# nobody\n";
   Settings fileOnly = s.value;
