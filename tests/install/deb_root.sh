@@ -55,7 +55,10 @@ if [ "$1" != --inside ]; then
   mkdir -p "$new$work"
   mount --bind "$work" "$new$work"
   ip link set lo up
-  chroot "$new" bash "$(realpath "$0")" --inside "$@" || failures=$((failures + 1))
+  # The new root has a /tmp of its own, which may hide this script's folder:
+  # it runs from the work folder, which is there.
+  cp "$0" "$work/deb_root.sh"
+  chroot "$new" bash "$work/deb_root.sh" --inside "$@" || failures=$((failures + 1))
   # What is left in the overlay is what the packages and their scripts
   # changed: dpkg's own records aside, nothing may name either package.
   left=$(cd "$root/upper" && find . -mindepth 1 \( -path ./var/lib/dpkg -o -path ./var/log -o \
