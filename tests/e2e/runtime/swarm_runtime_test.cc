@@ -241,7 +241,9 @@ TEST_F(SwarmRuntime, InstancesLandWhereTheirRegionSaysScaleAndLog) {
 // one that never does fails at the deadline and goes, the old one untouched.
 TEST_F(SwarmRuntime, ARedeployIsGatedOnTheNewTasksHealth) {
   REQUIRE_SHARED(s, sharedSwarm);
-  start(s, "gated", {"--rollout-deadline-ms", "4000", "--drain-ms", "200"});
+  // The deadline leaves a loaded machine time to start the tasks and probe
+  // them, so that the reason is the probe's answer, not that none came yet.
+  start(s, "gated", {"--rollout-deadline-ms", "12000", "--drain-ms", "200"});
   release("v2", "hello:2.0", "/missing");
   release("v3", "hello:2.0", "/health");
   std::string first = deploy("z0", 2);
@@ -256,7 +258,7 @@ TEST_F(SwarmRuntime, ARedeployIsGatedOnTheNewTasksHealth) {
     return d["status"] == "failed";
   })) << d;
   EXPECT_EQ(d["message"],
-            "The instances did not become healthy within 4 s (0 of 2): the health check GET "
+            "The instances did not become healthy within 12 s (0 of 2): the health check GET "
             "/missing answered 404.");
   EXPECT_TRUE(eventually([&] { return serviceReleases() == std::vector<std::string>{"v1"}; }));
   EXPECT_EQ(services()[0]["ID"], id);
