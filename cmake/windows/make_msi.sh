@@ -14,6 +14,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
 # The ZIP's content: everything but the build tree's own store key.
+# The program's own component and the files beside it (as the ZIP takes
+# them), but not the step that makes a store key in the staging folder.
+cmake --install "$build" --prefix "$stage" --component klumoctl --strip >/dev/null
 cmake --install "$build" --prefix "$stage" --component Unspecified --strip >/dev/null
 [ -f "$build/bin/klumoctl-store-key.exe" ] || { echo "make_msi.sh: no klumoctl-store-key.exe in $build/bin" >&2; exit 1; }
 cp "$build/bin/klumoctl-store-key.exe" "$work/"
