@@ -25,6 +25,7 @@ std::string array(const std::vector<std::string>& items, const std::string& inde
 
 std::string quotedAll(const std::vector<std::string>& words) {
   std::vector<std::string> q;
+  q.reserve(words.size());
   for (const std::string& w : words) q.push_back(powershellQuote(w));
   return array(q);
 }
@@ -46,9 +47,9 @@ std::string tables(const std::vector<CompletionNode>& nodes) {
                       "; Values = " + quotedAll(f.values) + " }");
     }
     const std::string in = "            ";
-    s += "        " + powershellQuote(n.path) + " = @{\n" + in +
-         "Subcommands = " + array(subs, in) + "\n" + in + "Flags = " + array(flags, in) +
-         "\n        }\n";
+    s += "        " + powershellQuote(n.path) + " = @{\n";
+    s += in + "Subcommands = " + array(subs, in) + "\n";
+    s += in + "Flags = " + array(flags, in) + "\n        }\n";
   }
   return s + "    }\n";
 }

@@ -24,6 +24,7 @@ struct Transfer {
   CurlHeaderList lines;
   std::string target;
   bool running = false;
+  size_t index = 0;  // its place among the checks
 };
 
 }  // namespace
@@ -48,7 +49,8 @@ std::vector<StatusAnswer> getStatuses(const Ctx& ctx, const std::vector<StatusCh
     t.lines = applyRequest(t.easy, t.errbuf, options, *req.value, CurlBody{},
                            {discard, discard, nullptr, nullptr});
     curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(checks[i].timeout.count()));
-    curl_easy_setopt(t.easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(i));
+    t.index = i;
+    curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
     if (curl_multi_add_handle(multi, t.easy) == CURLM_OK) {
       t.running = true;
       ++running;
@@ -65,10 +67,10 @@ std::vector<StatusAnswer> getStatuses(const Ctx& ctx, const std::vector<StatusCh
     int queued = 0;
     while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
       if (m->msg != CURLMSG_DONE) continue;
-      char* tag = nullptr;
-      curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &tag);
-      auto i = reinterpret_cast<size_t>(tag);
-      Transfer& t = transfers[i];
+      Transfer* done = nullptr;
+      curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &done);
+      Transfer& t = *done;
+      const size_t i = t.index;
       if (m->data.result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
