@@ -5,13 +5,13 @@
 // or without a sink that takes the lines one by one. The JSON forms of the
 // lines, and of the bytes themselves cut into a line's four texts, must read
 // as the general writer writes them.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <algorithm>
 #include <vector>
 
 #include "api/codec.h"

@@ -71,9 +71,7 @@ Error readGenerally(LogSearchRest rest, LineSink& sink) {
 }  // namespace
 
 void FoundLogs::add(const LogLine& line) {
-  auto own = [this](std::string_view t) -> std::string_view {
-    return owned_.emplace_back(t);
-  };
+  auto own = [this](std::string_view t) -> std::string_view { return owned_.emplace_back(t); };
   lines.push_back({own(line.InstanceID), own(line.Message), own(line.Timestamp), own(line.Type)});
 }
 

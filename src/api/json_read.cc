@@ -178,7 +178,8 @@ namespace {
 // top object named `name` as it goes.
 class CountingDom {
  public:
-  CountingDom(Json& out, std::string_view name, int& named) : dom_(out), name_(name), named_(named) {}
+  CountingDom(Json& out, std::string_view name, int& named)
+      : dom_(out), name_(name), named_(named) {}
 
   bool null() { return dom_.null(); }
   bool boolean(bool v) { return dom_.boolean(v); }

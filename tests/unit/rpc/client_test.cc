@@ -346,7 +346,8 @@ TEST(CallRet, LargeAnswersAreReadAsTheyArrive) {
     EXPECT_EQ(err.text(), c.err) << c.name;
     if (!c.err.empty()) continue;
     EXPECT_EQ(announced, c.length) << c.name;
-    EXPECT_TRUE(arrived == c.body.substr(0, c.reads)) << c.name << ": " << arrived.size() << " bytes";
+    EXPECT_TRUE(arrived == c.body.substr(0, c.reads))
+        << c.name << ": " << arrived.size() << " bytes";
   }
   // The reader's own failure is the result of a transfer that went well.
   LargeAnswer refuse;
