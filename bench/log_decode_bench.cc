@@ -1,8 +1,11 @@
 // Reading a log search answer of 100,000 records as the client reads it,
-// from the received body in place: into a list of lines, and, as `log` does
-// it, into the listing as the lines are read. Compact and in a pretty layout.
+// piece by piece from a body in memory: into a list of lines, and, as `log`
+// does it, into the listing as the lines are read. Compact and in a pretty
+// layout.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,7 +13,7 @@
 #include "api/found_logs.h"
 #include "api/log_search_fast.h"
 #include "commands/log/log_view.h"
-#include "rpc/answer_body.h"
+#include "http/body.h"
 
 namespace {
 
@@ -28,18 +31,35 @@ std::string answer(int n, bool pretty) {
   return b + "]}";
 }
 
-std::shared_ptr<const klumo::rpc::AnswerBody> received(const benchmark::State& state) {
-  return klumo::rpc::AnswerBody::copyOf(
-      answer(static_cast<int>(state.range(0)), state.range(1) != 0), klumo::api::kLogSearchPadding);
+std::string received(const benchmark::State& state) {
+  return answer(static_cast<int>(state.range(0)), state.range(1) != 0);
 }
+
+// The body handed out as a transfer hands it, in pieces of 16 KiB.
+class Pieces final : public klumo::http::Body {
+ public:
+  explicit Pieces(const std::string& bytes) : bytes_(bytes) {}
+  klumo::Result<size_t> Read(char* buf, size_t n) override {
+    const size_t k = std::min({n, size_t{16384}, bytes_.size() - at_});
+    std::memcpy(buf, bytes_.data() + at_, k);
+    at_ += k;
+    return k;
+  }
+
+ private:
+  const std::string& bytes_;
+  size_t at_ = 0;
+};
 
 void BM_DecodeLogSearch(benchmark::State& state) {
   const auto body = received(state);
   for (auto _ : state) {
     klumo::api::FoundLogs r;
-    benchmark::DoNotOptimize(klumo::api::readFoundLogs(body, r));
+    Pieces pieces(body);
+    benchmark::DoNotOptimize(
+        klumo::api::readFoundLogs(pieces, static_cast<int64_t>(body.size()), r));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body->capacity()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_DecodeLogSearch)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
@@ -50,11 +70,13 @@ void BM_LogListing(benchmark::State& state) {
   for (auto _ : state) {
     klumo::commands::LogTextBuilder listing(klumo::commands::LogForm::Simple);
     klumo::api::FoundLogs r;
-    benchmark::DoNotOptimize(klumo::api::readFoundLogs(body, r, &listing));
+    Pieces pieces(body);
+    benchmark::DoNotOptimize(
+        klumo::api::readFoundLogs(pieces, static_cast<int64_t>(body.size()), r, &listing));
     std::string t = std::move(listing).finish();
     benchmark::DoNotOptimize(t);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body->capacity()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_LogListing)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 

@@ -1,16 +1,17 @@
 // The quick reader of log search answers over any bytes: whatever the body,
 // the client's entry point must give what the general reader gives (the
-// same lines, or the same error), whole or arriving in pieces, with or
-// without a sink that takes the lines one by one. The JSON forms of the
+// same lines, or the same error), whole or arriving in pieces, read in
+// slices of any size (so that the general reader takes over anywhere), with
+// or without a sink that takes the lines one by one. The JSON forms of the
 // lines, and of the bytes themselves cut into a line's four texts, must read
 // as the general writer writes them.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "api/codec.h"
@@ -19,7 +20,7 @@
 #include "api/log_search_fast.h"
 #include "api/records.h"
 #include "commands/log/log_view.h"
-#include "rpc/answer_body.h"
+#include "http/body.h"
 #include "text/bunyan.h"
 
 namespace {
@@ -35,18 +36,36 @@ std::vector<std::string> flat(const std::vector<LogLine>& lines) {
   return out;
 }
 
+// Keeps copies of the lines given: their texts last only while given.
 class Recorder final : public LineSink {
  public:
   void expect(std::size_t) override {}
-  void add(const LogLine& l) override { lines.push_back(l); }
-  void reset() override { lines.clear(); }
-  std::vector<LogLine> lines;
+  void add(const LogLine& l) override { lines.add(l); }
+  void reset() override { lines.lines.clear(); }
+  FoundLogs lines;
+};
+
+// The body in pieces of `piece` bytes.
+class Pieces final : public klumo::http::Body {
+ public:
+  Pieces(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+  klumo::Result<size_t> Read(char* buf, size_t n) override {
+    const std::size_t k = std::min({n, piece_, bytes_.size() - at_});
+    std::memcpy(buf, bytes_.data() + at_, k);
+    at_ += k;
+    return k;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+  std::size_t at_ = 0;
 };
 
 void agree(const klumo::Error& err, const std::vector<LogLine>& lines, const klumo::Error& want,
            const std::vector<std::string>& wantLines) {
   if (err.text() != want.text()) std::abort();
-  if (!want && flat(lines) != wantLines) std::abort();
+  if (flat(lines) != wantLines) std::abort();
 }
 
 void writesAsTheWriter(const std::vector<LogLine>& lines) {
@@ -89,33 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Recorder sink;
   FoundLogs viaSink;
-  agree(readFoundLogs(body, viaSink, &sink), sink.lines, want, wantLines);
+  agree(readFoundLogs(body, viaSink, &sink), sink.lines.lines, want, wantLines);
 
-  // Arriving in two pieces, split at a byte the input chooses, the second
-  // from another thread.
-  auto text = std::make_shared<klumo::rpc::AnswerBody>(size, kLogSearchPadding);
-  const std::size_t first = size == 0 ? 0 : data[0] % (size + 1);
-  std::memcpy(text->tail(), data, first);
-  text->commit(first);
-  std::thread receiver([&] {
-    std::memcpy(text->tail(), data + first, size - first);
-    text->commit(size - first);
-    text->finish();
-  });
-  Recorder arrivingSink;
-  FoundLogs arriving;
-  agree(readFoundLogs(text, arriving, &arrivingSink), arrivingSink.lines, want, wantLines);
-  receiver.join();
-
-  // Slices as small as a byte make every record boundary a cut, and put
-  // look-alikes of one anywhere: whatever the quick reader takes must be
-  // what the general reader reads.
-  auto complete = klumo::rpc::AnswerBody::copyOf(body, kLogSearchPadding);
-  FoundLogs sliced;
+  // Arriving in pieces, and read in slices as small as a byte, which make
+  // every record boundary a cut and put look-alikes of one anywhere: the
+  // sizes are bytes the input chooses.
+  const std::size_t piece = size == 0 ? 1 : data[0] % 17 + 1;
   const std::size_t slice = size == 0 ? 1 : data[size - 1] % 64 + 1;
-  if (decodeLogSearchFast(*complete, sliced, nullptr, slice) &&
-      (want || flat(sliced.lines) != wantLines)) {
-    std::abort();
-  }
+  Pieces arriving(body, piece);
+  Recorder slicedSink;
+  FoundLogs sliced;
+  agree(readFoundLogs(arriving, static_cast<int64_t>(size), sliced, &slicedSink, slice),
+        slicedSink.lines.lines, want, wantLines);
   return 0;
 }

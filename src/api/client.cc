@@ -2,7 +2,6 @@
 
 #include "api/calls.h"
 #include "api/found_logs.h"
-#include "api/log_search_fast.h"
 #include "auth/keltomac.h"
 #include "rpc/client.h"
 #include "rpc/error_info.h"
@@ -33,11 +32,10 @@ Error Calls::call(const Ctx& ctx, const Decode* result, std::string_view method,
 Result<FoundLogs> Calls::getLogs(const Ctx& ctx, const std::string& url, LineSink* sink) const {
   FoundLogs out;
   rpc::LargeAnswer answer;
-  answer.decode = [&out, sink](std::shared_ptr<const rpc::AnswerBody> body) {
-    return readFoundLogs(std::move(body), out, sink);
+  answer.read = [&out, sink](http::Body& body, int64_t length) {
+    return readFoundLogs(body, length, out, sink);
   };
   answer.limit = MaxLogSearchBody;
-  answer.padding = kLogSearchPadding;
   Error err = rpc::toHTTPError(c_.rpc_->CallLarge(ctx, answer, url));
   return {std::move(out), std::move(err)};
 }

@@ -172,7 +172,60 @@ ObjectReader::ObjectReader(Decoder& d, const Json& j, std::string_view record)
   if (!j.is_object() && !j.is_null()) d.typeError(j, record);
 }
 
-Error parseJsonValue(std::string_view body, Json& out) {
+namespace {
+
+// The DOM the JSON library builds from a value, counting the members of the
+// top object named `name` as it goes.
+class CountingDom {
+ public:
+  CountingDom(Json& out, std::string_view name, int& named)
+      : dom_(out), name_(name), named_(named) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) {
+    return dom_.number_float(v, s);
+  }
+  bool string(Json::string_t& v) { return dom_.string(v); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) {
+    ++depth_;
+    return dom_.start_object(n);
+  }
+  bool key(Json::string_t& k) {
+    if (depth_ == 1 && k == name_) ++named_;
+    return dom_.key(k);
+  }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) {
+    ++depth_;
+    return dom_.start_array(n);
+  }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    return dom_.parse_error(at, token, e);
+  }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  std::string_view name_;
+  int& named_;
+  int depth_ = 0;
+};
+
+// Parses the first value of `body` with `parse(stream)`, which reads it
+// into a value or throws the library's error.
+template <class Parse>
+Error parseFirstValue(std::string_view body, Parse parse) {
   if (onlySpace(body)) return newError("EOF");
   if (tooDeep(body)) {
     return newError("json: nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -180,11 +233,26 @@ Error parseJsonValue(std::string_view body, Json& out) {
   ViewBuf buf(body);
   std::istream in(&buf);
   try {
-    in >> out;
+    parse(in);
   } catch (const Json::exception& e) {
     return newError(cleanLibraryMessage(e.what()));
   }
   return {};
+}
+
+}  // namespace
+
+Error parseJsonValue(std::string_view body, Json& out) {
+  return parseFirstValue(body, [&out](std::istream& in) { in >> out; });
+}
+
+Error parseJsonValue(std::string_view body, Json& out, std::string_view name, int& named) {
+  named = 0;
+  return parseFirstValue(body, [&](std::istream& in) {
+    // As `in >> out` reads: the first value, whatever follows it.
+    CountingDom dom(out, name, named);
+    Json::sax_parse(in, &dom, Json::input_format_t::json, false);
+  });
 }
 
 }  // namespace klumo::api

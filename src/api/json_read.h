@@ -185,5 +185,8 @@ struct JsonTypeName<std::map<std::string, T>> {
 // streaming reader of a response body would leave it. An empty body fails
 // with "EOF".
 Error parseJsonValue(std::string_view body, Json& out);
+// The same, counting in `named` the members of the top object named `name`
+// (escapes decoded): of repeated members, the last is the one kept.
+Error parseJsonValue(std::string_view body, Json& out, std::string_view name, int& named);
 
 }  // namespace klumo::api

@@ -2,14 +2,13 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace klumo::api {
-
-static_assert(kLogSearchPadding >= simdjson::SIMDJSON_PADDING);
 
 namespace {
 
@@ -18,6 +17,11 @@ namespace od = simdjson::ondemand;
 // How often a slice is read again up to a later cut before the answer is
 // left to the general reader.
 constexpr int kTries = 8;
+// What is asked of the transfer at a time, at the least: a window that
+// reads far ahead of its slice moves more bytes each time it moves on.
+constexpr std::size_t kRead = 64 * 1024;
+// The parser reads up to this many bytes past a slice's end.
+constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
 
 // A record member, with its bit in the set of members seen.
 struct Member {
@@ -32,13 +36,26 @@ constexpr Member kMembers[] = {
     {"type", &LogLine::Type, 8},
 };
 
+// Whether a key's bytes, from after its opening quote, are `name` and the
+// closing quote. The parser's padding makes the bytes readable; a length
+// known here lets the compiler compare a word or two at once.
+template <std::size_t N>
+bool spells(const char* key, const char (&name)[N]) {
+  return std::memcmp(key, name, N - 1) == 0;
+}
+
 // The member a key stands for, compared as it is written (a key with
 // escapes matches none and is left to the general reader); null for none.
 const Member* memberNamed(od::raw_json_string key) {
-  for (const Member& m : kMembers) {
-    if (key.unsafe_is_equal(m.name)) return &m;
+  const char* k = key.raw();
+  switch (k[0]) {
+    case 'i': return spells(k, "instance_id\"") ? &kMembers[0] : nullptr;
+    case 'm': return spells(k, "message\"") ? &kMembers[1] : nullptr;
+    case 't':
+      if (spells(k, "timestamp\"")) return &kMembers[2];
+      return spells(k, "type\"") ? &kMembers[3] : nullptr;
+    default: return nullptr;
   }
-  return nullptr;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -49,111 +66,174 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 // slice is complete records. A cut that falls inside a text leaves the
 // slice before it with that text unclosed, and one inside a record an
 // incomplete record, so the slice is refused: it is read again up to a
-// later cut, and after a few tries the whole answer goes to the general
-// reader. Every slice starts where the last one really ended, so each is
-// read from a true record boundary.
+// later cut, and after a few tries the rest of the answer goes to the
+// general reader. Every slice starts where the last one really ended, so
+// each is read from a true record boundary.
+//
+// The window holds the answer from the start of the slice being read to
+// the last byte received, at w_[begin_, end_); offsets below count from
+// begin_. Once a slice's lines are handed on its bytes are let go, and the
+// window's room is used again for what follows. The byte before begin_ is
+// always there and already read: a slice is parsed in place, with "[" put
+// there and "]" over the comma after its last record.
 class Reader {
  public:
-  Reader(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink, std::size_t slice)
-      : body_(body), out_(out), sink_(sink), slice_(slice) {}
+  Reader(http::Body& body, LineSink& sink, std::size_t slice)
+      : body_(body), sink_(sink), slice_(slice) {}
 
-  bool document() {
+  LogSearchRest document() {
     std::size_t i = 0;
     space(i);
-    if (!word(i, "{")) return false;
+    if (!word(i, "{")) return rest();
     space(i);
-    if (!word(i, "\"records\"")) return false;
+    if (!word(i, "\"records\"")) return rest();
     space(i);
-    if (!word(i, ":")) return false;
+    if (!word(i, ":")) return rest();
     space(i);
-    if (!word(i, "[")) return false;
-    for (std::size_t start = i;;) {
+    if (!word(i, "[")) return rest();
+    consume(i);
+    started_ = true;
+    for (;;) {
       std::size_t end = 0;
-      Cut cut = nextCut(start, start + slice_, end);
+      Cut cut = nextCut(slice_, end);
       // A text may hold what looks like a cut ("[{},{}]"): the slice is
       // then read again up to the next one, a few times at most.
-      for (int tries = 1; cut == Cut::Comma && !slice(start, end); ++tries) {
-        if (tries == kTries) return false;
-        cut = nextCut(start, end + 1, end);
+      for (int tries = 1; cut == Cut::Comma && !slice(end); ++tries) {
+        if (tries == kTries) return rest();
+        cut = nextCut(end + 1, end);
       }
-      if (cut == Cut::None || (cut == Cut::Last && !slice(start, end))) return false;
-      if (cut == Cut::Last) return true;
-      start = end + 1;
+      if (cut == Cut::None || (cut == Cut::Last && !slice(end))) return rest();
+      if (cut == Cut::Last) {
+        LogSearchRest r;
+        r.done = true;
+        r.err = err_;
+        return r;
+      }
+      consume(end + 1);
+      afterComma_ = true;
     }
   }
 
  private:
   enum class Cut { Comma, Last, None };
 
-  // Whether bytes [0, n) have arrived, waiting as long as more may come.
+  const char* at() const { return w_.get() + begin_; }
+  std::size_t avail() const { return end_ - begin_; }
+  std::size_t room() const { return cap_ > end_ ? cap_ - end_ : 0; }
+
+  // Whether `n` bytes from the window's start have arrived, waiting as long
+  // as more may come.
   bool has(std::size_t n) {
-    while (avail_ < n && !finished_) {
-      const std::size_t now = body_.waitBeyond(avail_);
-      if (now == avail_) finished_ = true;
-      avail_ = now;
+    while (avail() < n && !finished_) fill(n - avail());
+    return avail() >= n;
+  }
+
+  // Reads at least once more into the window, making room first.
+  void fill(std::size_t missing) {
+    const std::size_t want = std::max(missing, kRead);
+    if (room() < want) {
+      if (begin_ > 1) {
+        std::memmove(w_.get() + 1, at(), avail());
+        end_ -= begin_ - 1;
+        begin_ = 1;
+      }
+      if (room() < want) grow(std::max({cap_ * 2, end_ + want, 2 * slice_ + kRead}));
     }
-    return avail_ >= n;
+    auto r = body_.Read(w_.get() + end_, want);
+    if (r.err) err_ = r.err;
+    if (r.err || r.value == 0) {
+      finished_ = true;
+      return;
+    }
+    end_ += r.value;
+  }
+
+  void grow(std::size_t cap) {
+    std::unique_ptr<char[]> w(new char[cap + kPadding]);
+    if (w_) std::memcpy(w.get(), w_.get(), end_);
+    w_ = std::move(w);
+    cap_ = cap;
+  }
+
+  // Lets the first `n` bytes of the window go, counting the line breaks
+  // among them for the general reader's messages.
+  void consume(std::size_t n) {
+    const char* p = at();
+    const char* const e = p + n;
+    std::size_t column = column_ + n;
+    while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p))) {
+      p = static_cast<const char*>(nl) + 1;
+      ++breaks_;
+      column = static_cast<std::size_t>(e - p);
+    }
+    column_ = column;
+    taken_ += n;
+    begin_ += n;
   }
 
   void space(std::size_t& i) {
-    while (has(i + 1) && isSpace(body_.data()[i])) ++i;
+    while (has(i + 1) && isSpace(at()[i])) ++i;
   }
 
   bool word(std::size_t& i, std::string_view w) {
-    if (!has(i + w.size()) || std::memcmp(body_.data() + i, w.data(), w.size()) != 0) return false;
+    if (!has(i + w.size()) || std::memcmp(at() + i, w.data(), w.size()) != 0) return false;
     i += w.size();
     return true;
   }
 
-  // Where the slice from `start` ends: at the comma of the first cut from
-  // `from` on, or, when there is none, at the "]" of the records once the
-  // answer is complete: then only "}" and white space may follow.
-  Cut nextCut(std::size_t start, std::size_t from, std::size_t& end) {
+  // Where the slice ends: at the comma of the first cut from `from` on, or,
+  // when there is none, at the "]" of the records once the answer is
+  // complete: then only "}" and white space may follow.
+  Cut nextCut(std::size_t from, std::size_t& end) {
     for (;;) {
       if (!has(from + 1)) break;
-      const char* d = body_.data();
-      const void* hit = std::memchr(d + from, '}', avail_ - from);
+      const void* hit = std::memchr(at() + from, '}', avail() - from);
       if (hit == nullptr) {
-        from = avail_;
+        from = avail();
         continue;
       }
-      std::size_t i = static_cast<std::size_t>(static_cast<const char*>(hit) - d) + 1;
+      std::size_t i = static_cast<std::size_t>(static_cast<const char*>(hit) - at()) + 1;
       from = i;
       space(i);
-      if (!has(i + 1) || d[i] != ',') continue;
+      if (!has(i + 1) || at()[i] != ',') continue;
       const std::size_t comma = i++;
       space(i);
       if (!word(i, "{")) continue;
       space(i);
-      if (has(i + 1) && (d[i] == '"' || d[i] == '}')) {
+      if (has(i + 1) && (at()[i] == '"' || at()[i] == '}')) {
         end = comma;
         return Cut::Comma;
       }
     }
     // The whole answer is in.
-    std::size_t i = avail_;
-    const char* d = body_.data();
-    while (i > start && isSpace(d[i - 1])) --i;
-    if (i == start || d[--i] != '}') return Cut::None;
-    while (i > start && isSpace(d[i - 1])) --i;
-    if (i == start || d[--i] != ']') return Cut::None;
+    std::size_t i = avail();
+    const char* d = at();
+    while (i > 0 && isSpace(d[i - 1])) --i;
+    if (i == 0 || d[--i] != '}') return Cut::None;
+    while (i > 0 && isSpace(d[i - 1])) --i;
+    if (i == 0 || d[--i] != ']') return Cut::None;
     end = i;
     return Cut::Last;
   }
 
-  // The records in [start, end), read as an array of their own.
-  bool slice(std::size_t start, std::size_t end) {
-    scratch_.assign(1, '[');
-    scratch_.append(body_.data() + start, end - start);
-    scratch_ += ']';
-    const std::size_t length = scratch_.size();
-    scratch_.append(simdjson::SIMDJSON_PADDING, '\0');
-    // A text in the slice stands at the same offset from the slice's start
-    // in the body.
-    sliceInBody_ = body_.data() + start;
+  // The records in [0, end), read as an array of their own, in place.
+  bool slice(std::size_t end) {
+    char* s = w_.get() + begin_;
+    s[-1] = '[';
+    const char saved = s[end];
+    s[end] = ']';
+    const bool ok = records(s - 1, end + 2);
+    s[end] = saved;
+    return ok;
+  }
+
+  bool records(const char* p, std::size_t length) {
+    // Most slices hold no escape at all: their texts are then taken as they
+    // stand without looking at each.
+    plain_ = std::memchr(p, '\\', length) == nullptr;
+    const auto room = static_cast<std::size_t>(w_.get() + cap_ + kPadding - p);
     od::document doc;
-    if (parser_.iterate(scratch_.data(), length, scratch_.size()).get(doc) != simdjson::SUCCESS)
-      return false;
+    if (parser_.iterate(p, length, room).get(doc) != simdjson::SUCCESS) return false;
     od::array list;
     if (doc.get_array().get(list) != simdjson::SUCCESS) return false;
     // The lines are handed on once the whole slice has been read.
@@ -164,11 +244,13 @@ class Reader {
       if (!record(o, lines_.emplace_back())) return false;
     }
     if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
-    if (sink_ != nullptr) {
-      for (const LogLine& l : lines_) sink_->add(l);
-    } else {
-      out_.lines.insert(out_.lines.end(), lines_.begin(), lines_.end());
+    for (LogLine& l : lines_) {
+      // A control character in a text is written as an escape: with none
+      // in the slice, no text holds a tab or a form feed.
+      l.Plain = plain_;
+      sink_.add(l);
     }
+    given_ += lines_.size();
     return true;
   }
 
@@ -184,45 +266,75 @@ class Reader {
     return true;
   }
 
-  // A text without escapes (the usual case) is where it stands in the body;
-  // one with escapes is made once and kept by the lines.
+  // A text without escapes (the usual case) is where it stands in the
+  // window; one with escapes is made in the parser's room. Either lasts
+  // until the next slice.
   bool text(od::value v, std::string_view& out) {
     // The token runs from the opening quote to the next token: the closing
     // quote and the white space after it.
     std::string_view token = v.raw_json_token();
     while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
     if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
-        std::memchr(token.data(), '\\', token.size()) == nullptr) {
+        (plain_ || std::memchr(token.data(), '\\', token.size()) == nullptr)) {
       od::raw_json_string raw;
       if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
-      out = std::string_view(sliceInBody_ + (token.data() + 1 - (scratch_.data() + 1)),
-                             token.size() - 2);
+      out = token.substr(1, token.size() - 2);
       return true;
     }
-    std::string_view unescaped;
-    if (v.get_string().get(unescaped) != simdjson::SUCCESS) return false;
-    out = out_.own(std::string(unescaped));
-    return true;
+    return v.get_string().get(out) == simdjson::SUCCESS;
   }
 
-  const rpc::AnswerBody& body_;
-  FoundLogs& out_;
-  LineSink* sink_;
+  // What is left for the general reader: the window and the rest of the
+  // answer.
+  LogSearchRest rest() {
+    LogSearchRest r;
+    r.started = started_;
+    r.given = given_;
+    r.afterComma = afterComma_;
+    r.at = taken_;
+    r.lines = breaks_;
+    r.column = column_;
+    r.text.assign(at(), avail());
+    w_.reset();
+    while (!finished_) {
+      const std::size_t have = r.text.size();
+      r.text.resize(have + std::max(kRead, have / 2));
+      auto got = body_.Read(r.text.data() + have, r.text.size() - have);
+      r.text.resize(have + (got.err ? 0 : got.value));
+      if (got.err) err_ = got.err;
+      finished_ = got.err || got.value == 0;
+    }
+    r.err = err_;
+    return r;
+  }
+
+  http::Body& body_;
+  LineSink& sink_;
   std::size_t slice_;
-  std::size_t avail_ = 0;
+  std::unique_ptr<char[]> w_;
+  std::size_t cap_ = 0;  // the window's room, without the parser's padding
+  std::size_t begin_ = 1;
+  std::size_t end_ = 1;
   bool finished_ = false;
+  Error err_;
+  // What has been let go: bytes, line breaks among them, bytes after the
+  // last; whether the records were reached, how many were given, and
+  // whether a comma followed the last.
+  std::size_t taken_ = 0;
+  std::size_t breaks_ = 0;
+  std::size_t column_ = 0;
+  bool started_ = false;
+  std::size_t given_ = 0;
+  bool afterComma_ = false;
   od::parser parser_;
-  std::string scratch_;
   std::vector<LogLine> lines_;
-  const char* sliceInBody_ = nullptr;
+  bool plain_ = false;
 };
 
 }  // namespace
 
-bool decodeLogSearchFast(const rpc::AnswerBody& body, FoundLogs& out, LineSink* sink,
-                         std::size_t slice) {
-  out.lines.clear();
-  return Reader(body, out, sink, slice).document();
+LogSearchRest readLogSearchFast(http::Body& body, LineSink& sink, std::size_t slice) {
+  return Reader(body, sink, slice).document();
 }
 
 }  // namespace klumo::api

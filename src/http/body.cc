@@ -28,6 +28,33 @@ std::shared_ptr<Body> stringBody(std::string bytes) {
   return std::make_shared<StringBody>(std::move(bytes));
 }
 
+Error bodyTooLarge(size_t limit) {
+  return newError("http: body larger than " + std::to_string(limit) + " bytes");
+}
+
+Result<size_t> LimitedBody::Read(char* buf, size_t n) {
+  auto r = next(buf, n);
+  if (r.err && !err_) err_ = r.err;
+  return r;
+}
+
+Result<size_t> LimitedBody::next(char* buf, size_t n) {
+  if (err_) return err_;
+  if (n == 0) return size_t{0};
+  if (seen_ >= limit_) {
+    // One more byte tells whether the body is longer than the limit.
+    char probe;
+    auto r = body_.Read(&probe, 1);
+    if (r.err) return r.err;
+    if (r.value == 0) return size_t{0};
+    return bodyTooLarge(limit_);
+  }
+  auto r = body_.Read(buf, std::min(n, limit_ - seen_));
+  if (r.err) return r.err;
+  seen_ += r.value;
+  return r.value;
+}
+
 Result<std::string> readAll(Body& body) { return readAll(body, -1); }
 
 Result<std::string> readAll(Body& body, int64_t expected, size_t limit) {
@@ -43,8 +70,7 @@ Result<std::string> readAll(Body& body, int64_t expected, size_t limit) {
     if (r.err) return {std::move(out), r.err};
     if (r.value == 0) return out;
     if (r.value > limit - out.size()) {
-      return {std::move(out),
-              newError("http: body larger than " + std::to_string(limit) + " bytes")};
+      return {std::move(out), bodyTooLarge(limit)};
     }
     out.append(buf, r.value);
   }

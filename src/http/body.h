@@ -34,6 +34,27 @@ Result<std::string> readAll(Body& body);
 // "http: body larger than <limit> bytes" as soon as the limit is passed.
 Result<std::string> readAll(Body& body, int64_t expected, size_t limit = SIZE_MAX);
 
+// "http: body larger than <limit> bytes".
+Error bodyTooLarge(size_t limit);
+
+// `body` as it comes, for a reader that takes it piece by piece: once more
+// than `limit` bytes would come, a read fails with bodyTooLarge instead.
+// The first failure of a read is kept.
+class LimitedBody : public Body {
+ public:
+  LimitedBody(Body& body, size_t limit) : body_(body), limit_(limit) {}
+  Result<size_t> Read(char* buf, size_t n) override;
+  const Error& failure() const { return err_; }
+
+ private:
+  Result<size_t> next(char* buf, size_t n);
+
+  Body& body_;
+  size_t limit_;
+  size_t seen_ = 0;
+  Error err_;
+};
+
 // Reads `body` to its end (or `limit` bytes of it), discarding the bytes,
 // then closes it. A body read to its end leaves its connection free for the
 // next request; one cut short closes the connection.

@@ -115,11 +115,19 @@ size_t CurlExchange::onHeader(char* data, size_t size, size_t n, void* self) {
 size_t CurlExchange::onWrite(char* data, size_t size, size_t n, void* self) {
   auto* x = static_cast<CurlExchange*>(self);
   x->headDone_ = true;
-  if (x->buf_.size() - x->bufOff_ > kMaxBuffered) {
+  std::string_view bytes(data, size * n);
+  if (x->direct_.got < x->direct_.room) {
+    // A reader waits with nothing buffered: its room is filled first, and
+    // only what does not fit is kept.
+    const size_t k = std::min(bytes.size(), x->direct_.room - x->direct_.got);
+    std::memcpy(x->direct_.to + x->direct_.got, bytes.data(), k);
+    x->direct_.got += k;
+    bytes.remove_prefix(k);
+  } else if (x->buf_.size() - x->bufOff_ > kMaxBuffered) {
     x->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  x->buf_.append(data, size * n);
+  x->buf_.append(bytes);
   x->moved();
   return size * n;
 }
@@ -237,7 +245,12 @@ Result<size_t> CurlExchange::read(char* buf, size_t n) {
       paused_ = false;
       curl_easy_pause(h_->easy, CURLPAUSE_CONT);
     }
-    pump([this] { return bufOff_ < buf_.size(); });
+    // What arrives while the reader waits goes straight into its room.
+    direct_ = {buf, n, 0};
+    pump([this] { return direct_.got > 0 || bufOff_ < buf_.size(); });
+    const size_t got = direct_.got;
+    direct_ = {};
+    if (got > 0) return got;
   }
   if (bufOff_ < buf_.size()) {
     size_t k = std::min(n, buf_.size() - bufOff_);

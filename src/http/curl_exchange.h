@@ -69,6 +69,13 @@ class CurlExchange {
   bool headDone_ = false;
   std::string buf_;
   size_t bufOff_ = 0;
+  // The room of a read() waiting with buf_ empty, and how much of it is
+  // filled.
+  struct Room {
+    char* to = nullptr;
+    size_t room = 0;
+    size_t got = 0;
+  } direct_;
   bool paused_ = false;
 
   bool done_ = false;

@@ -68,6 +68,11 @@ CurlHeaderList applyRequest(CURL* e, char* errbuf, const CurlOptions& o, const R
   curl_easy_setopt(e, CURLOPT_HEADERDATA, cb.self);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, cb.write);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, cb.self);
+  // A large answer arrives in fewer, larger pieces: each costs a receive,
+  // a callback and a wake-up of its reader (a tenth of a million-record log
+  // search's time with the 16 KiB default). Room that is not filled is not
+  // touched.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
   // libcurl's built-in bundle path hides OpenSSL's own variables, so the
   // usual ones are applied here.
   CaFile ca = caFileOf(o);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "auth/seekable.h"
 #include "text/time.h"
@@ -24,47 +23,20 @@ constexpr auto kLateStart = std::chrono::seconds(1);
 // is dropped instead of waiting on a body that may never end.
 constexpr size_t kDrainLimit = 64 * 1024;
 
-// Receives a large answer's `body` of the announced `length` (-1: unknown)
-// and has `large` read it. A body of known length from kArrivingFrom on is
-// received on a thread of its own while it is read on this one (whose
-// memory the records then come from; the receiver only fills room made up
-// front); a receiving failure wins over what the reader made of the part
-// that came. Any other is received whole first.
+// Has `large` read the answer's `body` of the announced `length` (-1:
+// unknown) as it arrives. A length over the limit is refused before any
+// byte is read.
 klumo::Error readLarge(http::Body& body, int64_t length, const LargeAnswer& large) {
-  if (length < kArrivingFrom || static_cast<uint64_t>(length) > large.limit) {
-    auto whole = AnswerBody::receive(body, length, large.limit, large.padding);
-    if (whole.err) return whole.err;
-    return large.decode(std::move(whole.value));
+  if (length >= 0 && static_cast<uint64_t>(length) > large.limit)
+    return http::bodyTooLarge(large.limit);
+  http::LimitedBody limited(body, large.limit);
+  klumo::Error decoded = large.read(limited, length);
+  char rest[4096];
+  while (!limited.failure()) {
+    auto r = limited.Read(rest, sizeof rest);
+    if (r.err || r.value == 0) break;
   }
-  // Shared with the reader, which may keep it beyond this call.
-  auto shared = std::make_shared<AnswerBody>(static_cast<size_t>(length), large.padding);
-  AnswerBody& text = *shared;
-  klumo::Error received;
-  std::thread receiver([&] {
-    // The transport never hands out more than the announced length; the
-    // rest of the exchange is left to the drain.
-    while (text.room() > 0) {
-      auto r = body.Read(text.tail(), std::min<size_t>(text.room(), 256 * 1024));
-      if (r.err) {
-        received = r.err;
-        break;
-      }
-      if (r.value == 0) break;
-      text.commit(r.value);
-    }
-    text.finish();
-  });
-  // Joined on every way out: the receiver ends by itself once the
-  // announced length is in.
-  struct Join {
-    std::thread& t;
-    ~Join() {
-      if (t.joinable()) t.join();
-    }
-  } join{receiver};
-  klumo::Error decoded = large.decode(shared);
-  join.t.join();
-  return received ? received : decoded;
+  return limited.failure() ? limited.failure() : decoded;
 }
 
 std::string localLong(std::chrono::system_clock::time_point tp, const text::Zone& zone) {

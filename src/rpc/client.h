@@ -16,7 +16,6 @@
 #include "http/client.h"
 #include "http/request.h"
 #include "http/transport.h"
-#include "rpc/answer_body.h"
 #include "rpc/error_info.h"
 
 namespace klumo::rpc {
@@ -28,18 +27,15 @@ extern const std::string UserAgent;
 // Its error is returned unchanged.
 using Decoder = std::function<klumo::Error(std::string_view body)>;
 
-// Announced lengths from which a large answer is read while it arrives:
-// below, the receiving thread would cost more than the overlap gains.
-constexpr int64_t kArrivingFrom = int64_t{1} << 20;
-
-// How an answer that may be far larger than MaxResponseBody is read: its
-// body is received once into an AnswerBody of at most `limit` bytes with
-// `padding` spare bytes after it, and `decode` reads it, from kArrivingFrom
-// announced bytes on while it arrives, and may keep it.
+// How an answer that may be far larger than MaxResponseBody is read: `read`
+// takes its body piece by piece as it arrives, so that the answer need not
+// be held whole, with its announced length (-1 when unknown); the body
+// fails a read once it passes `limit` bytes. Whatever `read` leaves unread is
+// read to its end after it, and a failed transfer wins over what `read` made
+// of the part that came.
 struct LargeAnswer {
-  std::function<klumo::Error(std::shared_ptr<const AnswerBody> body)> decode;
+  std::function<klumo::Error(http::Body& body, int64_t length)> read;
   std::size_t limit = MaxResponseBody;
-  std::size_t padding = 0;
 };
 
 class Client {

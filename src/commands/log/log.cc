@@ -57,11 +57,12 @@ Error logRun(shell::Session& s, const logArg& a, cli::Command&, const shell::Arg
   if (Error err = toMillis(search.To)) return err;
   const shell::ReqClient& c = rc.value;
   // The listing is made while the answer arrives; an unknown form is still
-  // only reported once the search has answered.
+  // only reported once the search has answered (its simple listing is
+  // dropped).
   const std::optional<LogForm> form = logFormOf(a.show);
   LogTextBuilder listing(form.value_or(LogForm::Simple));
   Result<api::FoundLogs> found =
-      c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search, form ? &listing : nullptr);
+      c.client->GetLogsSearch(c.ctx, args[0], args[1], a.region, search, &listing);
   if (!found.ok()) return c.rpcFailure(found.err);
   if (!form)
     return shell::newEvonCliError(shell::kErrUsage, fmt::format("Invalid show: {}.", a.show));

@@ -101,17 +101,6 @@ std::size_t sizeOf(const api::LogLine* first, const api::LogLine* last, LogForm 
   return size;
 }
 
-// The lines of [first, last) at once, for the aligner, which sizes each
-// column by all the lines it spans.
-std::string alignedLines(const api::LogLine* first, const api::LogLine* last, LogForm form) {
-  std::string t;
-  t.reserve(sizeOf(first, last, form));
-  text::JsonWriter writer;
-  api::Record record;
-  for (const api::LogLine* r = first; r != last; ++r) appendLine(t, form, *r, writer, record);
-  return text::renderIdent(std::string_view(t));
-}
-
 }  // namespace
 
 const std::vector<std::string>& logFormNames() {
@@ -136,35 +125,30 @@ std::optional<LogForm> logFormOf(std::string_view show) {
 LogTextBuilder::LogTextBuilder(LogForm form) : form_(form) {}
 
 void LogTextBuilder::expect(std::size_t bytes) {
-  if (form_ == LogForm::Simple) {
-    // A record takes 15 bytes of the answer at the least. Room that is
-    // never used is never touched.
-    messages_.reserve(bytes / 15 + 1);
-    return;
-  }
   // Room made once: a text of some megabytes would be copied each time it
-  // doubles, and the old room would still be held. The bunyan form is about
-  // a tenth longer than the answer, and the others can be when members are
-  // missing or escapes grow.
-  reserve(bytes + bytes / 4);
+  // doubles, and the old room would still be held. A simple listing is
+  // shorter than the answer it comes from; the bunyan form is about a tenth
+  // longer than the answer, and the others can be when members are missing
+  // or escapes grow. Room that is never used is never touched.
+  reserve(form_ == LogForm::Simple ? bytes : bytes + bytes / 4);
 }
 
 void LogTextBuilder::add(const api::LogLine& line) {
-  if (toAlign_.empty() && !needsAligning(line, form_)) {
+  if (toAlign_.empty() && (line.Plain || !needsAligning(line, form_))) {
     if (form_ == LogForm::Simple) {
-      messages_.push_back(line.Message);
+      t_ += line.Message;
+      t_ += '\n';
     } else {
       appendLine(t_, form_, line, writer_, record_);
     }
   } else {
-    toAlign_.push_back(line);
+    appendLine(toAlign_, form_, line, writer_, record_);
   }
   any_ = true;
 }
 
 void LogTextBuilder::reset() {
   t_.clear();
-  messages_.clear();
   toAlign_.clear();
   any_ = false;
 }
@@ -177,22 +161,19 @@ std::string LogTextBuilder::finish() && {
 
 void LogTextBuilder::write(const std::function<void(std::string_view)>& out, std::size_t piece) && {
   if (!any_) return out("\n");
-  if (!messages_.empty()) {
-    std::string p;
-    p.reserve(piece);
-    for (std::string_view m : messages_) {
-      if (!p.empty() && p.size() + m.size() + 1 > piece) {
-        out(p);
-        p.clear();
-      }
-      p += m;
-      p += '\n';
+  const std::string_view t = t_;
+  for (std::size_t at = 0; at < t.size();) {
+    // Up to the last line break within the piece, or the end of a longer line.
+    std::size_t end = t.size();
+    if (t.size() - at > piece) {
+      end = t.rfind('\n', at + piece - 1);
+      if (end == std::string_view::npos || end < at) end = t.find('\n', at + piece);
+      ++end;
     }
-    out(p);
+    out(t.substr(at, end - at));
+    at = end;
   }
-  if (!t_.empty()) out(t_);
-  if (!toAlign_.empty())
-    out(alignedLines(toAlign_.data(), toAlign_.data() + toAlign_.size(), form_));
+  if (!toAlign_.empty()) out(text::renderIdent(std::string_view(toAlign_)));
 }
 
 void LogTextBuilder::reserve(std::size_t bytes) {

@@ -39,11 +39,10 @@ std::string logText(const std::vector<api::LogLine>& records, LogForm form);
 // lines added since the last reset; write() hands the same text on in pieces
 // that end at line breaks.
 //
-// A simple line is the record's message as it stands in the answer, which
-// the search keeps until it is printed: the builder keeps where each one is
-// rather than a copy, and the listing is made a piece at a time as it is
-// written. A hundred thousand records are then 1.6 MB of places instead of
-// a 5.5 MB listing held beside the answer.
+// The answer is not kept: a line's texts last only while it is added. So the
+// builder keeps the listing itself, which is shorter than the answer (a
+// simple line is the message alone), and, from the first line that needs
+// aligning on, the lines as they are before aligning.
 class LogTextBuilder final : public api::LineSink {
  public:
   explicit LogTextBuilder(LogForm form);
@@ -63,11 +62,10 @@ class LogTextBuilder final : public api::LineSink {
 
  private:
   LogForm form_;
+  // The lines before the first that needs aligning.
   std::string t_;
-  // The simple form's lines before the first that needs aligning.
-  std::vector<std::string_view> messages_;
   // The lines from the first that needs aligning on, aligned at the end.
-  std::vector<api::LogLine> toAlign_;
+  std::string toAlign_;
   bool any_ = false;
   // Reused from line to line by the JSON forms.
   text::JsonWriter writer_;

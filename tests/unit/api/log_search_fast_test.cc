@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,56 +13,92 @@
 #include "api/found_logs.h"
 #include "api/json_read.h"
 #include "api/record_json.h"
-#include "rpc/answer_body.h"
+#include "http/body.h"
 
 namespace klumo::api {
 namespace {
 
-using rpc::AnswerBody;
-
-// The quick reader over a complete body, which `r` keeps.
-bool fast(std::string_view body, FoundLogs& r, std::size_t slice = kLogSearchSlice) {
-  auto b = AnswerBody::copyOf(body, kLogSearchPadding);
-  const bool took = decodeLogSearchFast(*b, r, nullptr, slice);
-  r.keep(b);
-  return took;
-}
-
-std::vector<std::string> flat(const FoundLogs& r) {
+std::vector<std::string> flat(const std::vector<LogLine>& lines) {
   std::vector<std::string> out;
-  for (const LogLine& l : r.lines) {
+  for (const LogLine& l : lines) {
     out.push_back(std::string(l.InstanceID) + "|" + std::string(l.Message) + "|" +
                   std::string(l.Timestamp) + "|" + std::string(l.Type));
   }
   return out;
 }
 
+std::vector<std::string> flat(const FoundLogs& r) { return flat(r.lines); }
 std::vector<std::string> flat(const LogSearchRet& r) { return flat(linesOf(r)); }
 
-// The answer of a transfer that brings `b` in pieces of `piece` bytes.
-class Arrival {
+// A transfer that brings `bytes` in pieces of `piece` bytes, and fails with
+// "connection reset" once `failAt` bytes have come.
+class Pieces final : public http::Body {
  public:
-  Arrival(std::string b, std::size_t piece)
-      : body_(std::move(b)), text_(std::make_shared<AnswerBody>(body_.size(), kLogSearchPadding)) {
-    receiver_ = std::thread([this, piece] {
-      for (std::size_t at = 0; at < body_.size(); at += piece) {
-        const std::size_t n = std::min(piece, body_.size() - at);
-        std::memcpy(text_->tail(), body_.data() + at, n);
-        text_->commit(n);
-      }
-      text_->finish();
-    });
+  explicit Pieces(std::string bytes, std::size_t piece = 1 << 20, std::size_t failAt = SIZE_MAX)
+      : bytes_(std::move(bytes)), piece_(piece), failAt_(failAt) {}
+  Result<size_t> Read(char* buf, size_t n) override {
+    if (at_ >= failAt_) return newError("connection reset");
+    const std::size_t k = std::min({n, piece_, bytes_.size() - at_, failAt_ - at_});
+    std::memcpy(buf, bytes_.data() + at_, k);
+    at_ += k;
+    return k;
   }
-  ~Arrival() { receiver_.join(); }
-  Arrival(const Arrival&) = delete;
-  Arrival& operator=(const Arrival&) = delete;
-  std::shared_ptr<AnswerBody> text() const { return text_; }
 
  private:
-  std::string body_;
-  std::shared_ptr<AnswerBody> text_;
-  std::thread receiver_;
+  std::string bytes_;
+  std::size_t piece_, failAt_, at_ = 0;
 };
+
+// Keeps copies of what a reader gives a sink: the texts last only while
+// they are given.
+class Recorder final : public LineSink {
+ public:
+  void expect(std::size_t bytes) override { expected += std::to_string(bytes) + " "; }
+  void add(const LogLine& l) override {
+    lines.push_back(std::string(l.InstanceID) + "|" + std::string(l.Message) + "|" +
+                    std::string(l.Timestamp) + "|" + std::string(l.Type));
+  }
+  void reset() override {
+    lines.clear();
+    ++resets;
+  }
+  std::string expected;
+  std::vector<std::string> lines;
+  int resets = 0;
+};
+
+// Whether the quick reader alone takes `body`, and the lines it gives.
+bool fast(std::string_view body, std::vector<std::string>& lines,
+          std::size_t slice = kLogSearchSlice, std::size_t piece = 1 << 20) {
+  Pieces b{std::string(body), piece};
+  Recorder sink;
+  const LogSearchRest r = readLogSearchFast(b, sink, slice);
+  lines = sink.lines;
+  return r.done && !r.err;
+}
+
+// What the general reader makes of `body`: its error text and lines.
+std::pair<std::string, std::vector<std::string>> generally(std::string_view body) {
+  LogSearchRet general;
+  Error err = decodeJson(body, general);
+  return {err.text(), flat(general)};
+}
+
+// What the client's entry point makes of `body`, arriving in pieces and
+// read in slices of the sizes given, through a sink.
+std::pair<std::string, std::vector<std::string>> viaEntry(std::string_view body,
+                                                          std::size_t slice = kLogSearchSlice,
+                                                          std::size_t piece = 1 << 20,
+                                                          int* resets = nullptr) {
+  Pieces b{std::string(body), piece};
+  Recorder sink;
+  FoundLogs r;
+  Error err = readFoundLogs(b, static_cast<int64_t>(body.size()), r, &sink, slice);
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(sink.expected, std::to_string(body.size()) + " ");
+  if (resets != nullptr) *resets = sink.resets;
+  return {err.text(), sink.lines};
+}
 
 struct Case {
   std::string body;
@@ -126,6 +161,17 @@ const std::vector<std::string>& otherBodies() {
       R"({"records":[{"msg":"a"}]})",
       R"({"other":1,"records":[]})",
       R"({"records":[],"records":null})",
+      // Other members after the records, and a later "records" member (its
+      // name escaped or not) that takes the place of the first.
+      R"({"records":[{"message":"a"},{"message":"b"}],"other":{"records":1}})",
+      R"({"records":[{"message":"a"},{"message":"b"}],"records":[{"message":"c"}]})",
+      R"({"records":[{"message":"a"},{"message":"b"}],"rec\u006frds":[{"type":"d"}]})",
+      "{\"records\":[{\"message\":\"a\"},\n{\"message\":\"b\"}],\n\"records\":5}",
+      // A fault after some records: the error names its line and column.
+      "{\"records\": [{\"message\": \"a\"},\n  {\"message\": \"b\"},\n  {\"message\" \"c\"}]}",
+      R"({"records":[{"message":"a"},{"message":"b"},{"message":"c"}x]})",
+      R"({"records":[{"message":"a"},{"message":"b"},{"message":"c",}]})",
+      R"({"records":[{"message":"a"},{"message":"b"},{"message":7}]})",
       R"({"rec\u006frds":[]})",
       R"({"records":[{"message":"a)"
       "\x01"
@@ -148,42 +194,62 @@ const std::vector<std::string>& otherBodies() {
 
 TEST(LogSearchFast, ReadsTheRecordsShape) {
   for (const Case& c : plainCases()) {
-    // Read whole, and cut at every record it holds.
+    // Read whole, and cut at every record it holds, arriving in pieces
+    // that split names, escapes, multi-byte sequences and words anywhere.
     for (std::size_t slice : {kLogSearchSlice, std::size_t{1}, std::size_t{5}}) {
-      FoundLogs r;
-      ASSERT_TRUE(fast(c.body, r, slice)) << slice << " " << c.body;
-      EXPECT_EQ(flat(r), c.records) << slice << " " << c.body;
+      for (std::size_t piece : {1, 3, 1000}) {
+        std::vector<std::string> lines;
+        ASSERT_TRUE(fast(c.body, lines, slice, piece)) << slice << " " << c.body;
+        EXPECT_EQ(lines, c.records) << slice << " " << piece << " " << c.body;
+      }
     }
     // So do the client's entry point and the general reader.
-    FoundLogs viaEntry;
-    ASSERT_FALSE(readFoundLogs(c.body, viaEntry)) << c.body;
-    EXPECT_EQ(flat(viaEntry), c.records) << c.body;
-    LogSearchRet general;
-    ASSERT_FALSE(decodeJson(c.body, general)) << c.body;
-    EXPECT_EQ(flat(general), c.records) << c.body;
+    EXPECT_EQ(viaEntry(c.body), std::make_pair(std::string(), c.records)) << c.body;
+    FoundLogs copies;
+    ASSERT_FALSE(readFoundLogs(c.body, copies)) << c.body;
+    EXPECT_EQ(flat(copies), c.records) << c.body;
+    EXPECT_EQ(generally(c.body), std::make_pair(std::string(), c.records)) << c.body;
   }
 }
 
-// What the general reader makes of `body`: its error text and lines.
-std::pair<std::string, std::vector<std::string>> generally(std::string_view body) {
-  LogSearchRet general;
-  Error err = decodeJson(body, general);
-  return {err.text(), flat(general)};
-}
-
-std::pair<std::string, std::vector<std::string>> viaEntry(std::string_view body) {
-  FoundLogs r;
-  Error err = readFoundLogs(body, r);
-  return {err.text(), flat(r)};
-}
-
+// The quick reader leaves these to the general reader, wherever it stops:
+// the lines or the error are the general reader's, whatever the slices and
+// pieces, with the lines given before it stopped taken back only when they
+// are not the answer's.
 TEST(LogSearchFast, LeavesEverythingElseToTheGeneralReader) {
   for (const std::string& b : otherBodies()) {
+    const auto want = generally(b);
     for (std::size_t slice : {kLogSearchSlice, std::size_t{1}, std::size_t{5}}) {
-      FoundLogs r;
-      EXPECT_FALSE(fast(b, r, slice)) << slice << " " << testing::PrintToString(b);
+      std::vector<std::string> lines;
+      EXPECT_FALSE(fast(b, lines, slice)) << slice << " " << testing::PrintToString(b);
+      for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
+        EXPECT_EQ(viaEntry(b, slice, piece), want)
+            << slice << " " << piece << " " << testing::PrintToString(b);
+      }
     }
-    EXPECT_EQ(viaEntry(b), generally(b)) << testing::PrintToString(b);
+    FoundLogs copies;
+    EXPECT_EQ(readFoundLogs(b, copies).text(), want.first) << testing::PrintToString(b);
+    EXPECT_EQ(flat(copies), want.second) << testing::PrintToString(b);
+  }
+}
+
+TEST(LogSearchFast, LinesGivenStayUnlessALaterMemberReplacesThem) {
+  struct Taken {
+    std::string body;
+    int resets;
+  };
+  const std::vector<Taken> cases = {
+      {R"({"records":[{"message":"a"},{"message":"b"}],"other":1})", 0},
+      {R"({"records":[{"message":"a"},{"message":"b"}],"records":[{"message":"c"}]})", 1},
+      {R"({"records":[{"message":"a"},{"message":"b"}],"rec\u006frds":[{"message":"c"}]})", 1},
+      {R"({"records":[{"message":"a"},{"message":"b"},{"message":null}]})", 0},
+      {R"({"records":[{"message":"a"},{"message":"b"},{"message":"c"} x]})", 1},
+  };
+  for (const Taken& c : cases) {
+    int resets = -1;
+    const auto got = viaEntry(c.body, 1, 1000, &resets);
+    EXPECT_EQ(got, generally(c.body)) << c.body;
+    EXPECT_EQ(resets, c.resets) << c.body;
   }
 }
 
@@ -206,79 +272,26 @@ TEST(LogSearchFast, AnswersBrokenAtTheEndGiveTheGeneralError) {
           whole.find_first_not_of(" \n", b.size()) != std::string::npos) {
         ASSERT_NE(want.first, "") << testing::PrintToString(b);
       }
-      EXPECT_EQ(viaEntry(b), want) << testing::PrintToString(b);
-      FoundLogs arrived;
-      Error err;
-      {
-        Arrival a(b, 3);
-        err = readFoundLogs(a.text(), arrived);
-      }
-      EXPECT_EQ(err.text(), want.first) << testing::PrintToString(b);
+      for (std::size_t piece : {1, 3, 1000})
+        EXPECT_EQ(viaEntry(b, kLogSearchSlice, piece), want) << testing::PrintToString(b);
     }
   }
 }
 
-// Keeps what a reader gives a sink.
-class Recorder final : public LineSink {
- public:
-  void expect(std::size_t bytes) override { expected += std::to_string(bytes) + " "; }
-  void add(const LogLine& l) override { lines.lines.push_back(l); }
-  void reset() override {
-    lines.lines.clear();
-    ++resets;
-  }
-  std::string expected;
-  FoundLogs lines;
-  int resets = 0;
-};
-
-// Read while it arrives, in pieces that split names, escapes, multi-byte
-// sequences and words anywhere, a body gives what it gives whole; with a
-// sink, the sink is given the same lines instead.
-TEST(LogSearchFast, ReadsWhileItArrivesAsWhole) {
-  std::vector<std::string> bodies = otherBodies();
-  for (const Case& c : plainCases()) bodies.push_back(c.body);
-  for (const std::string& b : bodies) {
-    FoundLogs whole;
-    const bool tookWhole = fast(b, whole);
-    FoundLogs wholeViaEntry;
-    const Error wholeErr = readFoundLogs(b, wholeViaEntry);
-    for (std::size_t piece : {1, 2, 3, 5, 16, 1000}) {
-      bool took = false;
-      std::vector<std::string> arrived;
-      {
-        // The quick reader's lines last only as long as the body.
-        Arrival a(b, piece);
-        FoundLogs arriving;
-        took = decodeLogSearchFast(*a.text(), arriving);
-        arrived = flat(arriving);
-      }
-      EXPECT_EQ(took, tookWhole) << piece << " " << testing::PrintToString(b);
-      if (took) {
-        EXPECT_EQ(arrived, flat(whole)) << piece << " " << testing::PrintToString(b);
-      }
-      FoundLogs viaEntry;
-      Error err;
-      {
-        Arrival a(b, piece);
-        err = readFoundLogs(a.text(), viaEntry);
-      }
-      EXPECT_EQ(err.text(), wholeErr.text()) << piece << " " << testing::PrintToString(b);
-      EXPECT_EQ(flat(viaEntry), flat(wholeViaEntry)) << piece << " " << testing::PrintToString(b);
-      Recorder sink;
-      FoundLogs viaSink;
-      {
-        Arrival a(b, piece);
-        err = readFoundLogs(a.text(), viaSink, &sink);
-      }
-      EXPECT_EQ(err.text(), wholeErr.text()) << piece << " " << testing::PrintToString(b);
-      EXPECT_EQ(sink.expected, std::to_string(b.size()) + " ") << testing::PrintToString(b);
-      EXPECT_TRUE(viaSink.lines.empty()) << testing::PrintToString(b);
-      if (!err) {
-        EXPECT_EQ(flat(sink.lines), flat(wholeViaEntry))
-            << piece << " " << testing::PrintToString(b);
-        EXPECT_EQ(sink.resets, tookWhole ? 0 : 1) << piece << " " << testing::PrintToString(b);
-      }
+// A transfer that fails is the result, wherever it fails: in the records,
+// or after the quick reader left the rest to the general reader.
+TEST(LogSearchFast, AFailedTransferIsTheResult) {
+  std::string b = R"({"records":[)";
+  for (int i = 0; i < 200; ++i) b += R"({"message":"m"},)";
+  const std::string plain = b + R"({"message":"m"}]})";
+  const std::string other = b + R"({"message":"m","n":1}]})";
+  for (const std::string& body : {plain, other}) {
+    for (std::size_t failAt : {std::size_t{0}, std::size_t{5}, std::size_t{700}, body.size() - 1}) {
+      Pieces p(body, 64, failAt);
+      FoundLogs r;
+      EXPECT_EQ(readFoundLogs(p, static_cast<int64_t>(body.size()), r, nullptr, 100).text(),
+                "connection reset")
+          << failAt;
     }
   }
 }
@@ -313,7 +326,7 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       std::string message = std::string(at, 'a') + p.raw + std::string(70 - at, 'b');
       const std::string body = R"({"records":[{"instance_id":"i-1","message":")" + message +
                                R"(","type":"stdout"},{"message":")" + message + R"("}]})";
-      FoundLogs quick;
+      std::vector<std::string> quick;
       const bool took = fast(body, quick);
       EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
       Json j;
@@ -324,7 +337,7 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       Decoder d;
       readJson(d, j, general);
       ASSERT_FALSE(d.err());
-      EXPECT_EQ(flat(quick), flat(general)) << testing::PrintToString(body);
+      EXPECT_EQ(quick, flat(general)) << testing::PrintToString(body);
     }
   }
 }
@@ -339,8 +352,8 @@ TEST(LogSearchFast, GeneralReaderStillDecidesTheRest) {
   EXPECT_EQ(flat(r), std::vector<std::string>{"|m||"});
 }
 
-// The lines point into the answer: they stay whole when the caller's body
-// is gone, when they are moved, and when escaped texts were made for them.
+// Without a sink the lines are copies: they stay whole when the caller's
+// body is gone and when they are moved.
 TEST(LogSearchFast, LinesOutliveTheBodyTheyCameFrom) {
   FoundLogs moved;
   {
@@ -353,16 +366,10 @@ TEST(LogSearchFast, LinesOutliveTheBodyTheyCameFrom) {
     moved = std::move(r);
   }
   EXPECT_EQ(flat(moved), (std::vector<std::string>{"i-1|a\tb \xc3\xa9|t|x", "|plain||stdout"}));
-  FoundLogs arrived;
-  {
-    Arrival a(R"({"records":[{"message":"m\n","type":"stderr"}]})", 7);
-    ASSERT_FALSE(readFoundLogs(a.text(), arrived));
-  }
   FoundLogs general;
   ASSERT_FALSE(readFoundLogs(std::string_view(R"({"records":[{"message":"g","n":1}]})"), general));
-  FoundLogs both = std::move(arrived);
-  EXPECT_EQ(flat(both), std::vector<std::string>{"|m\n||stderr"});
-  EXPECT_EQ(flat(general), std::vector<std::string>{"|g||"});
+  FoundLogs both = std::move(general);
+  EXPECT_EQ(flat(both), std::vector<std::string>{"|g||"});
 }
 
 // A large answer is read in slices cut where a record seems to end. Texts
@@ -406,24 +413,14 @@ TEST(LogSearchFast, LargeAnswersReadInSlicesAsWhole) {
     b += "]}";
     ASSERT_GT(b.size(), std::size_t{3} << 18) << c.name;
     const auto want = generally(b);
-    FoundLogs r;
-    EXPECT_EQ(fast(b, r), c.quick) << c.name;
+    std::vector<std::string> lines;
+    EXPECT_EQ(fast(b, lines), c.quick) << c.name;
     if (c.quick) {
-      EXPECT_EQ(flat(r), want.second) << c.name;
+      EXPECT_EQ(lines, want.second) << c.name;
     }
-    EXPECT_EQ(viaEntry(b), want) << c.name;
-    Recorder sink;
-    FoundLogs viaSink;
-    Error err;
-    {
-      Arrival a(b, 4096);
-      err = readFoundLogs(a.text(), viaSink, &sink);
-    }
-    EXPECT_EQ(err.text(), want.first) << c.name;
-    if (!err) {
-      EXPECT_EQ(flat(sink.lines), want.second) << c.name;
-    }
-    EXPECT_EQ(sink.resets, c.quick ? 0 : 1) << c.name;
+    int resets = -1;
+    EXPECT_EQ(viaEntry(b, kLogSearchSlice, 4096, &resets), want) << c.name;
+    EXPECT_EQ(resets, 0) << c.name;
   }
 }
 

@@ -290,13 +290,12 @@ std::unique_ptr<http::Response> answer(const std::string& bytes, int64_t length,
   return resp;
 }
 
-// A large answer is received once into room with the padding its reader
-// asked for after it, while it is read from kArrivingFrom announced bytes
-// on; the reader may keep it. A failed transfer is the result even when the
-// part that came could be read, and so is a body over the answer's own
-// limit, whatever the general limit.
-TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
-  const auto big = static_cast<size_t>(kArrivingFrom) + 12345;
+// A large answer is read piece by piece as it arrives, whatever its length;
+// what the reader leaves is read after it. A failed transfer is the result
+// even when the part that came could be read, and so is a body over the
+// answer's own limit, whatever the general limit.
+TEST(CallRet, LargeAnswersAreReadAsTheyArrive) {
+  const size_t big = (size_t{1} << 20) + 12345;
   std::string bytes;
   for (size_t i = 0; bytes.size() < big; ++i) bytes += std::to_string(i) + ",";
   bytes.resize(big);
@@ -306,64 +305,60 @@ TEST(CallRet, LargeAnswersAreReceivedOnceWithTheirPadding) {
     int64_t length;
     size_t failAt;
     size_t limit;
+    size_t reads;  // how much of the body the reader takes
     std::string err;
   };
   const std::string tooLarge = "http: body larger than " + std::to_string(big - 1) + " bytes";
   const std::vector<Case> cases = {
-      {"large", bytes, static_cast<int64_t>(big), SIZE_MAX, big, ""},
-      {"length unknown", bytes, -1, SIZE_MAX, big, ""},
-      {"just below the bound", bytes.substr(0, kArrivingFrom - 1), kArrivingFrom - 1, SIZE_MAX, big,
-       ""},
-      {"at the bound", bytes.substr(0, kArrivingFrom), kArrivingFrom, SIZE_MAX, big, ""},
-      {"small", "[1]", 3, SIZE_MAX, big, ""},
-      {"transfer fails", bytes, static_cast<int64_t>(big), 300000, big, "unexpected EOF"},
-      {"transfer of unknown length fails", bytes, -1, 300000, big, "unexpected EOF"},
-      {"announced over the limit", bytes, static_cast<int64_t>(big), SIZE_MAX, big - 1, tooLarge},
-      {"over the limit, length unknown", bytes, -1, SIZE_MAX, big - 1, tooLarge},
-      {"at a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 100, ""},
-      {"over a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 99,
+      {"large", bytes, static_cast<int64_t>(big), SIZE_MAX, big, SIZE_MAX, ""},
+      {"length unknown", bytes, -1, SIZE_MAX, big, SIZE_MAX, ""},
+      {"small", "[1]", 3, SIZE_MAX, big, SIZE_MAX, ""},
+      {"transfer fails", bytes, static_cast<int64_t>(big), 300000, big, SIZE_MAX, "unexpected EOF"},
+      {"transfer fails after the reader stopped", bytes, static_cast<int64_t>(big), 300000, big,
+       1000, "unexpected EOF"},
+      {"transfer of unknown length fails", bytes, -1, 300000, big, SIZE_MAX, "unexpected EOF"},
+      {"announced over the limit", bytes, static_cast<int64_t>(big), SIZE_MAX, big - 1, SIZE_MAX,
+       tooLarge},
+      {"over the limit, length unknown", bytes, -1, SIZE_MAX, big - 1, SIZE_MAX, tooLarge},
+      {"over the limit after the reader stopped", bytes, -1, SIZE_MAX, big - 1, 1000, tooLarge},
+      {"at a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 100, SIZE_MAX, ""},
+      {"over a small limit, length unknown", bytes.substr(0, 100), -1, SIZE_MAX, 99, SIZE_MAX,
        "http: body larger than 99 bytes"},
   };
   for (const Case& c : cases) {
     std::string arrived;
-    std::shared_ptr<const AnswerBody> kept;
-    bool padded = true;
+    int64_t announced = 0;
     LargeAnswer large;
     large.limit = c.limit;
-    large.padding = 64;
-    large.decode = [&](std::shared_ptr<const AnswerBody> p) {
-      const AnswerBody& body = *p;
-      kept = std::move(p);
-      for (size_t have = 0;;) {
-        const size_t now = body.waitBeyond(have);
-        if (now == have) break;
-        arrived.append(body.data() + have, now - have);
-        have = now;
+    large.read = [&](http::Body& body, int64_t length) {
+      announced = length;
+      char buf[10000];
+      while (arrived.size() < c.reads) {
+        auto r = body.Read(buf, std::min(sizeof buf, c.reads - arrived.size()));
+        if (r.err) return r.err;
+        if (r.value == 0) break;
+        arrived.append(buf, r.value);
       }
-      for (size_t i = 0; i < 64; ++i) padded = padded && body.data()[body.capacity() + i] == 0;
       return Error();
     };
     Client client;
     Error err = client.CallRet(nullptr, nullptr, answer(c.body, c.length, c.failAt), &large);
     EXPECT_EQ(err.text(), c.err) << c.name;
     if (!c.err.empty()) continue;
-    EXPECT_TRUE(arrived == c.body) << c.name << ": " << arrived.size() << " bytes";
-    EXPECT_TRUE(padded) << c.name;
-    // The reader may keep the body: it outlives the call, as it came.
-    ASSERT_NE(kept, nullptr) << c.name;
-    EXPECT_TRUE(kept->whole() == c.body) << c.name;
-    EXPECT_EQ(kept->capacity(), c.body.size()) << c.name;
+    EXPECT_EQ(announced, c.length) << c.name;
+    EXPECT_TRUE(arrived == c.body.substr(0, c.reads))
+        << c.name << ": " << arrived.size() << " bytes";
   }
   // The reader's own failure is the result of a transfer that went well.
   LargeAnswer refuse;
   refuse.limit = big;
-  refuse.decode = [](std::shared_ptr<const AnswerBody> body) {
-    return newError("read " + std::to_string(body->whole().size()) + " bytes");
+  refuse.read = [](http::Body&, int64_t length) {
+    return newError("refused " + std::to_string(length) + " bytes");
   };
   Client client;
   EXPECT_EQ(
       client.CallRet(nullptr, nullptr, answer(bytes, static_cast<int64_t>(big)), &refuse).text(),
-      "read " + std::to_string(big) + " bytes");
+      "refused " + std::to_string(big) + " bytes");
 }
 
 TEST(ErrorInfo, DetailJsonAndConversion) {
