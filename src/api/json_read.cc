@@ -1,8 +1,6 @@
 #include "api/json_read.h"
 
-#include <istream>
 #include <limits>
-#include <streambuf>
 
 #include "text/time_parse.h"
 
@@ -37,15 +35,6 @@ std::string cleanLibraryMessage(std::string msg) {
   if (echo != std::string::npos) msg.erase(echo);
   return "json: " + msg;
 }
-
-// A read-only stream over the body without copying it.
-class ViewBuf : public std::streambuf {
- public:
-  explicit ViewBuf(std::string_view s) {
-    char* p = const_cast<char*>(s.data());
-    setg(p, p, p + s.size());
-  }
-};
 
 bool onlySpace(std::string_view s) {
   return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -177,10 +166,13 @@ Error parseJsonValue(std::string_view body, Json& out) {
   if (tooDeep(body)) {
     return newError("json: nested deeper than " + std::to_string(kMaxDepth) + " levels");
   }
-  ViewBuf buf(body);
-  std::istream in(&buf);
+  // The first value only, as a stream decoder reads it; whatever follows is
+  // not looked at. Read from the bytes in place: a std::istream over them
+  // would build the classic locale, which nothing else of a command needs.
+  nlohmann::detail::json_sax_dom_parser<Json> dom(out, true);
   try {
-    in >> out;
+    Json::sax_parse(body.data(), body.data() + body.size(), &dom, Json::input_format_t::json,
+                    /*strict=*/false);
   } catch (const Json::exception& e) {
     return newError(cleanLibraryMessage(e.what()));
   }
