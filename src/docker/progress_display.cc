@@ -136,8 +136,8 @@ Error ProgressDisplay::show(const std::string& text) {
     auto [it, added] = lines_.try_emplace(m.id, lines_.size());
     if (added) shownText += '\n';  // room for the new layer's line
     std::string up = std::to_string(lines_.size() - it->second);
-    shownText += "\x1b[" + up + "A\x1b[2K\r" + layerLine(m.id, m.status, m.progress) + "\r\x1b[" +
-                 up + 'B';
+    shownText +=
+        "\x1b[" + up + "A\x1b[2K\r" + layerLine(m.id, m.status, m.progress) + "\r\x1b[" + up + 'B';
   } else {
     // A plain line ends the block of layer lines: later progress starts a
     // new block below it instead of moving the cursor over it.

@@ -27,8 +27,7 @@ struct DisplayScreen {
 
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(Writer& out, DisplayScreen screen = {})
-      : out_(out), screen_(screen) {}
+  explicit ProgressDisplay(Writer& out, DisplayScreen screen = {}) : out_(out), screen_(screen) {}
 
   // Shows the messages completed by `bytes`. Returns the error that ends the
   // display: an error message of the Engine, or a stream that is not JSON
