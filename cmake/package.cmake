@@ -112,6 +112,22 @@ if(KLUMO_CURL_PREFIX)
     endif()
   endforeach()
 endif()
+# The time-zone part of the date library is built by tools/linux-deps from
+# Debian's source and linked into both programs: the stanza of tz.cpp from
+# Debian's record (libhowardhinnant-date-dev) and the licence text it names.
+set(KLUMO_DATE_STANZA "")
+if(KLUMO_CURL_PREFIX)
+  file(READ /usr/share/doc/libhowardhinnant-date-dev/copyright KLUMO_DATE_RECORD)
+  string(REGEX MATCH "\nFiles: src/tz.cpp\n[^\n]*(\n[^\n]+)*" KLUMO_DATE_FILES "${KLUMO_DATE_RECORD}")
+  string(REGEX MATCH "\nLicense: Expat\n [^\n]*(\n[^\n]+)*" KLUMO_DATE_LICENCE "${KLUMO_DATE_RECORD}")
+  if(NOT KLUMO_DATE_FILES OR NOT KLUMO_DATE_LICENCE)
+    message(FATAL_ERROR "no tz.cpp stanza or Expat licence in /usr/share/doc/libhowardhinnant-date-dev/copyright")
+  endif()
+  string(REPLACE "\nFiles: src/tz.cpp\n"
+         "\nFiles: date/*\nComment: @PROGRAM@ is linked with the time-zone library built from Debian's\n howardhinnant-date source package.\n"
+         KLUMO_DATE_FILES "${KLUMO_DATE_FILES}")
+  set(KLUMO_DATE_STANZA "${KLUMO_DATE_FILES}\n${KLUMO_DATE_LICENCE}\n")
+endif()
 # libyaml is linked from its archive into klumoctl (lumod reads no YAML):
 # its stanza of Debian's record comes along, named for the copy it carries.
 file(READ /usr/share/doc/libyaml-dev/copyright KLUMO_YAML_RECORD)
@@ -126,7 +142,7 @@ string(REPLACE "\nFiles: *\n" "\nFiles: libyaml/*\nComment: klumoctl is linked w
 # changelog and the lintian overrides of the package of PROGRAM.
 function(klumo_deb_docs program)
   set(dir ${PROJECT_BINARY_DIR}/deb/${program})
-  string(REPLACE "@PROGRAM@" "${program}" text "${KLUMO_COPYRIGHT_HEAD}${KLUMO_CURL_STANZA}")
+  string(REPLACE "@PROGRAM@" "${program}" text "${KLUMO_COPYRIGHT_HEAD}${KLUMO_CURL_STANZA}${KLUMO_DATE_STANZA}")
   if(ARGN)
     string(APPEND text "${KLUMO_YAML_STANZA}\n")
   endif()

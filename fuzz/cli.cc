@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   resetFolder();
 
-  std::istringstream in;
-  std::ostringstream out, err;
+  klumo::StringReader in("");
+  klumo::StringWriter out, err;
   klumo::shell::Env env;
   env.args = words;
   const std::string home = (root() / "home").string();

@@ -1,8 +1,6 @@
 #include "api/json_read.h"
 
-#include <istream>
 #include <limits>
-#include <streambuf>
 
 #include "text/time_parse.h"
 
@@ -37,15 +35,6 @@ std::string cleanLibraryMessage(std::string msg) {
   if (echo != std::string::npos) msg.erase(echo);
   return "json: " + msg;
 }
-
-// A read-only stream over the body without copying it.
-class ViewBuf : public std::streambuf {
- public:
-  explicit ViewBuf(std::string_view s) {
-    char* p = const_cast<char*>(s.data());
-    setg(p, p, p + s.size());
-  }
-};
 
 bool onlySpace(std::string_view s) {
   return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -222,7 +211,7 @@ class CountingDom {
   int depth_ = 0;
 };
 
-// Parses the first value of `body` with `parse(stream)`, which reads it
+// Parses the first value of `body` with `parse(first, last)`, which reads it
 // into a value or throws the library's error.
 template <class Parse>
 Error parseFirstValue(std::string_view body, Parse parse) {
@@ -230,10 +219,8 @@ Error parseFirstValue(std::string_view body, Parse parse) {
   if (tooDeep(body)) {
     return newError("json: nested deeper than " + std::to_string(kMaxDepth) + " levels");
   }
-  ViewBuf buf(body);
-  std::istream in(&buf);
   try {
-    parse(in);
+    parse(body.data(), body.data() + body.size());
   } catch (const Json::exception& e) {
     return newError(cleanLibraryMessage(e.what()));
   }
@@ -242,16 +229,21 @@ Error parseFirstValue(std::string_view body, Parse parse) {
 
 }  // namespace
 
+// The first value only, as a stream decoder reads it; whatever follows is not
+// looked at (not strict). Read from the bytes in place: a std::istream over
+// them would build the classic locale, which nothing else of a command needs.
 Error parseJsonValue(std::string_view body, Json& out) {
-  return parseFirstValue(body, [&out](std::istream& in) { in >> out; });
+  return parseFirstValue(body, [&out](const char* first, const char* last) {
+    nlohmann::detail::json_sax_dom_parser<Json> dom(out, true);
+    Json::sax_parse(first, last, &dom, Json::input_format_t::json, /*strict=*/false);
+  });
 }
 
 Error parseJsonValue(std::string_view body, Json& out, std::string_view name, int& named) {
   named = 0;
-  return parseFirstValue(body, [&](std::istream& in) {
-    // As `in >> out` reads: the first value, whatever follows it.
+  return parseFirstValue(body, [&](const char* first, const char* last) {
     CountingDom dom(out, name, named);
-    Json::sax_parse(in, &dom, Json::input_format_t::json, false);
+    Json::sax_parse(first, last, &dom, Json::input_format_t::json, /*strict=*/false);
   });
 }
 

@@ -1,7 +1,6 @@
 #include "cli/command.h"
 
 #include <algorithm>
-#include <ostream>
 
 namespace klumo::cli {
 
@@ -119,9 +118,7 @@ std::string Command::helpText() const {
 Error Command::printHelp() const {
   const Command& top = rootConst();
   if (top.out != nullptr) {
-    std::string text = helpText();
-    top.out->write(text.data(), static_cast<std::streamsize>(text.size()));
-    top.out->flush();
+    top.out->write(helpText());
   }
   return Error();
 }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/byte_streams.h"
 #include "base/error.h"
 #include "cli/flag.h"
 
@@ -53,8 +53,8 @@ class Command {
   // Root settings, read by the whole tree.
   CommandGroups groups;
   std::string footer;  // last line of every help
-  std::ostream* out = nullptr;
-  std::ostream* err = nullptr;
+  Writer* out = nullptr;
+  Writer* err = nullptr;
 
   // The help: long or short text, an empty line, then the usage block.
   std::string helpText() const;

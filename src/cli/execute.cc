@@ -1,5 +1,4 @@
 // Dispatch: from the words after the program path to one command's run.
-#include <ostream>
 
 #include "cli/command.h"
 #include "cli/flag_parser.h"
@@ -77,10 +76,8 @@ std::string quoteTopic(const std::string& s) {
   return raw ? "`" + s + "`" : text::quote(s);
 }
 
-void write(std::ostream* os, const std::string& text) {
-  if (os == nullptr) return;
-  os->write(text.data(), static_cast<std::streamsize>(text.size()));
-  os->flush();
+void write(Writer* to, const std::string& text) {
+  if (to != nullptr) to->write(text);
 }
 
 std::unique_ptr<Command> newHelpCommand(Command& root) {

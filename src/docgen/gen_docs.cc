@@ -6,7 +6,6 @@
 //   klumo_gen_docs --powershell POWERSHELL_COMPLETION
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "cli/command.h"
 #include "commands/table.h"
@@ -44,7 +43,7 @@ int main(int argc, char** argv) {
   }
   // The tree as a run without arguments builds it, so the tool is named
   // "klumoctl" and nothing touches the outside world.
-  std::ostringstream out, err;
+  klumo::StringWriter out, err;
   klumo::shell::Env env;
   env.out.stream = &out;
   env.err.stream = &err;

@@ -72,7 +72,7 @@ std::string cutToColumns(const std::string& text, size_t columns) {
 
 }  // namespace
 
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out, DisplayScreen screen) {
+Error displayJSONMessagesStream(http::Body& body, Writer& out, DisplayScreen screen) {
   ProgressDisplay display(out, screen);
   char buf[16 * 1024];
   Error err;
@@ -130,24 +130,26 @@ Error ProgressDisplay::show(const std::string& text) {
   if (m.hasError) return newError(m.error);
   if (m.auxOnly) return Error();  // results meant for programs, not for people
 
+  // One write per message, as a terminal is best redrawn.
+  std::string shownText;
   if (!m.id.empty() && m.hasProgress) {
     auto [it, added] = lines_.try_emplace(m.id, lines_.size());
-    if (added) out_ << '\n';  // room for the new layer's line
-    size_t up = lines_.size() - it->second;
-    out_ << "\x1b[" << up << "A\x1b[2K\r" << layerLine(m.id, m.status, m.progress) << "\r\x1b["
-         << up << 'B';
+    if (added) shownText += '\n';  // room for the new layer's line
+    std::string up = std::to_string(lines_.size() - it->second);
+    shownText +=
+        "\x1b[" + up + "A\x1b[2K\r" + layerLine(m.id, m.status, m.progress) + "\r\x1b[" + up + 'B';
   } else {
     // A plain line ends the block of layer lines: later progress starts a
     // new block below it instead of moving the cursor over it.
     lines_.clear();
-    if (!m.id.empty()) out_ << shown(m.id) << ": ";
+    if (!m.id.empty()) shownText += shown(m.id) + ": ";
     if (!m.stream.empty()) {
-      out_ << shown(m.stream);
+      shownText += shown(m.stream);
     } else {
-      out_ << shown(m.status) << '\n';
+      shownText += shown(m.status) + '\n';
     }
   }
-  out_.flush();
+  out_.write(shownText);
   return Error();
 }
 

@@ -9,10 +9,10 @@
 #pragma once
 
 #include <map>
-#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "base/byte_streams.h"
 #include "base/error.h"
 #include "docker/json_stream.h"
 #include "http/body.h"
@@ -27,8 +27,7 @@ struct DisplayScreen {
 
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(std::ostream& out, DisplayScreen screen = {})
-      : out_(out), screen_(screen) {}
+  explicit ProgressDisplay(Writer& out, DisplayScreen screen = {}) : out_(out), screen_(screen) {}
 
   // Shows the messages completed by `bytes`. Returns the error that ends the
   // display: an error message of the Engine, or a stream that is not JSON
@@ -43,7 +42,7 @@ class ProgressDisplay {
                         const std::string& progress) const;
   std::string shown(const std::string& outside) const;
 
-  std::ostream& out_;
+  Writer& out_;
   DisplayScreen screen_;
   JsonObjectSplitter splitter_;
   // The line of each layer id, counted from the first progress line.
@@ -54,6 +53,6 @@ class ProgressDisplay {
 // Reads the progress stream `body` as it arrives and shows it on `out` until
 // it ends, then closes it. Returns the error that ended the display: an
 // error message in the stream, a broken stream, a cancelled context.
-Error displayJSONMessagesStream(http::Body& body, std::ostream& out, DisplayScreen screen = {});
+Error displayJSONMessagesStream(http::Body& body, Writer& out, DisplayScreen screen = {});
 
 }  // namespace klumo::docker

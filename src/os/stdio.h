@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <string_view>
 
+#include "base/byte_streams.h"
 #include "base/error.h"
 
 namespace klumo::os {
@@ -22,9 +22,10 @@ size_t terminalWidth(int fd);
 Error writeAll(int fd, std::string_view data);
 
 // The streams of fds 0, 1 and 2 carrying the bytes unchanged: no line-end
-// translation anywhere; on a console, output goes through writeAll.
-std::istream& standardIn();
-std::ostream& standardOut();
-std::ostream& standardErr();
+// translation anywhere. Output goes to the descriptor at once, through
+// writeAll; input is read through the C library's buffer of stdin.
+Reader& standardIn();
+Writer& standardOut();
+Writer& standardErr();
 
 }  // namespace klumo::os

@@ -5,11 +5,12 @@
 
 #include <chrono>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/byte_streams.h"
 
 namespace klumo::http {
 class Transport;
@@ -18,13 +19,13 @@ class Transport;
 namespace klumo::shell {
 
 struct InStream {
-  std::istream* stream = nullptr;
+  Reader* stream = nullptr;
   int fd = -1;              // -1 when the stream has no file descriptor
   bool isTerminal = false;  // a terminal: prompts may switch it to raw mode
 };
 
 struct OutStream {
-  std::ostream* stream = nullptr;
+  Writer* stream = nullptr;
   int fd = -1;
   bool isTerminal = false;
 };

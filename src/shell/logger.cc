@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <ostream>
 
 #include "os/process.h"
 #include "shell/env.h"
@@ -12,12 +11,10 @@ namespace klumo::shell {
 
 void Logger::write(std::string_view text) const {
   if (terminal_ && text::hasControls(text)) {
-    std::string shown = text::visibleControls(text);
-    out_->write(shown.data(), static_cast<std::streamsize>(shown.size()));
+    out_->write(text::visibleControls(text));
   } else {
-    out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    out_->write(text);
   }
-  out_->flush();
 }
 
 void Logger::print(std::string_view text) const {
@@ -47,8 +44,7 @@ void writeStdLogLine(const Env& env, const std::string& text) {
   std::string line =
       std::string(prefix, n) + (env.err.isTerminal ? text::visibleControls(text) : text);
   if (line.back() != '\n') line += '\n';
-  env.err.stream->write(line.data(), static_cast<std::streamsize>(line.size()));
-  env.err.stream->flush();
+  env.err.stream->write(line);
 }
 
 }  // namespace klumo::shell

@@ -5,15 +5,16 @@
 #pragma once
 
 #include <initializer_list>
-#include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "base/byte_streams.h"
 
 namespace klumo::shell {
 
 class Logger {
  public:
-  Logger(std::ostream* out, bool terminal) : out_(out), terminal_(terminal) {}
+  Logger(Writer* out, bool terminal) : out_(out), terminal_(terminal) {}
 
   // Writes `text`, adding a line break when it does not end with one.
   void print(std::string_view text) const;
@@ -23,7 +24,7 @@ class Logger {
  private:
   void write(std::string_view text) const;
 
-  std::ostream* out_;
+  Writer* out_;
   bool terminal_;
 };
 

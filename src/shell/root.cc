@@ -1,7 +1,5 @@
 #include "shell/root.h"
 
-#include <ostream>
-
 #include "shell/build_settings.h"
 #include "shell/errors.h"
 #include "shell/session.h"
@@ -19,8 +17,7 @@ std::string command_type(const std::string& name) {
 
 void printVersion(const Session& s) {
   std::string line = "Kelto lumo command-line tool, version:  " + settings::version() + "\n";
-  s.env.out.stream->write(line.data(), static_cast<std::streamsize>(line.size()));
-  s.env.out.stream->flush();
+  s.env.out.stream->write(line);
 }
 
 std::unique_ptr<cli::Command> newRootCmd(Session& s, std::span<const NewCommandFunc> commands) {

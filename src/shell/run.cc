@@ -2,7 +2,6 @@
 #include "shell/run.h"
 
 #include <chrono>
-#include <ostream>
 #include <thread>
 
 #include "cli/command.h"
@@ -18,9 +17,8 @@ int run(Env& env, std::span<const NewCommandFunc> commands) {
   if (env.startedFromDesktop) {
     // A console window that the desktop opened for this process closes with
     // it: the message stays readable for a few seconds.
-    *env.err.stream
-        << "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n";
-    env.err.stream->flush();
+    env.err.stream->write(
+        "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
     auto pause = std::chrono::seconds(5);
     if (env.sleep) {
       env.sleep(pause);

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <thread>
 
 #include "account_fixture.h"
+#include "support/fd_reader.h"
 
 namespace klumo::testing {
 namespace {
@@ -64,8 +64,7 @@ TEST_F(Login, BothKeyVariablesStandInForTheCredentialFile) {
 TEST_F(Login, TheSecretPromptOnATerminalShowsNothing) {
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  __gnu_cxx::stdio_filebuf<char> buf(slave, std::ios::in, 1);
-  std::istream terminal(&buf);
+  testing::FdReader terminal(slave);
   struct termios before {};
   ::tcgetattr(slave, &before);
 
@@ -102,6 +101,7 @@ TEST_F(Login, TheSecretPromptOnATerminalShowsNothing) {
   ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
   char shown[64];
   EXPECT_LE(::read(master, shown, sizeof shown), 0);
+  ::close(slave);
   ::close(master);
 }
 

@@ -1,8 +1,6 @@
 // Usage errors end in the command's help on standard output and status 0.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/command.h"
 #include "golden.h"
 #include "shell/errors.h"
@@ -26,7 +24,7 @@ TEST(UsageError, AttachAlwaysAnswersWithItsHelp) {
 // A command whose run function fails the way `fail` says, run through the
 // framework with the real wrapper.
 struct Wrapped {
-  std::ostringstream out, err;
+  StringWriter out, err;
   shell::Env env;
   std::unique_ptr<shell::Session> session;
   cli::Command root;

@@ -83,16 +83,30 @@ for bin in "$work/client/usr/bin/klumoctl" "$work/server/usr/bin/lumod"; do
   grep -q GNU_RELRO <<<"$(readelf -lW "$bin")" || fail "$(basename "$bin") has no RELRO segment"
   grep -q ' U __[a-z]*_chk@' <<<"$(nm -D "$bin")" || fail "$(basename "$bin") calls no fortified function"
 done
+# No part of klumoctl, nor a library it loads, builds the standard streams at
+# start (an <iostream> anywhere does): they and the classic locale they build
+# are half a megabyte of every command's memory (doc/performance.md).
+for lib in "$work/client/usr/bin/klumoctl" $(ldd "$work/client/usr/bin/klumoctl" | awk '$3 ~ /^\// {print $3}'); do
+  # libstdc++ defines them; the system's libdate-tz, which a build without
+  # tools/linux-deps links, cannot be helped.
+  case $lib in */libstdc++.so* | */libdate-tz.so*) continue ;; esac
+  grep -q '_ZNSt8ios_base4InitC1Ev' <<<"$(nm -D "$lib")" &&
+    fail "$(basename "$lib") builds the standard streams when klumoctl starts"
+done
 
 # The copyright files carry the licence of each library linked into the
-# program: libyaml into klumoctl, libcurl into both when it is not the
-# system's shared one.
+# program: libyaml into klumoctl, libcurl and the date library's tz into both
+# when they are not the system's shared ones.
 grep -qxF 'Files: libyaml/*' "$work/client/usr/share/doc/klumoctl/copyright" || fail "klumoctl's copyright lacks libyaml's licence"
 grep -qxF 'Files: libyaml/*' "$work/server/usr/share/doc/lumod/copyright" && fail "lumod's copyright names libyaml, which it does not link"
 for p in client/usr/bin/klumoctl server/usr/bin/lumod; do
   if ! grep -q 'NEEDED.*libcurl' <<<"$(readelf -d "$work/$p")"; then
     grep -qxF 'Files: libcurl/*' "$work/${p%%/*}/usr/share/doc/$(basename "$p")/copyright" ||
       fail "$(basename "$p")'s copyright lacks libcurl's licence"
+  fi
+  if ! grep -q 'NEEDED.*libdate-tz' <<<"$(readelf -d "$work/$p")"; then
+    grep -qxF 'Files: date/*' "$work/${p%%/*}/usr/share/doc/$(basename "$p")/copyright" ||
+      fail "$(basename "$p")'s copyright lacks the date library's licence"
   fi
 done
 

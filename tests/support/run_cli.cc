@@ -1,16 +1,15 @@
 #include "support/run_cli.h"
 
 #include <cctype>
-#include <sstream>
 
 #include "commands/table.h"
 
 namespace klumo::testing {
 
 CliResult runCli(const CliRun& run) {
-  std::istringstream in(run.stdinText);
-  std::ostringstream out;
-  std::ostringstream err;
+  StringReader in(run.stdinText);
+  StringWriter out;
+  StringWriter err;
 
   shell::Env env;
   env.args.push_back(run.argv0);

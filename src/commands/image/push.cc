@@ -1,7 +1,5 @@
 // push: upload a local Docker image to the platform's registry, under the
 // registry name the controller assigns.
-#include <ostream>
-
 #include "commands/image/engine_preflight.h"
 #include "commands/image/image_transfer.h"
 #include "commands/table.h"

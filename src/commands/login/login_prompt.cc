@@ -1,7 +1,5 @@
 #include "commands/login/login_prompt.h"
 
-#include <istream>
-
 #include "commands/login/password_reader.h"
 #include "shell/errors.h"
 #include "shell/session.h"
@@ -13,9 +11,9 @@ Result<std::string> usrFromCommandline(shell::Session& s) {
   Error failed =
       shell::newEvonCliError(shell::kErrLocal, "Failed to read email from command-line.");
   if (s.env.in.stream == nullptr) return failed;
-  std::istream& in = *s.env.in.stream;
+  Reader& in = *s.env.in.stream;
   std::string line;
-  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+  for (int c = in.get(); c >= 0; c = in.get()) {
     line += static_cast<char>(c);
     if (c == '\n') return line;
   }

@@ -1,8 +1,5 @@
 #include "commands/login/password_reader.h"
 
-#include <istream>
-#include <ostream>
-
 #include "os/terminal.h"
 
 namespace klumo::commands {
@@ -11,11 +8,11 @@ namespace {
 
 constexpr int kMaxKeystrokes = 512;
 
-Result<std::string> readAnswer(std::istream& in) {
+Result<std::string> readAnswer(Reader& in) {
   std::string answer;
   for (int keystrokes = 0; keystrokes <= kMaxKeystrokes; ++keystrokes) {
     int c = in.get();
-    if (c == std::char_traits<char>::eof()) return newError("end of input");
+    if (c < 0) return newError("end of input");
     switch (c) {
       case 8:
       case 127:
@@ -33,7 +30,7 @@ Result<std::string> readAnswer(std::istream& in) {
 
 }  // namespace
 
-Result<std::string> readPassword(const shell::InStream& in, std::ostream& out) {
+Result<std::string> readPassword(const shell::InStream& in, Writer& out) {
   if (in.stream == nullptr) return newError("no input");
   if (!in.isTerminal) return readAnswer(*in.stream);
   Result<std::string> answer;
@@ -43,8 +40,7 @@ Result<std::string> readPassword(const shell::InStream& in, std::ostream& out) {
     answer = readAnswer(*in.stream);
   }
   // Raw mode also stopped the terminal from moving to a new line.
-  out << '\n';
-  out.flush();
+  out.write("\n");
   return answer;
 }
 

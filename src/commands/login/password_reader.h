@@ -3,9 +3,9 @@
 // byte with line editing of our own, so that nothing of it appears on screen.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
+#include "base/byte_streams.h"
 #include "base/error.h"
 #include "shell/env.h"
 
@@ -17,6 +17,6 @@ namespace klumo::commands {
 // fail. On a terminal a line break is written to `out` after the answer.
 // Bytes come from in.stream, so an answer piped after an earlier line of the
 // same input is read from the same buffer.
-Result<std::string> readPassword(const shell::InStream& in, std::ostream& out);
+Result<std::string> readPassword(const shell::InStream& in, Writer& out);
 
 }  // namespace klumo::commands

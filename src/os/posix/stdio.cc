@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 namespace klumo::os {
@@ -30,8 +30,40 @@ Error writeAll(int fd, std::string_view data) {
   return Error();
 }
 
-std::istream& standardIn() { return std::cin; }
-std::ostream& standardOut() { return std::cout; }
-std::ostream& standardErr() { return std::cerr; }
+namespace {
+
+class FdWriter final : public Writer {
+ public:
+  explicit FdWriter(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override { (void)writeAll(fd_, bytes); }
+
+ private:
+  int fd_;
+};
+
+// Through stdio's buffer: what a line read takes from a pipe beyond its end
+// stays there for the next read.
+class StdinReader final : public Reader {
+ public:
+  int get() override {
+    int c = std::getc(stdin);
+    return c == EOF ? -1 : c;
+  }
+};
+
+}  // namespace
+
+Reader& standardIn() {
+  static StdinReader in;
+  return in;
+}
+Writer& standardOut() {
+  static FdWriter out(1);
+  return out;
+}
+Writer& standardErr() {
+  static FdWriter err(2);
+  return err;
+}
 
 }  // namespace klumo::os

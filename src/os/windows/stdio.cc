@@ -4,8 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include <iostream>
-#include <streambuf>
+#include <cstdio>
 #include <string>
 
 #include "os/windows/wide.h"
@@ -36,49 +35,40 @@ size_t wholeCharacters(std::string_view data) {
   return need > back + 1 ? end - 1 - back : end;
 }
 
-// A console stream: UTF-8 text collected and handed to the console whole.
-class ConsoleBuf : public std::streambuf {
+// Output to fd. A console gets UTF-8 text in whole characters: the tail of
+// a character split between two writes waits for the rest.
+class OutputWriter final : public Writer {
  public:
-  explicit ConsoleBuf(int fd) : fd_(fd) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) pending_ += static_cast<char>(c);
-    if (pending_.size() >= 4096) flushWhole();
-    return traits_type::not_eof(c);
+  explicit OutputWriter(int fd) : fd_(fd), console_(isConsole(handleOf(fd))) {
+    if (!console_) _setmode(fd, _O_BINARY);
   }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    pending_.append(s, static_cast<size_t>(n));
-    if (pending_.size() >= 4096) flushWhole();
-    return n;
+  void write(std::string_view bytes) override {
+    if (!console_) {
+      (void)writeAll(fd_, bytes);
+      return;
+    }
+    pending_.append(bytes);
+    size_t n = wholeCharacters(pending_);
+    (void)writeAll(fd_, std::string_view(pending_).substr(0, n));
+    pending_.erase(0, n);
   }
-  int sync() override { return flushWhole() ? 0 : -1; }
 
  private:
-  bool flushWhole() {
-    size_t n = wholeCharacters(pending_);
-    bool ok = !writeAll(fd_, std::string_view(pending_).substr(0, n));
-    pending_.erase(0, n);
-    return ok;
-  }
-
   int fd_;
+  bool console_;
   std::string pending_;
 };
 
-std::ostream& outputStream(int fd, std::ostream& plain) {
-  if (isConsole(handleOf(fd))) {
-    static ConsoleBuf* bufs[3] = {};
-    static std::ostream* streams[3] = {};
-    if (streams[fd] == nullptr) {
-      bufs[fd] = new ConsoleBuf(fd);
-      streams[fd] = new std::ostream(bufs[fd]);
-    }
-    return *streams[fd];
+// Through stdio's buffer, in binary mode: what a line read takes from a pipe
+// beyond its end stays there for the next read.
+class StdinReader final : public Reader {
+ public:
+  StdinReader() { _setmode(0, _O_BINARY); }
+  int get() override {
+    int c = std::getc(stdin);
+    return c == EOF ? -1 : c;
   }
-  _setmode(fd, _O_BINARY);
-  return plain;
-}
+};
 
 }  // namespace
 
@@ -118,11 +108,17 @@ Error writeAll(int fd, std::string_view data) {
   return Error();
 }
 
-std::istream& standardIn() {
-  _setmode(0, _O_BINARY);
-  return std::cin;
+Reader& standardIn() {
+  static StdinReader in;
+  return in;
 }
-std::ostream& standardOut() { return outputStream(1, std::cout); }
-std::ostream& standardErr() { return outputStream(2, std::cerr); }
+Writer& standardOut() {
+  static OutputWriter out(1);
+  return out;
+}
+Writer& standardErr() {
+  static OutputWriter err(2);
+  return err;
+}
 
 }  // namespace klumo::os

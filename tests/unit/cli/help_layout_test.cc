@@ -2,8 +2,6 @@
 // does not: a long command name, a visible inherited flag, quoted defaults.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/command.h"
 
 namespace klumo::cli {
@@ -13,7 +11,7 @@ struct Tree {
   bool verbose = false, dry = false;
   std::string label;
   std::uint64_t count = 0;
-  std::ostringstream out, err;
+  StringWriter out, err;
   Command root;
   Command* child = nullptr;
 

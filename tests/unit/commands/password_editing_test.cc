@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "commands/login/password_reader.h"
 
 namespace klumo::commands {
@@ -34,8 +32,8 @@ TEST(PasswordReader, EditsTheLineAsTyped) {
       {std::string(300, 'a') + std::string(213, '\x7f') + "\n", "", "maximum length exceeded"},
   };
   for (const Case& c : cases) {
-    std::istringstream in(c.typed);
-    std::ostringstream out;
+    StringReader in(c.typed);
+    StringWriter out;
     auto got = readPassword({&in, -1, false}, out);
     EXPECT_EQ(got.err.text(), c.err) << c.typed.size();
     EXPECT_EQ(got.value, c.answer) << c.typed.size();

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ext/stdio_filebuf.h>
-#include <sstream>
 #include <thread>
+
+#include "support/fd_reader.h"
 
 namespace klumo::commands {
 namespace {
@@ -20,12 +20,10 @@ class Pty : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    buf = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(slave, std::ios::in, 1);
-    stream = std::make_unique<std::istream>(buf.get());
+    stream = std::make_unique<testing::FdReader>(slave);
   }
   void TearDown() override {
-    stream.reset();
-    buf.reset();  // closes the slave
+    ::close(slave);
     ::close(master);
   }
   struct termios modes() const {
@@ -61,14 +59,13 @@ class Pty : public ::testing::Test {
   }
 
   int master = -1, slave = -1;
-  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buf;
-  std::unique_ptr<std::istream> stream;
+  std::unique_ptr<testing::FdReader> stream;
 };
 
 TEST_F(Pty, ReadsWithoutEchoAndRestoresTheTerminal) {
   const tcflag_t before = modes().c_lflag;
   ASSERT_NE(before & ECHO, 0u);
-  std::ostringstream out;
+  StringWriter out;
   Result<std::string> got;
   std::thread reader([&] { got = readPassword({stream.get(), slave, true}, out); });
   ASSERT_TRUE(waitForRawMode());
@@ -83,7 +80,7 @@ TEST_F(Pty, ReadsWithoutEchoAndRestoresTheTerminal) {
 
 TEST_F(Pty, CtrlCAbortsAndRestoresTheTerminal) {
   const tcflag_t before = modes().c_lflag;
-  std::ostringstream out;
+  StringWriter out;
   Result<std::string> got;
   std::thread reader([&] { got = readPassword({stream.get(), slave, true}, out); });
   ASSERT_TRUE(waitForRawMode());
@@ -97,8 +94,8 @@ TEST_F(Pty, CtrlCAbortsAndRestoresTheTerminal) {
 TEST(PasswordReaderTerminal, AnInputThatIsNoTerminalFailsToSwitch) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::istringstream in("x\n");
-  std::ostringstream out;
+  StringReader in("x\n");
+  StringWriter out;
   auto got = readPassword({&in, fds[0], true}, out);
   EXPECT_EQ(got.err.text(), "terminal: Inappropriate ioctl for device");
   ::close(fds[0]);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "docker/progress_display.h"
 #include "support/fake_engine.h"
 
@@ -203,7 +201,7 @@ TEST(EngineClient, ProgressStreamIsShownAsItArrivesAndBreaksAreErrors) {
 
   auto push = c->ImagePush(bg(), "r/a:1", "x");
   ASSERT_FALSE(push.err);
-  std::ostringstream out;
+  StringWriter out;
   Error err = displayJSONMessagesStream(*push.value, out);
   EXPECT_EQ(out.str(), "a\nb\n") << err.text();
   EXPECT_FALSE(err.text().empty());
@@ -213,7 +211,7 @@ TEST(EngineClient, ProgressStreamIsShownAsItArrivesAndBreaksAreErrors) {
   auto ctx = Context::WithTimeout(bg(), std::chrono::milliseconds(200));
   auto pull = c->ImagePull(ctx, "r/a:1", "x");
   ASSERT_FALSE(pull.err);
-  std::ostringstream quiet;
+  StringWriter quiet;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(displayJSONMessagesStream(*pull.value, quiet).text(), "context deadline exceeded");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

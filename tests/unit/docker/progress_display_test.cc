@@ -4,8 +4,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "os/stdio.h"
 
 namespace klumo::docker {
@@ -32,7 +30,7 @@ const char* kPushShown =
     "1.0: digest: sha256:00 size: 527\n";
 
 TEST(ProgressDisplay, RedrawsLayerLinesInPlace) {
-  std::ostringstream out;
+  StringWriter out;
   ProgressDisplay d(out);
   EXPECT_FALSE(d.feed(kPush));
   EXPECT_FALSE(d.finish());
@@ -42,21 +40,21 @@ TEST(ProgressDisplay, RedrawsLayerLinesInPlace) {
 TEST(ProgressDisplay, ReadsMessagesSplitAnywhere) {
   // Byte by byte, the display shows the same as from one chunk, and shows
   // each message as soon as its last byte has arrived.
-  std::ostringstream out;
+  StringWriter out;
   ProgressDisplay d(out);
   std::string all = kPush;
   for (char c : all) ASSERT_FALSE(d.feed(std::string_view(&c, 1)));
   EXPECT_FALSE(d.finish());
   EXPECT_EQ(out.str(), kPushShown);
 
-  std::ostringstream partial;
+  StringWriter partial;
   ProgressDisplay p(partial);
   EXPECT_FALSE(p.feed("{\"status\":\"a}{\\\"\"}{\"status\":"));
   EXPECT_EQ(partial.str(), "a}{\"\n");
 }
 
 TEST(ProgressDisplay, PlainLineStartsANewBlock) {
-  std::ostringstream out;
+  StringWriter out;
   ProgressDisplay d(out);
   EXPECT_FALSE(
       d.feed("{\"status\":\"Waiting\",\"progressDetail\":{},\"id\":\"aaa\"}"
@@ -90,7 +88,7 @@ TEST(ProgressDisplay, EndsWithTheFirstError) {
       {"{\"status\":\"a\",}", "invalid progress message from the Docker daemon", ""},
   };
   for (const Case& c : cases) {
-    std::ostringstream out;
+    StringWriter out;
     ProgressDisplay d(out);
     Error err = d.feed(c.stream);
     EXPECT_EQ(err.text(), c.error) << c.stream;
@@ -101,7 +99,7 @@ TEST(ProgressDisplay, EndsWithTheFirstError) {
 }
 
 TEST(ProgressDisplay, StreamCutInsideAMessage) {
-  std::ostringstream out;
+  StringWriter out;
   ProgressDisplay d(out);
   EXPECT_FALSE(d.feed("{\"status\":\"a\"}\n{\"status\":\"Pus"));
   EXPECT_EQ(d.finish().text(), "unexpected EOF");
@@ -149,7 +147,7 @@ TEST(ProgressDisplay, FitsLayerLinesToTheTerminalWidth) {
       {8, R"({"status":"Wärmen","progressDetail":{},"id":"aaa"})", "aaa: Wä"},
   };
   for (const Case& c : cases) {
-    std::ostringstream out;
+    StringWriter out;
     ProgressDisplay d(out, {true, c.width});
     ASSERT_FALSE(d.feed(c.stream + "{\"status\":\"a plain line is never cut, however long\"}"));
     EXPECT_EQ(out.str(),
@@ -163,7 +161,7 @@ TEST(ProgressDisplay, OnATerminalTheEngineTextCannotSteerIt) {
       "{\"status\":\"Pushing\\u001b[2J\",\"progressDetail\":{},\"id\":\"a\\u0007\"}"
       "{\"status\":\"done\\r\\u001b]52;c;eA==\\u0007\"}"
       "{\"stream\":\"step\\u009b1A\\n\"}";
-  std::ostringstream terminal, pipe;
+  StringWriter terminal, pipe;
   ProgressDisplay onTerminal(terminal, {true, 0}), onPipe(pipe);
   ASSERT_FALSE(onTerminal.feed(stream));
   ASSERT_FALSE(onPipe.feed(stream));
