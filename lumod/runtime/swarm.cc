@@ -111,6 +111,7 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
 
   Outcome out;
   out.marks = plan.marks;
+  out.outgoing = plan.outgoing;
   for (const auto& [id, why] : plan.failures)
     out.failures[id] = "The instances cannot start: " + why;
   auto failed = [&](const std::string& deployment, const klumo::Error& err) {
