@@ -199,6 +199,10 @@ class EngineRuntime : public Runtime {
   // The deployments in flight whose release now runs `expect` healthy
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
+  // Why an instance of the release waits to be placed (a Swarm task that
+  // no node can take, as when its region's nodes are lost); empty if none.
+  std::string pendingReason(const std::string& evon, const std::string& verstr,
+                            const std::string& region) const;
   // Whether `s` is one of the healthy instances of target `t`.
   bool countsFor(const Seen& s, const RolloutState& t) const;
 

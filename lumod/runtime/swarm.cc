@@ -47,7 +47,9 @@ std::vector<Container> SwarmRuntime::instancesOf(
   std::vector<Container> out;
   for (const auto& t : tasks) {
     auto s = byId.find(t.service);
-    if (s == byId.end() || t.desired != "running") continue;
+    // A replacement waits as `ready` for the restart delay, then is to run:
+    // both stand for an instance, the one it replaces no longer does.
+    if (s == byId.end() || (t.desired != "running" && t.desired != "ready")) continue;
     Container c;
     c.id = t.id;
     c.evon = s->second->evon;
