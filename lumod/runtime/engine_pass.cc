@@ -284,6 +284,7 @@ void EngineRuntime::pass() {
   engineError_.clear();
   record(outcome.value.marks, outcome.value.failures);
   logOutcome(outcome.value.marks, outcome.value.failures, records);
+  outgoing_ = std::move(outcome.value.outgoing);
   paint(outcome.value.instances, records);
   auto late = overdue(records, wallMs());
   record({}, late);

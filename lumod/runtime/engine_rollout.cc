@@ -39,11 +39,16 @@ std::vector<RolloutPlan::Mark> EngineRuntime::successes(const Records& records,
     for (const auto& s : seen) {
       if (s.c.evon != t.evon || s.c.region != t.region) continue;
       ++all;
-      healthy += s.counted && s.c.verstr == t.verstr;
+      healthy += countsFor(s, t);
     }
     if (healthy == t.expect && all == t.expect) out.push_back({t.deployment, "succeeded"});
   }
   return out;
+}
+
+bool EngineRuntime::countsFor(const Seen& s, const RolloutState& t) const {
+  return s.counted && s.c.evon == t.evon && s.c.region == t.region && s.c.verstr == t.verstr &&
+         !outgoing_.count(s.c.id) && (s.c.service.empty() || !outgoing_.count(s.c.service));
 }
 
 void EngineRuntime::noteProblems(const std::vector<Seen>& seen, const Records& records) {
@@ -110,10 +115,7 @@ std::map<std::string, std::string> EngineRuntime::overdue(const Records& records
     uint64_t healthy = 0;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      for (const auto& s : seen_) {
-        healthy +=
-            s.counted && s.c.evon == t.evon && s.c.region == t.region && s.c.verstr == t.verstr;
-      }
+      for (const auto& s : seen_) healthy += countsFor(s, t);
     }
     if (healthy >= t.expect) continue;
     auto p = problems_.find(t.deployment);

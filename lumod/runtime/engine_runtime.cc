@@ -199,8 +199,11 @@ void EngineRuntime::describe(const RuntimeCall& c, const std::string& evon, Depl
                 later + " is healthy.";
   } else if (healthy < d.Expect) {
     d.Status = "degraded";
-    d.Message = std::to_string(healthy) + " of " + e +
-                " instances running; the missing ones are being replaced." + at;
+    std::string waiting = pendingReason(evon, d.Verstr, d.Region);
+    d.Message = std::to_string(healthy) + " of " + e + " instances running; " +
+                (waiting.empty() ? std::string("the missing ones are being replaced.")
+                                 : "the missing ones are pending: " + waiting + ".") +
+                at;
   } else {
     d.Message = (d.Origin == d.Expect ? "Already at " + e + " instances; nothing to change."
                                       : e + " of " + e + " instances running.") +
@@ -246,6 +249,17 @@ InstanceCounts EngineRuntime::counts(const RuntimeCall&, const std::string& evon
     n.unhealthy += s.unhealthy;
   }
   return n;
+}
+
+std::string EngineRuntime::pendingReason(const std::string& evon, const std::string& verstr,
+                                         const std::string& region) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const auto& s : seen_) {
+    if (s.c.evon == evon && s.c.verstr == verstr && s.c.region == region &&
+        s.c.state == "pending" && !s.c.error.empty())
+      return s.c.error;
+  }
+  return {};
 }
 
 void EngineRuntime::dropEvon(const RuntimeCall& c, const std::string& evon) {

@@ -92,6 +92,10 @@ class EngineRuntime : public Runtime {
     std::vector<Container> instances;
     std::vector<RolloutPlan::Mark> marks;
     std::map<std::string, std::string> failures;
+    // Instances or services of a target's release that go once the target
+    // is healthy (a swarm scale-down's old service): they serve meanwhile,
+    // but do not count for the target.
+    std::set<std::string> outgoing;
   };
 
   // The time limits of a rollout (lumod's settings).
@@ -195,6 +199,12 @@ class EngineRuntime : public Runtime {
   // The deployments in flight whose release now runs `expect` healthy
   // instances, and nothing else, in its evon and region.
   std::vector<RolloutPlan::Mark> successes(const Records& records, const std::vector<Seen>& seen);
+  // Why an instance of the release waits to be placed (a Swarm task that
+  // no node can take, as when its region's nodes are lost); empty if none.
+  std::string pendingReason(const std::string& evon, const std::string& verstr,
+                            const std::string& region) const;
+  // Whether `s` is one of the healthy instances of target `t`.
+  bool countsFor(const Seen& s, const RolloutState& t) const;
 
   std::mutex passMu_;  // one pass at a time
   std::map<std::string, Health> health_;
@@ -203,6 +213,7 @@ class EngineRuntime : public Runtime {
   std::map<std::string, int64_t> lastExit_;      // container id -> the code of its last end
   std::string engineError_;                      // the last pass's, empty when it went well
   std::string routed_;                           // the routes last given, as text
+  std::set<std::string> outgoing_;               // the last pass's Outcome::outgoing
 
   mutable std::mutex mu_;  // guards what follows; never held while the store is wanted
   std::vector<Seen> seen_;

@@ -1,6 +1,22 @@
 #include "lumod/runtime/service_plan.h"
 
 namespace lumod::runtime {
+namespace {
+
+// The service of `t`'s release (`same`, oldest first) that becomes its own,
+// or none when a new one is to be made.
+const SwarmService* ownService(const RolloutState& t,
+                               const std::vector<const SwarmService*>& same) {
+  const SwarmService *madeForIt = nullptr, *atCount = nullptr, *below = nullptr;
+  for (const SwarmService* s : same) {
+    if (s->deployment == t.deployment) madeForIt = s;
+    if (s->replicas == t.expect) atCount = s;
+    if (s->replicas < t.expect && (below == nullptr || s->replicas >= below->replicas)) below = s;
+  }
+  return madeForIt ? madeForIt : atCount ? atCount : below;
+}
+
+}  // namespace
 
 ServicePlan planServices(const std::vector<RolloutState>& rollouts,
                          const std::vector<SwarmService>& services,
@@ -18,20 +34,21 @@ ServicePlan planServices(const std::vector<RolloutState>& rollouts,
   }
   for (const auto& [place, index] : target) {
     const RolloutState& t = rollouts[index];
-    const SwarmService* mine = nullptr;
-    std::vector<const SwarmService*> others;
-    for (const SwarmService* s : placed[place]) {
-      if (s->verstr == t.verstr && mine == nullptr) {
-        mine = s;
-      } else {
-        others.push_back(s);
-      }
+    std::vector<const SwarmService*> same, others;
+    for (const SwarmService* s : placed[place])
+      (s->verstr == t.verstr ? same : others).push_back(s);
+    if (t.expect == 0) {
+      for (const SwarmService* s : placed[place]) plan.remove.push_back(s->id);
+      continue;
+    }
+    const SwarmService* mine = ownService(t, same);
+    for (const SwarmService* s : same) {
+      if (s == mine) continue;
+      others.push_back(s);
+      plan.outgoing.insert(s->id);
     }
     bool done = false;
-    if (t.expect == 0) {
-      if (mine) plan.remove.push_back(mine->id);
-      done = true;
-    } else if (mine == nullptr) {
+    if (mine == nullptr) {
       plan.create.push_back(index);
     } else if (mine->replicas != t.expect) {
       plan.scale.emplace_back(mine->id, t.expect);

@@ -14,6 +14,8 @@ using klumo::docker::encodeQuery;
 using klumo::docker::escapePath;
 using nlohmann::json;
 
+constexpr int64_t kRestartDelayNs = 1000000000;
+
 klumo::Result<json> getJson(EngineApi& api, const std::string& path) {
   auto body = api.expect("GET", path);
   if (body.err) return body.err;
@@ -67,7 +69,9 @@ klumo::Result<std::vector<SwarmTask>> listTasks(EngineApi& api) {
     k.state = stringMember(status, "State");
     k.err = stringMember(status, "Err");
     k.since = stringMember(status, "Timestamp");
-    if (k.err.empty()) k.err = stringMember(status, "Message");
+    // A task waiting to be placed says why only in Err: its Message is the
+    // step it is at ("pending task scheduling"), which no one needs told.
+    if (k.err.empty() && k.state != "pending") k.err = stringMember(status, "Message");
     auto at = klumo::text::parseRFC3339(stringMember(t, "CreatedAt"));
     if (!at.err) k.createdSec = at.value.unixSeconds();
     if (status.contains("PortStatus") && status["PortStatus"].contains("Ports")) {
@@ -115,7 +119,9 @@ klumo::Result<std::string> createService(EngineApi& api, const ContainerSpec& s,
           {"Labels", labels},
           {"StopGracePeriod", stopGraceMs * 1000000}}},
         {"Resources", {{"Limits", limits}}},
-        {"RestartPolicy", {{"Condition", "any"}}},
+        // A task that ended, or whose node was lost, is replaced after a
+        // second rather than the Swarm's five.
+        {"RestartPolicy", {{"Condition", "any"}, {"Delay", kRestartDelayNs}}},
         {"Placement", {{"Constraints", {"node.labels.region==" + s.region}}}}}},
       {"Mode", {{"Replicated", {{"Replicas", replicas}}}}},
       {"EndpointSpec",

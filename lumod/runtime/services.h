@@ -23,7 +23,7 @@ struct SwarmTask {
   std::string id, service, node;
   std::string state;    // the Engine's word: pending, starting, running, failed, ...
   std::string desired;  // running or shutdown
-  std::string err;      // why it failed or waits, when it does
+  std::string err;      // why it failed or waits (a pending one: only why no node takes it)
   int64_t slot = 0;
   int64_t createdSec = 0;
   int64_t hostPort = 0;  // the port published on the node, 0 before it is

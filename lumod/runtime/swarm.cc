@@ -47,7 +47,9 @@ std::vector<Container> SwarmRuntime::instancesOf(
   std::vector<Container> out;
   for (const auto& t : tasks) {
     auto s = byId.find(t.service);
-    if (s == byId.end() || t.desired != "running") continue;
+    // A replacement waits as `ready` for the restart delay, then is to run:
+    // both stand for an instance, the one it replaces no longer does.
+    if (s == byId.end() || (t.desired != "running" && t.desired != "ready")) continue;
     Container c;
     c.id = t.id;
     c.evon = s->second->evon;
@@ -111,6 +113,7 @@ klumo::Result<EngineRuntime::Outcome> SwarmRuntime::reconcile(const Records& rec
 
   Outcome out;
   out.marks = plan.marks;
+  out.outgoing = plan.outgoing;
   for (const auto& [id, why] : plan.failures)
     out.failures[id] = "The instances cannot start: " + why;
   auto failed = [&](const std::string& deployment, const klumo::Error& err) {

@@ -56,6 +56,17 @@ std::string buildTestImage(const std::string& socket, const std::string& registr
   std::filesystem::copy_file("/bin/busybox", root + "/bin/busybox",
                              std::filesystem::copy_options::overwrite_existing);
   std::ofstream(root + "/www/health") << "ok\n";
+  // A request that takes a while (its query: seconds): one in flight when
+  // its instance is stopped is cut, unless the instance was drained first.
+  std::filesystem::create_directories(root + "/www/cgi-bin");
+  std::ofstream(root + "/www/cgi-bin/slow")
+      << "#!/bin/busybox sh\n"
+         "t=${QUERY_STRING:-0.5}\n"
+         "case $t in *[!0-9.]*) t=0.5 ;; esac\n"
+         "/bin/busybox sleep $t\n"
+         "printf 'Content-Type: text/plain\\r\\n\\r\\nslow\\n'\n";
+  std::filesystem::permissions(root + "/www/cgi-bin/slow",
+                               static_cast<std::filesystem::perms>(0755));
   auto tar = runProcess({"/bin/tar", "cf", dir + "/rootfs.tar", "-C", root, "."}, plainEnv());
   if (tar.status != 0) return "tar: " + tar.err;
   std::string repo = registry + "/u1/hello";

@@ -36,7 +36,8 @@ const NamespacedEngine* namespacedEngine(std::string& reason);
 // The test image: FROM scratch with busybox; it prints "out-line MODE=..."
 // on stdout and "err-line" on stderr, then exits with status 3 when CRASH is
 // set, else serves /www (with /www/health) over HTTP on port 8080; with FLOOD
-// set it also prints "y" lines as fast as it can (`yes`) all the while. Pushed as u1/hello:1.0 and
+// set it also prints "y" lines as fast as it can (`yes`) all the while; /cgi-bin/slow?SECONDS
+// answers any method after that time (half a second without it). Pushed as u1/hello:1.0 and
 // u1/hello:2.0, the namespace of the first user of a fresh lumod. Builds it in the Engine at
 // `socket` (files under `dir`) and pushes it to `registry`; the failure, or empty.
 std::string buildTestImage(const std::string& socket, const std::string& registry,

@@ -7,8 +7,13 @@
 
 namespace klumo::e2e {
 
-RequestLoop::RequestLoop(int port, std::string host, std::string path, int everyMs)
-    : port_(port), host_(std::move(host)), path_(std::move(path)), everyMs_(everyMs) {
+RequestLoop::RequestLoop(int port, std::string host, std::string path, int everyMs,
+                         std::string method)
+    : port_(port),
+      host_(std::move(host)),
+      path_(std::move(path)),
+      method_(std::move(method)),
+      everyMs_(everyMs) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -39,7 +44,8 @@ void RequestLoop::run() {
     httplib::Client c("127.0.0.1", port_);
     c.set_connection_timeout(10, 0);
     c.set_read_timeout(20, 0);
-    auto res = c.Get(path_, {{"Host", host_}});
+    httplib::Headers headers = {{"Host", host_}};
+    auto res = method_ == "POST" ? c.Post(path_, headers, "", "text/plain") : c.Get(path_, headers);
     if (res && res->status == 200) {
       ++ok_;
     } else {

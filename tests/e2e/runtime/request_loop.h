@@ -1,6 +1,8 @@
-// A client of the router, as a user's would be: one GET of PATH with the
-// Host of an evon every `everyMs` on a thread of its own, counting what was
-// answered 200 and keeping what was not.
+// A client of the router, as a user's would be: one GET (or `method`) of
+// PATH with the Host of an evon every `everyMs` on a thread of its own, the
+// next once the last is answered, counting what was answered 200 and keeping
+// what was not. A POST is never sent twice by the router, so one cut off at
+// its instance fails.
 #pragma once
 
 #include <atomic>
@@ -13,7 +15,8 @@ namespace klumo::e2e {
 
 class RequestLoop {
  public:
-  RequestLoop(int port, std::string host, std::string path = "/health", int everyMs = 50);
+  RequestLoop(int port, std::string host, std::string path = "/health", int everyMs = 50,
+              std::string method = "GET");
   ~RequestLoop() { stop(); }
 
   void stop();
@@ -29,7 +32,7 @@ class RequestLoop {
   void run();
 
   int port_;
-  std::string host_, path_;
+  std::string host_, path_, method_;
   int everyMs_;
   std::atomic<bool> stop_{false};
   std::atomic<int> ok_{0};

@@ -1,5 +1,6 @@
 // lumod with the swarm runtime against a Swarm of three Engines, each in a
 // network namespace of its own: nodes 1 and 2 carry region z0, node 3 z1.
+// The cases take turns (a ctest resource lock): one stops nodes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ using testing::LumodProcess;
 const std::string kAk = "AK-SWARM", kSk = "swarm-secret";
 
 struct Swarm {
+  std::string dir;                         // start-swarm's folder
   std::map<std::string, std::string> env;  // the lines of start-swarm's env file
   std::map<int, std::string> nodeIds;      // node number -> Swarm node id
   std::string manager() const { return env.at("NODE1_SOCK"); }
@@ -43,6 +45,23 @@ struct Swarm {
     curl(manager(), {"-X", "POST", "-H", "Content-Type: application/json", "-d", spec.dump(),
                      "http://docker/v1.40/nodes/" + nodeIds.at(n) + "/update?version=" +
                          std::to_string(node["Version"]["Index"].get<int64_t>())});
+  }
+  // Stops node n's Engine (start-swarm's "stop-node"), or starts it again.
+  bool node(const std::string& action, int n) const {
+    auto r = testing::runProcess(
+        {std::string(KLUMO_SOURCE_DIR) + "/tools/start-swarm", action, dir, std::to_string(n)},
+        {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}}, std::chrono::seconds(60));
+    return r.status == 0;
+  }
+  // The Swarm's word for the state of each node, by number.
+  std::map<int, std::string> nodeStates() const {
+    std::map<int, std::string> out;
+    for (const auto& n : get("/nodes")) {
+      for (const auto& [i, id] : nodeIds) {
+        if (n["ID"] == id) out[i] = n["Status"]["State"];
+      }
+    }
+    return out;
   }
 };
 
@@ -80,6 +99,7 @@ const Swarm* sharedSwarm(std::string& reason) {
       if (r.status != 0) h.reason = "tools/start-swarm: " + r.err;
     }
     if (h.reason.empty()) {
+      h.swarm.dir = h.path;
       std::ifstream env(h.path + "/env");
       std::string line;
       while (std::getline(env, line)) {
@@ -290,6 +310,127 @@ TEST_F(SwarmRuntime, ADrainedNodesInstancesMoveAndTheAddressFollows) {
   s.setNode(2, "active", "z0");
   EXPECT_TRUE(moved) << json(placement()).dump() << json(instances()).dump();
   EXPECT_TRUE(loop.awaitMore(10));
+  loop.stop();
+  EXPECT_EQ(loop.failures(), std::vector<std::string>{});
+}
+
+// A smaller count is a new service of the release, and the old one goes as
+// a redeploy's does: out of the router, then stopped. Requests that take two
+// seconds, and that the router never sends twice, see no failure: the Swarm
+// left to stop tasks of its choice would cut those in flight.
+TEST_F(SwarmRuntime, AScaleDownDrainsWhatGoes) {
+  REQUIRE_SHARED(s, sharedSwarm);
+  int port = testing::freeLoopbackPort();
+  start(s, "shrink",
+        {"--router-listen", "127.0.0.1:" + std::to_string(port), "--drain-ms", "2500",
+         "--stop-grace-ms", "1000"});
+  std::string three = deploy("z0", 3);
+  ASSERT_TRUE(eventually([&] { return running("z0", 3); })) << json(instances()).dump();
+  std::vector<std::unique_ptr<RequestLoop>> loops;
+  for (int i = 0; i < 4; ++i) {
+    loops.push_back(std::make_unique<RequestLoop>(port, evon_ + ".z0.localhost", "/cgi-bin/slow?2",
+                                                  50, "POST"));
+  }
+  // Each loop has had an answer, and another after the change.
+  auto answeredAgain = [&] {
+    std::vector<int> before;
+    for (auto& l : loops) before.push_back(l->answered());
+    return eventually([&] {
+      for (size_t i = 0; i < loops.size(); ++i) {
+        if (loops[i]->answered() <= before[i]) return false;
+      }
+      return true;
+    });
+  };
+  ASSERT_TRUE(answeredAgain()) << ::testing::PrintToString(loops[0]->failures());
+
+  std::string one = deploy("z0", 1);
+  ASSERT_TRUE(eventually([&] {
+    return deployment(one)["status"] == "succeeded" && placement()["z0"].size() == 1;
+  })) << deployment(one)
+      << json(instances()).dump();
+  EXPECT_TRUE(answeredAgain());
+  std::vector<std::string> failures;
+  for (auto& l : loops) {
+    l->stop();
+    auto f = l->failures();
+    failures.insert(failures.end(), f.begin(), f.end());
+  }
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  json svc = services();
+  ASSERT_EQ(svc.size(), 1u);
+  EXPECT_EQ(svc[0]["Spec"]["Labels"]["lumo.deployment"], one);
+  EXPECT_EQ(svc[0]["Spec"]["Mode"]["Replicated"]["Replicas"], 1);
+  EXPECT_EQ(deployment(three)["message"], "No longer current: deployment " + one + " replaced it.");
+  EXPECT_NE(lumod_->log().find("lumod: runtime: draining 1 services (" + evon_ + " v1 in z0)"),
+            std::string::npos)
+      << lumod_->log();
+}
+
+// Nodes 2 and 3 are lost (their Engines stop): the tasks of z0 on node 2 come
+// back on node 1 and the address follows them; z1, whose only node is 3,
+// reads degraded until node 3 returns and its task runs there again.
+TEST_F(SwarmRuntime, ALostNodesTasksMoveAndARegionLeftWithoutNodesReadsDegraded) {
+  REQUIRE_SHARED(s, sharedSwarm);
+  int port = testing::freeLoopbackPort();
+  start(s, "lost",
+        {"--router-listen", "127.0.0.1:" + std::to_string(port), "--stop-grace-ms", "1000"});
+  std::string z0 = deploy("z0", 2);
+  std::string z1 = deploy("z1", 1);
+  ASSERT_TRUE(eventually([&] {
+    return running("z0", 2) && running("z1", 1) && placement()["z0"] == std::multiset<int>{1, 2};
+  })) << json(placement()).dump()
+      << json(instances()).dump();
+  RequestLoop loop(port, evon_ + ".z0.localhost");
+  ASSERT_TRUE(loop.awaitMore(5)) << ::testing::PrintToString(loop.failures());
+
+  // Whatever happens below, the next case finds three nodes ready.
+  struct Rejoin {
+    const Swarm& s;
+    ~Rejoin() {
+      for (int n : {2, 3}) s.node("start-node", n);
+      eventually([&] {
+        auto st = s.nodeStates();
+        return st.size() == 3 &&
+               std::all_of(st.begin(), st.end(), [](const auto& p) { return p.second == "ready"; });
+      });
+    }
+  } rejoin{s};
+  std::thread two([&] { s.node("stop-node", 2); });
+  ASSERT_TRUE(s.node("stop-node", 3));
+  two.join();
+
+  // The Swarm says why no node takes z1's task (in words that depend on
+  // when each node was found down).
+  std::string address = "http://" + evon_ + ".z1.localhost:" + std::to_string(port);
+  const std::string head =
+      "0 of 1 instances running; the missing ones are pending: no suitable node (";
+  const std::string tail = "). Address: " + address;
+  json d;
+  std::string message;
+  EXPECT_TRUE(eventually([&] {
+    d = deployment(z1);
+    message = d.value("message", "");
+    return d["status"] == "degraded" && message.rfind(head, 0) == 0 &&
+           message.size() > tail.size() && message.substr(message.size() - tail.size()) == tail &&
+           instances()["z1"] == std::multiset<std::string>{"pending"};
+  })) << d
+      << json(instances()).dump();
+  EXPECT_TRUE(eventually([&] {
+    return placement()["z0"] == std::multiset<int>{1, 1} && running("z0", 2) &&
+           deployment(z0)["status"] == "succeeded";
+  })) << json(placement()).dump()
+      << json(instances()).dump() << deployment(z0);
+  EXPECT_TRUE(loop.awaitMore(10));
+  EXPECT_EQ(deployment(z1)["status"], "degraded") << json(instances()).dump();
+
+  ASSERT_TRUE(s.node("start-node", 3));
+  EXPECT_TRUE(eventually([&] {
+    d = deployment(z1);
+    return d["status"] == "succeeded" && running("z1", 1);
+  })) << d
+      << json(instances()).dump();
+  EXPECT_EQ(d["message"], "1 of 1 instances running. Address: " + address);
   loop.stop();
   EXPECT_EQ(loop.failures(), std::vector<std::string>{});
 }

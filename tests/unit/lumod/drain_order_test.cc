@@ -61,21 +61,10 @@ class FakeRouter : public Router {
   Events& events_;
 };
 
-template <class F>
-bool waitFor(F done) {
-  for (int i = 0; i < 400 && !done(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  return done();
-}
-
 class DrainOrder : public LumodFixture {
  protected:
   void SetUp() override {
     LumodFixture::SetUp();
-    health_.server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("ok", "text/plain");
-    });
-    health_.start();
     engine_.onCall = [this](const std::string& e) { events_.add(e); };
     settings_.runtime = "docker";
     settings_.engine = engine_.address();
@@ -84,14 +73,7 @@ class DrainOrder : public LumodFixture {
     router_ = &router_impl_;
     reopen();
     ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
-    for (const char* v : {"v1", "v2"}) {
-      json release = {{"verstr", v},
-                      {"image", "app:1.0"},
-                      {"flavor", "C1M1"},
-                      {"port", health_.port},
-                      {"health_check", {{"path", "/health"}, {"timeout", 1}}}};
-      ASSERT_EQ(send(kAlice, "POST", "/v1/evons/app1/releases", release.dump()).status, 200);
-    }
+    for (const char* v : {"v1", "v2"}) ASSERT_TRUE(makeProbedRelease(v, health_.port(), 1));
   }
   void TearDown() override { service_.reset(); }
   void deploy(const std::string& verstr) {
@@ -113,7 +95,7 @@ class DrainOrder : public LumodFixture {
   Events events_;
   FakeRouter router_impl_{events_};
   EngineStandIn engine_{false};
-  klumo::testing::LocalServer health_;
+  HealthyEndpoint health_;
 };
 
 TEST_F(DrainOrder, TheOldIsLeftOutOfTheRouterBeforeItIsStopped) {

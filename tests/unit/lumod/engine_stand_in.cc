@@ -149,14 +149,22 @@ void EngineStandIn::routeSwarm() {
       b.id = "t" + std::to_string(++made_);
       b.service = id;
       b.labels = spec["Labels"];
-      b.state = "running";
+      b.state = unplaceable_ ? "pending" : "running";
       b.ip = "127.0.0.1";
-      b.port = spec["EndpointSpec"]["Ports"][0]["TargetPort"].get<int64_t>();
+      b.port = unplaceable_ ? 0 : spec["EndpointSpec"]["Ports"][0]["TargetPort"].get<int64_t>();
       b.started = nextStart();
       boxes_.push_back(b);
     }
     reply(res, 201, {{"ID", id}});
   });
+  s.Delete(R"(/v1.40/services/([^/]+))",
+           [this](const httplib::Request& req, httplib::Response& res) {
+             std::lock_guard<std::mutex> lock(mu_);
+             std::string id = req.matches[1];
+             std::erase_if(services_, [&](const json& svc) { return svc["ID"] == id; });
+             std::erase_if(boxes_, [&](const Box& b) { return b.service == id; });
+             res.status = 200;
+           });
 }
 
 void EngineStandIn::restart(Box& b) {
@@ -197,6 +205,7 @@ void EngineStandIn::apply(Change change) {
       }
       return;
     case Change::engineDown: failNext_ = true; return;
+    case Change::unplaceable: unplaceable_ = true; return;
   }
 }
 

@@ -4,12 +4,14 @@
 // two listings of one pass.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "unit/http/local_server.h"
@@ -26,7 +28,31 @@ enum class Change {
   movedAddress,     // seen once at another address
   replaced,         // another container in its place, at the same address
   engineDown,       // the Engine fails the next listing
+  unplaceable,      // from now on a new service's tasks wait for a node (pending)
 };
+
+// The instances' health endpoint, answering every probe 200.
+class HealthyEndpoint {
+ public:
+  HealthyEndpoint() {
+    server_.server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("ok", "text/plain");
+    });
+    server_.start();
+  }
+  int port() const { return server_.port; }
+
+ private:
+  klumo::testing::LocalServer server_;
+};
+
+// Polls `done` for up to 10 s; true once it holds.
+template <class F>
+bool waitFor(F done) {
+  for (int i = 0; i < 400 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return done();
+}
 
 class EngineStandIn {
  public:
@@ -66,7 +92,7 @@ class EngineStandIn {
   std::vector<Box> retired_;  // tasks the Swarm replaced
   std::vector<nlohmann::json> services_;
   std::optional<std::vector<Box>> shownOnce_;
-  bool failNext_ = false;
+  bool failNext_ = false, unplaceable_ = false;
   int made_ = 0, starts_ = 0;
   klumo::testing::LocalServer server_;  // last: it goes first, while the rest is still there
 };

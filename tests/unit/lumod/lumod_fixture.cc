@@ -1,5 +1,7 @@
 #include "lumod_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include "auth/string_to_sign.h"
 #include "base/base64.h"
 #include "lumod/server/url.h"
@@ -59,6 +61,15 @@ Incoming LumodFixture::signedRequestAs(const User& user, const std::string& meth
   std::string mac = klumo::base64UrlEncode(klumo::auth::macOf(user.sk, p));
   in.headers.emplace_back("Authorization", "Kelto " + user.ak + ":" + mac);
   return in;
+}
+
+bool LumodFixture::makeProbedRelease(const std::string& verstr, int port, int timeoutSeconds) {
+  nlohmann::json release = {{"verstr", verstr},
+                            {"image", "app:1.0"},
+                            {"flavor", "C1M1"},
+                            {"port", port},
+                            {"health_check", {{"path", "/health"}, {"timeout", timeoutSeconds}}}};
+  return send(kAlice, "POST", "/v1/evons/app1/releases", release.dump()).status == 200;
 }
 
 Reply LumodFixture::send(const User& user, const std::string& method, const std::string& target,

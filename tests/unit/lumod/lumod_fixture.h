@@ -33,6 +33,10 @@ class LumodFixture : public ::testing::Test {
   // without one as an empty form, as the client sends them.
   Reply send(const User& user, const std::string& method, const std::string& target,
              const std::string& body = {});
+  // A release `verstr` of Alice's evon app1 whose instances answer its
+  // health check (GET /health, `timeoutSeconds`) on `port`; false when
+  // lumod refuses it.
+  bool makeProbedRelease(const std::string& verstr, int port, int timeoutSeconds);
   Incoming signedRequest(const User& user, const std::string& method, const std::string& target,
                          const std::string& body = {});
   // The same under the given Content-Type (empty: none), signed as the

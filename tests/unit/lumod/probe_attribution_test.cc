@@ -102,12 +102,7 @@ class ProbeAttribution : public LumodFixture, public ::testing::WithParamInterfa
     settings_.busyPassMs = settings_.idlePassMs = 5;
     reopen();
     ASSERT_EQ(send(kAlice, "POST", "/v1/evons", R"({"name":"app1","mode":"PRIVATE"})").status, 200);
-    json release = {{"verstr", "v1"},
-                    {"image", "app:1.0"},
-                    {"flavor", "C1M1"},
-                    {"port", health_.port()},
-                    {"health_check", {{"path", "/health"}, {"timeout", 30}}}};
-    ASSERT_EQ(send(kAlice, "POST", "/v1/evons/app1/releases", release.dump()).status, 200);
+    ASSERT_TRUE(makeProbedRelease("v1", health_.port(), 30));
   }
   void TearDown() override {
     health_.close();

@@ -128,6 +128,7 @@ std::string summary(const ServicePlan& p) {
   for (size_t i : p.create) s += "create for #" + std::to_string(i) + "; ";
   for (const auto& [id, n] : p.scale) s += "scale " + id + " to " + std::to_string(n) + "; ";
   for (const auto& id : p.remove) s += "remove " + id + "; ";
+  for (const auto& id : p.outgoing) s += "outgoing " + id + "; ";
   for (const auto& m : p.marks) s += m.deployment + " " + m.status + "; ";
   for (const auto& [d, why] : p.failures) s += d + " failed: " + why + "; ";
   return s;
@@ -147,6 +148,11 @@ TEST(ServicePlan, OneServicePerReleaseOfARegion) {
   const RolloutState v2x1{"d2", "app", "v2", "z0", 1, "deploying"};
   const SwarmService s1{"s1", "app", "v1", "z0", "d1", 2};
   const SwarmService s2{"s2", "app", "v2", "z0", "d2", 1};
+  // Scaling v1 down from 3 (d3, its service s3) to 1 (d5, its service n5).
+  const RolloutState v1x3done{"d3", "app", "v1", "z0", 3, "succeeded"};
+  const RolloutState v1x1{"d5", "app", "v1", "z0", 1, "deploying"};
+  const SwarmService s3{"s3", "app", "v1", "z0", "d3", 3};
+  const SwarmService n5{"n5", "app", "v1", "z0", "d5", 1};
   const std::vector<Case> cases = {
       {"a new release gets its service", {v1x2}, {}, {}, {}, "create for #0; "},
       {"its tasks all run: nothing to do", {v1x2}, {s1}, {{"s1", 2}}, {}, ""},
@@ -171,6 +177,42 @@ TEST(ServicePlan, OneServicePerReleaseOfARegion) {
        "remove s2; d2 failed: no such image; "},
       {"no deployment: the service goes", {}, {s1}, {}, {}, "remove s1; "},
       {"count 0", {{"d4", "app", "v1", "z0", 0, "deploying"}}, {s1}, {}, {}, "remove s1; "},
+      {"a smaller count gets a service of its own",
+       {v1x3done, v1x1},
+       {s3},
+       {{"s3", 3}},
+       {},
+       "create for #1; outgoing s3; "},
+      {"and the larger one serves until its tasks run",
+       {v1x3done, v1x1},
+       {s3, n5},
+       {{"s3", 3}},
+       {},
+       "outgoing s3; "},
+      {"then it goes",
+       {v1x3done, v1x1},
+       {s3, n5},
+       {{"s3", 3}, {"n5", 1}},
+       {},
+       "remove s3; outgoing s3; "},
+      {"a scale-down that failed leaves the larger service, and its own goes",
+       {v1x3done, {"d5", "app", "v1", "z0", 1, "failed"}},
+       {s3, n5},
+       {{"s3", 3}},
+       {},
+       "remove n5; outgoing n5; "},
+      {"a larger count meanwhile scales the smaller service up",
+       {v1x3done, v1x1, {"d6", "app", "v1", "z0", 2, "deploying"}},
+       {s3, n5},
+       {{"s3", 3}},
+       {},
+       "scale n5 to 2; outgoing s3; d5 superseded; "},
+      {"and the first count again takes the larger service as it is",
+       {v1x3done, v1x1, {"d6", "app", "v1", "z0", 3, "deploying"}},
+       {s3, n5},
+       {{"s3", 3}},
+       {},
+       "remove n5; outgoing n5; d5 superseded; "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(summary(planServices(c.rollouts, c.services, c.running, c.rejected)), c.want)
