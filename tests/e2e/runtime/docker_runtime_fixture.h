@@ -149,9 +149,9 @@ class DockerRuntime : public ::testing::Test {
           "http://docker/v1.40/exec/" + made["Id"].get<std::string>() + "/start"});
   }
 
-  // What caddy logged (warnings and errors) in this lumod's state.
+  // What haproxy logged (its master's notices, warnings and errors) in this lumod's state.
   std::string routerLog() const {
-    std::ifstream in(lumod_->stateDir() + "/router/caddy.log");
+    std::ifstream in(lumod_->stateDir() + "/router/haproxy.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 

@@ -1,18 +1,21 @@
-// The router through a real caddy, in front of upstreams served by this
+// The router through a real haproxy, in front of upstreams served by this
 // process: it sends a host's requests only to that host's upstreams, moves
 // a refused request to another one, keeps a request in flight through an
-// update, and comes back when caddy is gone.
-#include "lumod/runtime/caddy_router.h"
+// update, grows its pool, and comes back when haproxy is gone.
+#include "lumod/runtime/haproxy_router.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <future>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
@@ -37,8 +40,8 @@ class Upstream {
       cv_.wait(lock, [&] { return released_; });
       res.set_content(name_ + " after holding", "text/plain");
     });
-    // One request per connection: a connection caddy keeps open would hold
-    // stop() for the keep-alive time.
+    // One request per connection: a connection kept open would hold stop()
+    // for the keep-alive time.
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -70,18 +73,18 @@ class Upstream {
   bool held_ = false, released_ = false;
 };
 
-class CaddyRouterTest : public ::testing::Test {
+class HaproxyRouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v caddy >/dev/null") != 0) {
-      FAIL() << "caddy is not installed (tools/deps installs it)";
+    if (std::system("command -v haproxy >/dev/null") != 0) {
+      FAIL() << "haproxy is not installed (tools/deps installs it)";
     }
     port_ = klumo::testing::freeLoopbackPort();
     options_.listen = "127.0.0.1:" + std::to_string(port_);
     options_.dir = dir_.path() + "/router";
   }
-  std::unique_ptr<CaddyRouter> start() {
-    auto r = CaddyRouter::start(options_);
+  std::unique_ptr<HaproxyRouter> start() {
+    auto r = HaproxyRouter::start(options_);
     EXPECT_FALSE(r.err) << r.err.text();
     return std::move(r.value);
   }
@@ -104,11 +107,11 @@ class CaddyRouterTest : public ::testing::Test {
   }
 
   klumo::testing::TempDir dir_;
-  CaddyRouter::Options options_;
+  HaproxyRouter::Options options_;
   int port_ = 0;
 };
 
-TEST_F(CaddyRouterTest, AHostGoesOnlyToItsUpstreams) {
+TEST_F(HaproxyRouterTest, AHostGoesOnlyToItsUpstreams) {
   auto router = start();
   ASSERT_TRUE(router);
   Upstream a("a"), b("b"), c("c");
@@ -127,7 +130,7 @@ TEST_F(CaddyRouterTest, AHostGoesOnlyToItsUpstreams) {
   EXPECT_EQ(get("other").first, 404);
 }
 
-TEST_F(CaddyRouterTest, ARefusedConnectionIsTriedOnAnotherUpstream) {
+TEST_F(HaproxyRouterTest, ARefusedConnectionIsTriedOnAnotherUpstream) {
   auto router = start();
   ASSERT_TRUE(router);
   Upstream a("a");
@@ -136,7 +139,7 @@ TEST_F(CaddyRouterTest, ARefusedConnectionIsTriedOnAnotherUpstream) {
   EXPECT_EQ(answerers("app", 20), (std::set<std::string>{"a"}));
 }
 
-TEST_F(CaddyRouterTest, AnUpdateKeepsARequestInFlight) {
+TEST_F(HaproxyRouterTest, AnUpdateKeepsARequestInFlight) {
   auto router = start();
   ASSERT_TRUE(router);
   Upstream a("a"), b("b");
@@ -149,10 +152,11 @@ TEST_F(CaddyRouterTest, AnUpdateKeepsARequestInFlight) {
   EXPECT_EQ(held.get(), (std::pair<int, std::string>{200, "a after holding"}));
 }
 
-// A second router on the same folder takes up the caddy that serves there
+// A second router on the same folder takes up the haproxy that serves there
 // (as a lumod started after one that was killed does) and its routes serve
-// on until it applies its own; a caddy that is gone is started again.
-TEST_F(CaddyRouterTest, TakesUpTheCaddyThatServesAndStartsOneThatIsGone) {
+// on until it applies its own; a haproxy that is gone is started again with
+// the routes it served.
+TEST_F(HaproxyRouterTest, TakesUpTheHaproxyThatServesAndStartsOneThatIsGone) {
   auto first = start();
   ASSERT_TRUE(first);
   Upstream a("a"), b("b");
@@ -164,57 +168,61 @@ TEST_F(CaddyRouterTest, TakesUpTheCaddyThatServesAndStartsOneThatIsGone) {
   ASSERT_FALSE(second->apply({{"app", "z0", {b.at()}}}));
   EXPECT_EQ(answerers("app", 3), (std::set<std::string>{"b"}));
 
-  ::kill(second->pid(), SIGKILL);
-  ASSERT_FALSE(second->apply({{"app", "z0", {a.at()}}}));
+  // The master is this process's child (the first router started it).
+  pid_t master = second->pid();
+  ::kill(master, SIGKILL);
+  ::waitpid(master, nullptr, 0);
+  auto err = second->apply({{"app", "z0", {a.at()}}});
+  ASSERT_FALSE(err) << err.text();
   EXPECT_NE(second->pid(), first->pid());
   EXPECT_EQ(answerers("app", 3), (std::set<std::string>{"a"}));
-  // Stopping the router stops its caddy.
+  // Stopping the router stops its haproxy.
   second.reset();
   EXPECT_EQ(get("app").first, 0);
 }
 
-// A lumod started without a router stops the caddy an earlier one left.
-TEST_F(CaddyRouterTest, ALeftOverCaddyIsStoppedWhenNoRouterIsAskedFor) {
+// A lumod started without a router stops the haproxy an earlier one left.
+TEST_F(HaproxyRouterTest, ALeftOverHaproxyIsStoppedWhenNoRouterIsAskedFor) {
   auto router = start();
   ASSERT_TRUE(router);
   Upstream a("a");
   ASSERT_FALSE(router->apply({{"app", "z0", {a.at()}}}));
-  CaddyRouter::stopLeftOver(options_.dir);
+  HaproxyRouter::stopLeftOver(options_.dir);
   EXPECT_EQ(get("app").first, 0);
   router.reset();  // finds nothing left to stop
 }
 
-// Only checked names reach caddy's configuration, where a placeholder
-// such as {env.HOME} would be expanded.
-TEST(CaddyConfig, LeavesOutWhatIsNoNameOrAddress) {
-  CaddySetup setup{"127.0.0.1:8080", "/run/a.sock", "/data", "localhost"};
-  std::string config = caddyConfig(setup, {{"app",
-                                            "z0",
-                                            {{"10.0.0.2", 8080, "i1"},
-                                             {"{env.HOME}", 80, "i2"},
-                                             {"fd00::2", 8080, "i3"},
-                                             {"10.0.0.3", 0, "i4"}}},
-                                           {"app", "{env.HOME}", {{"10.0.0.4", 80, "i5"}}},
-                                           {"odd", "z0", {{"10.0.0.5;x", 80, "i6"}}}});
-  auto j = nlohmann::json::parse(config);
-  const auto& routes = j["apps"]["http"]["servers"]["lumo"]["routes"];
-  ASSERT_EQ(routes.size(), 3u);  // app.z0, odd.z0 and the 404 for any other host
-  EXPECT_EQ(routes[0]["match"][0]["host"], nlohmann::json({"app.z0.localhost"}));
-  EXPECT_EQ(routes[0]["handle"][0]["upstreams"],
-            nlohmann::json::parse(R"([{"dial":"10.0.0.2:8080"},{"dial":"[fd00::2]:8080"}])"));
-  EXPECT_EQ(routes[1]["handle"][0]["status_code"], 503);
-  // A GET or HEAD that failed on a configuration replaced meanwhile is
-  // tried once more, by the same proxy; a 503 route needs no second try.
-  const auto& again = j["apps"]["http"]["servers"]["lumo"]["errors"]["routes"];
-  ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(again[0]["match"],
-            nlohmann::json::parse(R"([{"host":["app.z0.localhost"],"method":["GET","HEAD"]}])"));
-  EXPECT_EQ(again[0]["handle"], routes[0]["handle"]);
-  EXPECT_EQ(config.find("env.HOME"), std::string::npos);
-  EXPECT_EQ(j["admin"]["listen"], "unix//run/a.sock");
+// A pool too small for the routes is written larger and reloaded: the
+// listening socket passes to the new worker, and a request in flight on
+// the old one finishes there.
+TEST_F(HaproxyRouterTest, GrowsItsPoolWithoutDroppingARequest) {
+  auto router = start();
+  ASSERT_TRUE(router);
+  pid_t master = router->pid();
+  Upstream a("a"), b("b");
+  ASSERT_FALSE(router->apply({{"app", "z0", {a.at()}}}));
+  auto held = std::async(std::launch::async, [&] { return get("app", "/hold"); });
+  a.awaitHeld();
+  // 21 routes: more than the pool made at the start.
+  std::vector<runtime::Route> routes{{"app", "z0", {b.at()}}};
+  for (int i = 0; i < 20; ++i) routes.push_back({"e" + std::to_string(i), "z0", {}});
+  ASSERT_FALSE(router->apply(routes));
+  EXPECT_EQ(router->pid(), master);
+  EXPECT_EQ(answerers("app", 6), (std::set<std::string>{"b"}));
+  EXPECT_EQ(get("e19").first, 503);
+  a.release();
+  EXPECT_EQ(held.get(), (std::pair<int, std::string>{200, "a after holding"}));
+  // What it serves now is what a restarted haproxy would read.
+  ASSERT_FALSE(router->apply({{"app", "z0", {a.at()}}}));
+  std::ifstream map(options_.dir + "/hosts.map");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(map), std::istreambuf_iterator<char>()),
+            "app.z0.localhost r0\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(options_.dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(CaddyRouterStart, Refusals) {
+TEST(HaproxyRouterStart, Refusals) {
   klumo::testing::TempDir dir;
   struct Case {
     std::string listen, domain, error;
@@ -228,11 +236,17 @@ TEST(CaddyRouterStart, Refusals) {
        "the router's listen address is HOST:PORT with a port from 1 to 65535, got 127.0.0.1:0"},
       {"8080", "localhost",
        "the router's listen address is HOST:PORT with a port from 1 to 65535, got 8080"},
+      {"a;b:8080", "localhost",
+       "the router's listen address is HOST:PORT with a port from 1 to 65535, got a;b:8080"},
   };
   for (const auto& c : cases) {
-    auto r = CaddyRouter::start({c.listen, c.domain, dir.path() + "/router", "caddy"});
+    auto r = HaproxyRouter::start({c.listen, c.domain, dir.path() + "/router", "haproxy"});
     EXPECT_EQ(r.err.text(), c.error);
   }
+  auto r = HaproxyRouter::start({"127.0.0.1:8080", "localhost", dir.path() + "/a b", "haproxy"});
+  EXPECT_EQ(r.err.text(), "the router's folder " + dir.path() +
+                              "/a b has characters haproxy's configuration cannot hold; choose a "
+                              "--state of letters, digits, '/', '.', '_' and '-'");
 }
 
 }  // namespace
