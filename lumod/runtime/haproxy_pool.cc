@@ -145,7 +145,8 @@ Plan planPool(const Pool& live, const std::vector<Route>& routes, const std::str
     next[b].host = host;
     at[host] = b;
   }
-  for (const auto& [host, b] : at) {
+  for (const auto& [host, index] : at) {
+    size_t b = index;
     auto& slots = next[b].slots;
     const auto& ups = wanted[host];
     std::set<std::pair<std::string, int>> placed;
@@ -177,9 +178,7 @@ Plan planPool(const Pool& live, const std::vector<Route>& routes, const std::str
   size_t backends = grown(live.backends.size(), next.size(), kMinBackends);
   size_t slots = grown(haveWidth, width, kMinSlots);
   plan.grow = backends != live.backends.size() || slots != haveWidth;
-  for (size_t b = 0; b < live.backends.size(); ++b) {
-    plan.grow = plan.grow || live.backends[b].slots.size() != slots;
-  }
+  for (const auto& be : live.backends) plan.grow = plan.grow || be.slots.size() != slots;
   next.resize(backends);
   for (auto& be : next) be.slots.resize(slots, Slot{"0.0.0.0", 1, false});
   if (plan.grow) return plan;
