@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
   }
   klumo::testing::TempDir dir;
   int port = klumo::testing::freeLoopbackPort();
-  auto router = HaproxyRouter::start({"127.0.0.1:" + std::to_string(port), "localhost",
-                                      dir.path() + "/router", "haproxy"});
+  auto router = HaproxyRouter::start(
+      {"127.0.0.1:" + std::to_string(port), "localhost", dir.path() + "/router", "haproxy"});
   if (router.err) {
     std::fprintf(stderr, "%s\n", router.err.text().c_str());
     return 1;
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
         if (res && res->status == 200) {
           ++tally.ok;
         } else {
-          tally.fail(std::string(keep ? "kept-alive: " : "fresh: ") +
-                     (res ? "status " + std::to_string(res->status)
-                          : httplib::to_string(res.error())));
+          tally.fail(
+              std::string(keep ? "kept-alive: " : "fresh: ") +
+              (res ? "status " + std::to_string(res->status) : httplib::to_string(res.error())));
           kept.reset();
         }
         next += pace;
@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
   stop = true;
   for (auto& t : clients) t.join();
   std::sort(applyMs.begin(), applyMs.end());
-  std::printf("%d s at %d requests a second: %ld answered, %ld failed; %ld changes of routes "
-              "(one every %d ms, one of them growing the pool), a change took %.1f ms median, "
-              "%.1f ms max\n",
-              seconds, rate, tally.ok.load(), tally.failed.load(), changes, everyMs,
-              applyMs[applyMs.size() / 2], applyMs.back());
+  std::printf(
+      "%d s at %d requests a second: %ld answered, %ld failed; %ld changes of routes "
+      "(one every %d ms, one of them growing the pool), a change took %.1f ms median, "
+      "%.1f ms max\n",
+      seconds, rate, tally.ok.load(), tally.failed.load(), changes, everyMs,
+      applyMs[applyMs.size() / 2], applyMs.back());
   for (const auto& [why, n] : tally.why) std::printf("  %ld x %s\n", n, why.c_str());
   router.value.reset();
   for (auto& s : servers) {

@@ -284,8 +284,7 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
     up = !map.err && !servers.err;
   }
   if (!up) {
-    logLine("haproxy is gone (" +
-            (process_.pid() > 0 ? std::string("no answer") : process_.end()) +
+    logLine("haproxy is gone (" + (process_.pid() > 0 ? std::string("no answer") : process_.end()) +
             "); starting it again");
     process_.awaitEnd(std::chrono::seconds(0));
     // A worker whose master was killed serves its old routes for a few
@@ -299,8 +298,7 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
     }
     return launch(planPool({}, routes, options_.domain, setup_.mapFile).next);
   }
-  Plan plan = planPool(livePool(map.value, servers.value), routes, options_.domain,
-                       setup_.mapFile);
+  Plan plan = planPool(livePool(map.value, servers.value), routes, options_.domain, setup_.mapFile);
   // Written first: a haproxy that restarts from here on comes back with
   // these routes.
   if (auto err = write(plan.next)) return err;

@@ -4,11 +4,10 @@
 // update, grows its pool, and comes back when haproxy is gone.
 #include "lumod/runtime/haproxy_router.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
