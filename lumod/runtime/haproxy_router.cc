@@ -159,11 +159,15 @@ klumo::Result<std::unique_ptr<HaproxyRouter>> HaproxyRouter::start(const Options
 HaproxyRouter::~HaproxyRouter() {
   std::lock_guard<std::mutex> lock(mu_);
   // Graceful: the worker stops listening and lets the requests in flight
-  // finish (hard-stop-after bounds that), then the master ends.
-  if (process_.running()) {
+  // finish (hard-stop-after bounds that), then the master ends. Sent again
+  // until it does: a master that has only just started its worker can
+  // miss the first one.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  while (process_.running() && std::chrono::steady_clock::now() < until) {
     ::kill(process_.pid(), SIGUSR1);
-    process_.awaitEnd(std::chrono::seconds(12));
+    process_.awaitEnd(std::chrono::milliseconds(500), false);
   }
+  process_.awaitEnd(std::chrono::seconds(0));
 }
 
 std::string HaproxyRouter::address(const std::string& evon, const std::string& region) const {
