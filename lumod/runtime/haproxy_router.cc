@@ -94,6 +94,12 @@ bool writeFile(const std::string& path, const std::string& text) {
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// The part of a configuration before its backends: the listen address and
+// every setting, which only a reload changes.
+std::string settingsOf(const std::string& config) {
+  return config.substr(0, config.find("\nbackend "));
+}
+
 void logLine(const std::string& text) { std::cerr << ("lumod: router: " + text + "\n"); }
 
 klumo::Error checkListen(const std::string& listen) {
@@ -146,6 +152,7 @@ klumo::Result<std::unique_ptr<HaproxyRouter>> HaproxyRouter::start(const Options
     // The haproxy of an earlier lumod: it serves on with its routes until
     // the first pass gives the current ones.
     r->process_ = DetachedProcess::adopt(master);
+    r->loaded_ = settingsOf(readSmall(r->file("haproxy.cfg")));
     logLine("took up haproxy (pid " + std::to_string(master) + ") serving " +
             r->urlOf("EVON.REGION." + options.domain));
     return r;
@@ -252,6 +259,7 @@ klumo::Error HaproxyRouter::launch(const Pool& pool) {
                         p.err);
   }
   process_ = std::move(p.value);
+  loaded_ = settingsOf(haproxyConfig(setup_, {}));
   auto until = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < until) {
     if (!process_.running()) {
@@ -271,7 +279,10 @@ klumo::Error HaproxyRouter::reload() {
   auto until = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < until && process_.running()) {
     long now = workerPid();
-    if (now > 0 && now != before) return {};
+    if (now > 0 && now != before) {
+      loaded_ = settingsOf(haproxyConfig(setup_, {}));
+      return {};
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return klumo::newError("haproxy did not take its larger configuration within 10 s: " +
@@ -309,6 +320,13 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
   if (plan.grow) {
     logLine("growing haproxy's pool to " + std::to_string(plan.next.backends.size()) +
             " routes of " + std::to_string(plan.next.backends[0].slots.size()) + " instances");
+    return reload();
+  }
+  if (loaded_ != settingsOf(haproxyConfig(setup_, {}))) {
+    // A haproxy taken up from a lumod that was told another listen
+    // address (or wrote other settings) takes this one's.
+    logLine("reloading haproxy: its settings are not this lumod's (listen " + options_.listen +
+            ")");
     return reload();
   }
   for (const auto& line : plan.commands) {

@@ -71,6 +71,9 @@ class HaproxyRouter : public Router {
   HaproxySetup setup_;
   std::mutex mu_;  // one apply at a time
   DetachedProcess process_;
+  // The settings haproxy runs with (its configuration before the backends),
+  // as last started, reloaded or found.
+  std::string loaded_;
 };
 
 // The router the settings ask for: nullptr when they ask for none.

@@ -180,6 +180,32 @@ TEST_F(HaproxyRouterTest, TakesUpTheHaproxyThatServesAndStartsOneThatIsGone) {
   EXPECT_EQ(get("app").first, 0);
 }
 
+// A lumod told another listen address than the one of the haproxy it takes
+// up moves it there.
+TEST_F(HaproxyRouterTest, ATakenUpHaproxyMovesToTheListenAddressAskedFor) {
+  auto first = start();
+  ASSERT_TRUE(first);
+  Upstream a("a");
+  ASSERT_FALSE(first->apply({{"app", "z0", {a.at()}}}));
+  int old = port_;
+  port_ = klumo::testing::freeLoopbackPort();
+  options_.listen = "127.0.0.1:" + std::to_string(port_);
+  auto second = start();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->pid(), first->pid());
+  ASSERT_FALSE(second->apply({{"app", "z0", {a.at()}}}));
+  EXPECT_EQ(answerers("app", 3), (std::set<std::string>{"a"}));
+  EXPECT_EQ(second->address("app", "z0"), "http://app.z0.localhost:" + std::to_string(port_));
+  // The old address stops answering once the worker that had it is gone.
+  std::swap(old, port_);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (get("app").first != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(get("app").first, 0);
+  port_ = old;
+}
+
 // A lumod started without a router stops the haproxy an earlier one left.
 TEST_F(HaproxyRouterTest, ALeftOverHaproxyIsStoppedWhenNoRouterIsAskedFor) {
   auto router = start();
