@@ -4,11 +4,15 @@
 // update, grows its pool, and comes back when haproxy is gone.
 #include "lumod/runtime/haproxy_router.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -129,13 +133,79 @@ TEST_F(HaproxyRouterTest, AHostGoesOnlyToItsUpstreams) {
   EXPECT_EQ(get("other").first, 404);
 }
 
-TEST_F(HaproxyRouterTest, ARefusedConnectionIsTriedOnAnotherUpstream) {
+// An upstream that reads each request and closes the connection without
+// an answer, counting them.
+class Dropper {
+ public:
+  Dropper() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::listen(fd_, 64);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) {
+        char buf[65536];
+        if (::recv(c, buf, sizeof buf, 0) > 0) ++dropped_;
+        ::close(c);
+      }
+    });
+  }
+  ~Dropper() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  runtime::Upstream at() const { return {"127.0.0.1", port_, "dropper"}; }
+  int dropped() const { return dropped_; }
+
+ private:
+  int fd_ = -1, port_ = 0;
+  std::atomic<int> dropped_{0};
+  std::thread thread_;
+};
+
+// A refused connection is tried on another upstream, whatever the method
+// (the request never left haproxy); a request an upstream took and dropped
+// unanswered is tried again only when it is a GET or HEAD, as a POST may
+// have done its work.
+TEST_F(HaproxyRouterTest, ARefusedOrDroppedRequestIsTriedOnAnotherUpstreamWhenThatIsSafe) {
   auto router = start();
   ASSERT_TRUE(router);
   Upstream a("a");
   runtime::Upstream gone{"127.0.0.1", klumo::testing::freeLoopbackPort(), "gone"};
   ASSERT_FALSE(router->apply({{"app", "z0", {gone, a.at()}}}));
   EXPECT_EQ(answerers("app", 20), (std::set<std::string>{"a"}));
+  httplib::Client c("127.0.0.1", port_);
+  for (int i = 0; i < 6; ++i) {
+    auto res = c.Post("/", {{"Host", "app.z0.localhost"}}, "x", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);  // a's answer: it has no POST route
+  }
+
+  Dropper dropper;
+  ASSERT_FALSE(router->apply({{"app", "z0", {dropper.at(), a.at()}}}));
+  EXPECT_EQ(answerers("app", 10), (std::set<std::string>{"a"}));
+  int droppedGets = dropper.dropped();
+  EXPECT_GT(droppedGets, 0);
+  int answered = 0, failed = 0;
+  for (int i = 0; i < 10; ++i) {
+    auto res = httplib::Client("127.0.0.1", port_)
+                   .Post("/", {{"Host", "app.z0.localhost"}}, "x", "text/plain");
+    ASSERT_TRUE(res);
+    (res->status == 404 ? answered : failed) += 1;
+    if (res->status != 404) {
+      EXPECT_EQ(res->status, 502);
+    }
+  }
+  // Each POST reached one upstream once: the dropper's went no further.
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(dropper.dropped() - droppedGets, failed);
+  EXPECT_EQ(answered + failed, 10);
 }
 
 TEST_F(HaproxyRouterTest, AnUpdateKeepsARequestInFlight) {
