@@ -36,7 +36,7 @@ set(CPACK_DEBIAN_LUMOD_PACKAGE_NAME lumod)
 set(CPACK_DEBIAN_LUMOD_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_LUMOD_PACKAGE_DEPENDS adduser)
 # The Engine that runs the instances, and the proxy its router drives.
-set(CPACK_DEBIAN_LUMOD_PACKAGE_RECOMMENDS "docker.io, caddy")
+set(CPACK_DEBIAN_LUMOD_PACKAGE_RECOMMENDS "docker.io, haproxy")
 set(CPACK_DEBIAN_LUMOD_DESCRIPTION "controller of the Lumo platform, as a system service
 lumod serves the controller API that klumoctl speaks: users with signed
 requests, evons, releases and deployments kept in an SQLite database, and

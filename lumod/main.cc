@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "lumod/runtime/caddy_router.h"
+#include "lumod/runtime/haproxy_router.h"
 #include "lumod/server/http_server.h"
 #include "lumod/server/metrics_page.h"
 #include "lumod/server/own_hosts.h"

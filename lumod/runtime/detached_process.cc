@@ -86,12 +86,12 @@ bool DetachedProcess::running() {
   return false;
 }
 
-void DetachedProcess::awaitEnd(std::chrono::milliseconds grace) {
+void DetachedProcess::awaitEnd(std::chrono::milliseconds grace, bool kill) {
   auto until = std::chrono::steady_clock::now() + grace;
   while (running() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!running()) return;
+  if (!kill || !running()) return;
   ::kill(pid_, SIGKILL);
   // A process that is not our child is collected by someone else, at once.
   until = std::chrono::steady_clock::now() + std::chrono::seconds(2);

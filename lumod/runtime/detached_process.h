@@ -29,8 +29,8 @@ class DetachedProcess {
   pid_t pid() const { return pid_; }
   // Whether it still runs; the exit of a child of ours is collected here.
   bool running();
-  // Waits up to `grace` for it to end, then kills it.
-  void awaitEnd(std::chrono::milliseconds grace);
+  // Waits up to `grace` for it to end, then kills it (unless `kill` is false).
+  void awaitEnd(std::chrono::milliseconds grace, bool kill = true);
   // How it ended, once running() said false: "exit status N" or "signal N".
   const std::string& end() const { return end_; }
 

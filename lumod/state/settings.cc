@@ -101,7 +101,7 @@ const std::vector<FlagDoc>& flagTable() {
       {"--metrics-listen", "HOST:PORT", "serve Prometheus metrics on GET /metrics there, unsigned"},
       {"--router-listen", "HOST:PORT",
        "serve every evon at http://EVON.REGION.DOMAIN:PORT through\n"
-       "caddy, which lumod starts (docker and swarm; default: no router)"},
+       "haproxy, which lumod starts (docker and swarm; default: no router)"},
       {"--router-domain", "DOMAIN",
        "the domain of those addresses (default localhost, which\n"
        "curl and browsers send to this machine)"},

@@ -67,7 +67,7 @@ done
 # Engine and the proxy it drives.
 depends=$(dpkg-deb -f "$client" Depends)
 grep -qE 'sqlite|httplib|boost' <<<"$depends" && fail "klumoctl depends on the server's libraries: $depends"
-[ "$(dpkg-deb -f "$server" Recommends)" = "docker.io, caddy" ] ||
+[ "$(dpkg-deb -f "$server" Recommends)" = "docker.io, haproxy" ] ||
   fail "lumod recommends '$(dpkg-deb -f "$server" Recommends)'"
 grep -q 'libsqlite3' <<<"$(dpkg-deb -f "$server" Depends)" || fail "lumod does not depend on libsqlite3"
 

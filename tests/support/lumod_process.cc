@@ -157,11 +157,11 @@ LumodProcess::LumodProcess(LumodProcess&& o) noexcept
 }
 
 // A lumod killed without a chance to stop its router (kill -9, a case that
-// failed before starting it again) leaves caddy serving: the process named
+// failed before starting it again) leaves haproxy serving: the master named
 // in its state's pid file, when that process runs on this state.
 void LumodProcess::stopLeftRouter() const {
   if (stateDir_.empty()) return;
-  std::ifstream pidFile(stateDir_ + "/router/caddy.pid");
+  std::ifstream pidFile(stateDir_ + "/router/haproxy.pid");
   pid_t pid = 0;
   if (!(pidFile >> pid) || pid <= 0) return;
   std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");

@@ -107,33 +107,6 @@ class DockerRuntime : public ::testing::Test {
                          query);
   }
 
-  // IP:8080 of each instance lumod lists as running (healthy), as a client
-  // that follows the runtime's picture would reach them; none while lumod
-  // does not answer. For a thread of its own: it uses its own connection.
-  std::vector<std::string> servingAddresses(int port) {
-    SignedHttp own(port, kAk, kSk);
-    auto r = own.send("GET", "/v1/evons/" + evon_ + "/instances?region=&release_ver=");
-    if (!r || r->status != 200) return {};
-    auto groups = json::parse(r->body, nullptr, false);
-    if (!groups.is_array()) return {};
-    std::map<std::string, std::string> ipOf;
-    for (const auto& [iid, c] : containers()) {
-      for (const auto& [name, net] : c["NetworkSettings"]["Networks"].items()) {
-        std::string ip = net.value("IPAddress", "");
-        if (!ip.empty()) ipOf[iid] = ip;
-      }
-    }
-    std::vector<std::string> out;
-    for (const auto& g : groups) {
-      for (const auto& i : g["instances"]) {
-        std::string iid = i.value("id", "");
-        if (i.value("status", "") == "running" && ipOf.count(iid))
-          out.push_back(ipOf[iid] + ":8080");
-      }
-    }
-    return out;
-  }
-
   // Has the container's first process write `text` on its standard output,
   // as if the instance printed it now.
   void say(const std::string& containerId, const std::string& text) {
@@ -149,9 +122,9 @@ class DockerRuntime : public ::testing::Test {
           "http://docker/v1.40/exec/" + made["Id"].get<std::string>() + "/start"});
   }
 
-  // What caddy logged (warnings and errors) in this lumod's state.
+  // What haproxy logged (its master's notices, warnings and errors) in this lumod's state.
   std::string routerLog() const {
-    std::ifstream in(lumod_->stateDir() + "/router/caddy.log");
+    std::ifstream in(lumod_->stateDir() + "/router/haproxy.log");
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 

@@ -22,6 +22,11 @@ void RequestLoop::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void RequestLoop::phase(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mu_);
+  phase_ = name;
+}
+
 std::vector<std::string> RequestLoop::failures() const {
   std::lock_guard<std::mutex> lock(mu_);
   return failures_;
@@ -50,7 +55,8 @@ void RequestLoop::run() {
       ++ok_;
     } else {
       std::lock_guard<std::mutex> lock(mu_);
-      failures_.push_back("after " + std::to_string(ok_.load()) + " answered: " +
+      failures_.push_back((phase_.empty() ? "" : phase_ + ": ") + "after " +
+                          std::to_string(ok_.load()) + " answered: " +
                           (res ? std::to_string(res->status) + " " + res->body
                                : "no answer: " + httplib::to_string(res.error())));
     }

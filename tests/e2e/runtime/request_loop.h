@@ -20,9 +20,12 @@ class RequestLoop {
   ~RequestLoop() { stop(); }
 
   void stop();
+  // Names what the test does now, for the failures that happen meanwhile.
+  void phase(const std::string& name);
   int answered() const { return ok_.load(); }
-  // Each request not answered 200: "after N answered: STATUS BODY" or the
-  // client's error in place of status and body.
+  // Each request not answered 200: "PHASE: after N answered: STATUS BODY"
+  // (no "PHASE: " before the first phase is named) or the client's error
+  // in place of status and body.
   std::vector<std::string> failures() const;
   // Waits until `n` more requests than now were answered 200; false when
   // that takes longer than `seconds`.
@@ -37,6 +40,7 @@ class RequestLoop {
   std::atomic<bool> stop_{false};
   std::atomic<int> ok_{0};
   mutable std::mutex mu_;
+  std::string phase_;
   std::vector<std::string> failures_;
   std::thread thread_;
 };

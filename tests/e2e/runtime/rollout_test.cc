@@ -1,14 +1,15 @@
-// Rollouts on a real Engine with a client sending a request every 50 ms to
-// what serves: a healthy redeploy, scaling up and down, a killed instance,
-// releases that never become healthy, and a lumod killed in the middle. Not
-// one request may fail, and a failing release ends `failed` with its reason
-// while the release before it serves on.
+// Rollouts on a real Engine with a client sending a request every 50 ms
+// through lumod's router: a healthy redeploy, scaling up and down, a killed
+// instance, releases that never become healthy, and a lumod killed in the
+// middle. Not one request may fail, and a failing release ends `failed`
+// with its reason while the release before it serves on.
 #include <algorithm>
 #include <csignal>
 #include <set>
 
-#include "client_loop.h"
 #include "docker_runtime_fixture.h"
+#include "request_loop.h"
+#include "support/free_port.h"
 
 namespace klumo::e2e {
 namespace {
@@ -20,10 +21,17 @@ const std::vector<std::string> kQuick = {
 
 class Rollout : public DockerRuntime {
  protected:
-  void startLoop() {
-    int port = lumod_->port();
-    loop_ =
-        std::make_unique<ClientLoop>([this, port] { return servingAddresses(port); }, "/health");
+  // lumod with the quick time limits and its router on a free port.
+  void startRouted(const NamespacedEngine& e, const std::string& evon) {
+    routerPort_ = testing::freeLoopbackPort();
+    auto args = kQuick;
+    args.insert(args.end(), {"--router-listen", "127.0.0.1:" + std::to_string(routerPort_)});
+    startLumod(e, evon, args);
+  }
+  // "N of N instances running." and the address the current deployment names.
+  std::string running(int n) const {
+    return std::to_string(n) + " of " + std::to_string(n) + " instances running. Address: http://" +
+           evon_ + ".z0.localhost:" + std::to_string(routerPort_);
   }
   // The releases of the evon its containers run, with their counts.
   std::vector<std::string> releasesRunning() {
@@ -37,26 +45,28 @@ class Rollout : public DockerRuntime {
   }
   // lumod with the quick time limits and two healthy releases, v1 and v2.
   void startWithTwoReleases(const NamespacedEngine& e, const std::string& evon) {
-    startLumod(e, evon, kQuick);
+    startRouted(e, evon);
     release("v1", "hello:1.0", "/health");
     release("v2", "hello:2.0", "/health");
   }
   // Deploys `verstr` with `n` instances, waits until it has settled, and
-  // starts the client loop on them; the deployment's id.
+  // starts the client loop on its address; the deployment's id.
   std::string serveFirst(const std::string& verstr, size_t n) {
     std::string id = deploy(verstr, static_cast<int>(n));
     EXPECT_TRUE(eventually([&] { return settled(id, verstr, n); })) << deployment(id);
-    startLoop();
-    EXPECT_TRUE(loop_->serving(n));
+    loop_ = std::make_unique<RequestLoop>(routerPort_, evon_ + ".z0.localhost");
+    EXPECT_TRUE(loop_->awaitMore(5)) << ::testing::PrintToString(loop_->failures());
     return id;
   }
   void expectNoFailedRequest() {
     loop_->stop();
-    EXPECT_GT(loop_->sent(), 20);
-    EXPECT_EQ(loop_->failures(), std::vector<std::string>{});
+    EXPECT_GT(loop_->answered(), 20);
+    EXPECT_EQ(loop_->failures(), std::vector<std::string>{}) << "the router's log:\n"
+                                                             << routerLog();
   }
 
-  std::unique_ptr<ClientLoop> loop_;
+  int routerPort_ = 0;
+  std::unique_ptr<RequestLoop> loop_;
 };
 
 TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
@@ -75,7 +85,6 @@ TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
   loop_->phase("scale up");
   std::string up = deploy("v2", 5);
   ASSERT_TRUE(eventually([&] { return settled(up, "v2", 5); })) << json(instances()).dump();
-  ASSERT_TRUE(loop_->serving(5));
 
   // Killed by hand, the Engine leaves it stopped: lumod starts it again.
   loop_->phase("kill");
@@ -85,7 +94,7 @@ TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
   ASSERT_TRUE(eventually([&] {
     return e.get("/containers/" + victim + "/json")["State"]["Running"] == true && allRunning(5);
   })) << json(instances()).dump();
-  EXPECT_EQ(deployment(up)["message"], "5 of 5 instances running.");
+  EXPECT_EQ(deployment(up)["message"], running(5));
   EXPECT_NE(lumod_->log().find("lumod: runtime: healing " + held.begin()->first), std::string::npos)
       << lumod_->log();
 
@@ -97,7 +106,7 @@ TEST_F(Rollout, ARedeployScalingAndAKilledInstanceLoseNoRequest) {
 
 TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServesOn) {
   REQUIRE_SHARED(e, namespacedEngine);
-  startLumod(e, "sour", kQuick);
+  startRouted(e, "sour");
   release("v1", "hello:1.0", "/health", json::object(), "C1M1", 1);
   release("v2", "hello:2.0", "/missing", json::object(), "C1M1", 1);
   release("v3", "hello:2.0", "/health", {{"global", {{{"key", "CRASH"}, {"value", "1"}}}}}, "C1M1",
@@ -131,7 +140,7 @@ TEST_F(Rollout, AReleaseThatNeverBecomesHealthyFailsWithItsReasonAndTheOldServes
     }
     EXPECT_TRUE(eventually([&] { return containerIds() == serving; })) << c.verstr;
     EXPECT_EQ(deployment(good)["status"], "succeeded");
-    EXPECT_EQ(deployment(good)["message"], "2 of 2 instances running.");
+    EXPECT_EQ(deployment(good)["message"], running(2));
     EXPECT_NE(lumod_->log().find("deployment " + bad + " of " + evon_ + " in z0: failed: "),
               std::string::npos);
   }
