@@ -165,6 +165,7 @@ klumo::Result<std::unique_ptr<HaproxyRouter>> HaproxyRouter::start(const Options
 
 HaproxyRouter::~HaproxyRouter() {
   std::lock_guard<std::mutex> lock(mu_);
+  if (options_.keepServing) return;
   // Graceful: the worker stops listening and lets the requests in flight
   // finish (hard-stop-after bounds that), then the master ends. Sent again
   // until it does: a master that has only just started its worker can
@@ -362,6 +363,7 @@ klumo::Result<std::unique_ptr<Router>> startRouter(const state::Settings& settin
   o.listen = settings.routerListen;
   o.domain = settings.routerDomain;
   o.dir = settings.state + "/router";
+  o.keepServing = settings.routerKeepServing;
   auto r = HaproxyRouter::start(o);
   if (r.err) return r.err;
   return std::unique_ptr<Router>(std::move(r.value));

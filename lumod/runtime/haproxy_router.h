@@ -9,7 +9,8 @@
 // killed; the next lumod finds it answering on the socket and takes it up,
 // so the address keeps answering through a restart. A haproxy that has
 // gone is started again, from the files lumod keeps up to date, at the
-// next change. A lumod that stops cleanly stops haproxy too.
+// next change. A lumod that stops cleanly stops haproxy too, unless told to
+// leave it serving (a service restarted by its manager keeps its addresses).
 #pragma once
 
 #include <memory>
@@ -33,6 +34,9 @@ class HaproxyRouter : public Router {
     std::string domain = "localhost";  // hosts are EVON.REGION.DOMAIN
     std::string dir;                   // configuration, map, socket, pid file, log
     std::string program = "haproxy";
+    // Left serving when the router is destroyed, as after a lumod that was
+    // killed: the data path does not wait on the controller's restart.
+    bool keepServing = false;
   };
   // Takes up the haproxy already serving `dir`, or starts one with no routes.
   static klumo::Result<std::unique_ptr<HaproxyRouter>> start(const Options& options);

@@ -105,6 +105,9 @@ const std::vector<FlagDoc>& flagTable() {
       {"--router-domain", "DOMAIN",
        "the domain of those addresses (default localhost, which\n"
        "curl and browsers send to this machine)"},
+      {"--router-keep-serving", "",
+       "leave the router serving the last routes when lumod stops,\n"
+       "so the addresses answer through a restart (as the unit does)"},
       {"--busy-pass-ms", "N",
        "milliseconds between runtime passes while something\nchanges (default 200)"},
       {"--idle-pass-ms", "N", "the same while all is still (default 1000)"},
@@ -215,6 +218,10 @@ klumo::Result<Settings> parseSettings(const std::vector<std::string>& args) {
     }
     if (flag == "--insecure-plain-http" && !inlineValue) {
       s.insecurePlainHttp = true;
+      continue;
+    }
+    if (flag == "--router-keep-serving" && !inlineValue) {
+      s.routerKeepServing = true;
       continue;
     }
     bool known = false;

@@ -47,6 +47,7 @@ struct Settings {
   int64_t rolloutDeadlineMs = 300000;      // deploy to healthy, else the deployment fails
   std::string routerListen;                // HOST:PORT of the router; empty: no router
   std::string routerDomain = "localhost";  // evons are reached at EVON.REGION.DOMAIN
+  bool routerKeepServing = false;          // the router outlives a lumod that stops
   bool help = false;
   // Said on stderr at start-up; lumod serves all the same.
   std::vector<std::string> warnings;

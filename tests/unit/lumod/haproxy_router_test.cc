@@ -276,6 +276,27 @@ TEST_F(HaproxyRouterTest, ATakenUpHaproxyMovesToTheListenAddressAskedFor) {
   port_ = old;
 }
 
+// A router told to keep serving leaves haproxy answering when it is
+// destroyed, as a lumod the service manager stops or restarts does; the
+// next one takes it up, and stops it when not so told.
+TEST_F(HaproxyRouterTest, ARouterToldToKeepServingOutlivesItsLumod) {
+  options_.keepServing = true;
+  auto first = start();
+  ASSERT_TRUE(first);
+  Upstream a("a");
+  ASSERT_FALSE(first->apply({{"app", "z0", {a.at()}}}));
+  pid_t master = first->pid();
+  first.reset();
+  EXPECT_EQ(answerers("app", 3), (std::set<std::string>{"a"}));
+  options_.keepServing = false;
+  auto second = start();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->pid(), master);
+  second.reset();
+  ::waitpid(master, nullptr, 0);  // the first router started it: a child of this process
+  EXPECT_EQ(get("app").first, 0);
+}
+
 // A lumod started without a router stops the haproxy an earlier one left.
 TEST_F(HaproxyRouterTest, ALeftOverHaproxyIsStoppedWhenNoRouterIsAskedFor) {
   auto router = start();

@@ -43,8 +43,10 @@ TEST(Settings, FlagsAndFiles) {
 TEST(Settings, TheServerFlags) {
   auto s = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused", "--tls-cert", "c.pem",
                           "--tls-key=k.pem", "--insecure-plain-http", "--host-name", "lumo.lan",
-                          "--host-name=proxy.lan:443", "--metrics-listen", "127.0.0.1:9100"});
+                          "--host-name=proxy.lan:443", "--metrics-listen", "127.0.0.1:9100",
+                          "--router-keep-serving"});
   ASSERT_FALSE(s.err) << s.err.text();
+  EXPECT_TRUE(s.value.routerKeepServing);
   EXPECT_EQ(s.value.tlsCert, "c.pem");
   EXPECT_EQ(s.value.tlsKey, "k.pem");
   EXPECT_TRUE(s.value.insecurePlainHttp);
@@ -53,6 +55,7 @@ TEST(Settings, TheServerFlags) {
   auto plain = parseSettings({"--user", "AK:SK", "--state", "/tmp/unused"});
   ASSERT_FALSE(plain.err);
   EXPECT_FALSE(plain.value.insecurePlainHttp);
+  EXPECT_FALSE(plain.value.routerKeepServing);
   EXPECT_TRUE(plain.value.tlsCert.empty());
 }
 
