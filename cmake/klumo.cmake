@@ -91,13 +91,15 @@ function(klumo_use_pch target pch)
 endfunction()
 
 # klumo_product_code(TARGET): TARGET is a library of the product, built with
-# the product's precompiled header.
+# the product's precompiled header (and, in a fuzzing build, libFuzzer's
+# coverage feedback).
 function(klumo_product_code target)
-  target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS})
+  target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_FUZZ_OPTIONS})
   if(NOT KLUMOCTL_PCH)
     return()
   endif()
-  klumo_use_pch(${target} klumo_pch DEPS nlohmann_json::nlohmann_json HEADERS ${KLUMO_PCH_HEADERS})
+  klumo_use_pch(${target} klumo_pch OPTIONS ${KLUMO_FUZZ_OPTIONS} DEPS nlohmann_json::nlohmann_json
+                HEADERS ${KLUMO_PCH_HEADERS})
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   foreach(source ${sources})
