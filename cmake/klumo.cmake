@@ -39,11 +39,11 @@ if(NOT WIN32)
   endif()
 endif()
 
-# Precompiled headers: the standard headers (and GoogleTest, nlohmann's JSON)
-# that most files include, parsed once per build instead of once per file,
-# which is most of a small file's compile time. They hold no header of ours,
-# so that a change to one of ours does not remake them. One target makes each
-# and the others reuse it (the compiler checks that their options match):
+# Precompiled headers: the standard headers (and GoogleTest) that most files
+# include, parsed once per build instead of once per file, which is most of a
+# small file's compile time. They hold no header of ours, so that a change to
+# one of ours does not remake them. One target makes each and the others
+# reuse it (the compiler checks that their options match):
 #   klumo_pch       product code (the libraries of src/ and lumod/)
 #   klumo_test_pch  test code (-O0, with GoogleTest)
 # clang-tidy (tools/lint) cannot read a header g++ precompiled: it reads the
@@ -51,10 +51,17 @@ endif()
 # out, for clangd.
 set(KLUMO_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstring>
     <functional> <map> <memory> <mutex> <optional> <string> <string_view> <thread> <utility>
-    <vector> <nlohmann/json.hpp>)
+    <vector>)
 set(KLUMO_TEST_PCH_HEADERS <gtest/gtest.h> <chrono> <filesystem> <fstream> <functional> <map>
-    <memory> <mutex> <optional> <regex> <sstream> <string> <string_view> <thread> <utility> <vector>
-    <nlohmann/json.hpp>)
+    <memory> <mutex> <optional> <sstream> <string> <string_view> <thread> <utility> <vector>)
+# nlohmann's JSON (and <regex>, for the tests) only in clang's: clang reads of
+# a precompiled header what a file uses, g++ reads all of it, and with JSON
+# in it (40 MB more) a g++ compile of a file without JSON took 0.6 to 1 s
+# longer, and one with JSON no shorter (doc/performance.md).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND KLUMO_PCH_HEADERS <nlohmann/json.hpp>)
+  list(APPEND KLUMO_TEST_PCH_HEADERS <regex> <nlohmann/json.hpp>)
+endif()
 # g++ 12 at -O2 reports false "out of bounds" warnings of <string> in these
 # files when <string> comes precompiled (an error under KLUMOCTL_WERROR):
 # they parse their headers themselves.
