@@ -24,17 +24,99 @@ endif()
 # most of the build's compile time and none of the product's speed.
 set(KLUMO_TEST_CODE_OPTIONS -O0 -g1)
 
-# The tests' precompiled header: GoogleTest and the standard headers that
-# nearly every test file includes, parsed once per build instead of once per
-# file, which is most of a test file's compile time. It holds no header of
-# ours, so that a change to one of ours does not remake it. One target makes
-# it and all test code reuses it (the compiler checks that their options
-# match). Product code has none: g++ 12 at -O2 then reports its false
-# "out of bounds" warnings of <string> in our files, and clang-tidy (tools/lint)
-# cannot read a header g++ precompiled. KLUMOCTL_TEST_PCH=OFF leaves it out
-# of the tests too, for clangd or clang-tidy on them.
+# LLVM's linker where Debian has it (lld): it links a test program in a
+# seventh of the time GNU ld takes (an instrumented one in 1 s instead of
+# 7 s). The test programs use it, and a sanitizer build throughout; the
+# programs that ship keep the system's linker. mingw-w64's g++ has no lld.
+set(KLUMO_TEST_LINK_OPTIONS)
+if(NOT WIN32)
+  find_program(KLUMO_LLD ld.lld)
+  if(KLUMO_LLD)
+    set(KLUMO_TEST_LINK_OPTIONS -fuse-ld=lld)
+    if(KLUMOCTL_SANITIZE)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endif()
+
+# Precompiled headers: the standard headers (and GoogleTest) that most files
+# include, parsed once per build instead of once per file, which is most of a
+# small file's compile time. They hold no header of ours, so that a change to
+# one of ours does not remake them. One target makes each and the others
+# reuse it (the compiler checks that their options match):
+#   klumo_pch       product code (the libraries of src/ and lumod/)
+#   klumo_test_pch  test code (-O0, with GoogleTest)
+# clang-tidy (tools/lint) cannot read a header g++ precompiled: it reads the
+# files without them. KLUMOCTL_PCH=OFF and KLUMOCTL_TEST_PCH=OFF leave them
+# out, for clangd.
+set(KLUMO_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstring>
+    <functional> <map> <memory> <mutex> <optional> <string> <string_view> <thread> <utility>
+    <vector>)
 set(KLUMO_TEST_PCH_HEADERS <gtest/gtest.h> <chrono> <filesystem> <fstream> <functional> <map>
     <memory> <mutex> <optional> <sstream> <string> <string_view> <thread> <utility> <vector>)
+# nlohmann's JSON (and <regex>, for the tests) only in clang's: clang reads of
+# a precompiled header what a file uses, g++ reads all of it, and with JSON
+# in it (40 MB more) a g++ compile of a file without JSON took 0.6 to 1 s
+# longer, and one with JSON no shorter (doc/performance.md).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND KLUMO_PCH_HEADERS <nlohmann/json.hpp>)
+  list(APPEND KLUMO_TEST_PCH_HEADERS <regex> <nlohmann/json.hpp>)
+endif()
+# g++ 12 at -O2 reports false "out of bounds" warnings of <string> in these
+# files when <string> comes precompiled (an error under KLUMOCTL_WERROR):
+# they parse their headers themselves.
+set(KLUMO_PCH_SKIP src/cli/execute.cc src/store/cipher.cc src/store/store_key.cc
+    lumod/server/access_log.cc)
+
+# klumo_ccache_pch(TARGET): ccache passes over every file compiled with a
+# precompiled header unless it may trust the header's macros and time stamps
+# (it still hashes the header itself).
+function(klumo_ccache_pch target)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  endif()
+endfunction()
+
+# klumo_use_pch(TARGET PCH OPTIONS o... DEPS d... HEADERS h...): TARGET reuses
+# the precompiled header that the object library PCH makes (made on first
+# use, after the options of the whole build are set, with OPTIONS and the
+# usage requirements of DEPS, as its users are built).
+function(klumo_use_pch target pch)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;DEPS;HEADERS" ${ARGN})
+  if(NOT TARGET ${pch})
+    set(stub ${PROJECT_BINARY_DIR}/${pch}.cc)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Only here so that the target makes a precompiled header.\n")
+    add_library(${pch} OBJECT ${stub})
+    target_compile_options(${pch} PRIVATE ${KLUMO_WARNINGS} ${ARG_OPTIONS})
+    target_link_libraries(${pch} PRIVATE ${ARG_DEPS})
+    target_precompile_headers(${pch} PRIVATE ${ARG_HEADERS})
+    klumo_ccache_pch(${pch})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  klumo_ccache_pch(${target})
+endfunction()
+
+# klumo_product_code(TARGET): TARGET is a library of the product, built with
+# the product's precompiled header (and, in a fuzzing build, libFuzzer's
+# coverage feedback).
+function(klumo_product_code target)
+  target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_FUZZ_OPTIONS})
+  if(NOT KLUMOCTL_PCH)
+    return()
+  endif()
+  klumo_use_pch(${target} klumo_pch OPTIONS ${KLUMO_FUZZ_OPTIONS} DEPS nlohmann_json::nlohmann_json
+                HEADERS ${KLUMO_PCH_HEADERS})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    if(relative IN_LIST KLUMO_PCH_SKIP)
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
 
 # klumo_library(NAME SOURCES a.cc b.cc DEPS lib1 lib2)
 # A static library target klumo_NAME whose headers are included as "NAME/x.h".
@@ -42,40 +124,20 @@ function(klumo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(klumo_${name} STATIC ${ARG_SOURCES})
   target_include_directories(klumo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(klumo_${name} PRIVATE ${KLUMO_WARNINGS})
   target_link_libraries(klumo_${name} PUBLIC ${ARG_DEPS})
+  klumo_product_code(klumo_${name})
 endfunction()
 
 # klumo_test_code(TARGET): TARGET is test code: built without optimisation,
-# with the tests' precompiled header (klumo_test_pch, made on first use,
-# after the options of the whole build are set). GoogleTest's definitions
-# come with it, as the header needs them.
+# with the tests' precompiled header. GoogleTest's definitions come with it,
+# as the header needs them.
 function(klumo_test_code target)
-  # ccache passes over every file compiled with a precompiled header unless
-  # it may trust the header's macros and time stamps (it still hashes the
-  # header itself).
-  if(KLUMOCTL_TEST_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
-      ${CMAKE_CXX_COMPILER_LAUNCHER})
-  endif()
-  if(KLUMOCTL_TEST_PCH AND NOT TARGET klumo_test_pch)
-    set(stub ${PROJECT_BINARY_DIR}/klumo_test_pch.cc)
-    file(CONFIGURE OUTPUT ${stub} CONTENT "// Only here so that the target makes the tests' precompiled header.\n")
-    add_library(klumo_test_pch OBJECT ${stub})
-    target_compile_options(klumo_test_pch PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
-    target_link_libraries(klumo_test_pch PRIVATE GTest::gtest)
-    target_precompile_headers(klumo_test_pch PRIVATE ${KLUMO_TEST_PCH_HEADERS})
-    if(launcher)
-      set_target_properties(klumo_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
-    endif()
-  endif()
   target_compile_options(${target} PRIVATE ${KLUMO_WARNINGS} ${KLUMO_TEST_CODE_OPTIONS})
+  target_link_options(${target} PRIVATE ${KLUMO_TEST_LINK_OPTIONS})
   target_link_libraries(${target} PRIVATE GTest::gtest)
   if(KLUMOCTL_TEST_PCH)
-    target_precompile_headers(${target} REUSE_FROM klumo_test_pch)
-  endif()
-  if(launcher)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    klumo_use_pch(${target} klumo_test_pch OPTIONS ${KLUMO_TEST_CODE_OPTIONS}
+                  DEPS GTest::gtest nlohmann_json::nlohmann_json HEADERS ${KLUMO_TEST_PCH_HEADERS})
   endif()
 endfunction()
 
