@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <thread>
 
+#include "lumod/runtime/runtime_log.h"
 #include "lumod/state/settings.h"
+#include "os/files.h"
+#include "text/render.h"
+#include "text/visible_controls.h"
 
 namespace lumod::runtime {
 namespace {
@@ -26,35 +28,20 @@ constexpr int kSocketTimeoutSec = 5;
 constexpr size_t kMaxSocketPath = 100;
 constexpr size_t kMaxAnswer = 8 << 20;
 
+// A small file's text, empty when it cannot be read (a pid file or a log
+// that is not there yet).
 std::string readSmall(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  auto text = klumo::os::readFile(path);
+  return text.err ? std::string() : std::move(text.value);
 }
 
 // `text` cut to 400 bytes, its control characters made visible: haproxy's
-// words go on lumod's own log.
+// words go on lumod's own log and into errors.
 std::string visible(const std::string& text) {
-  std::string out;
-  for (unsigned char ch : text.substr(0, 400)) {
-    if (ch < 0x20 || ch == 0x7f) {
-      out += "\\x";
-      out += "0123456789abcdef"[ch >> 4];
-      out += "0123456789abcdef"[ch & 15];
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out;
+  return klumo::text::visibleControls(std::string_view(text).substr(0, 400));
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-  size_t from = 0;
-  while (from < s.size() && std::isspace(static_cast<unsigned char>(s[from]))) ++from;
-  return s.substr(from);
-}
+std::string trimmed(std::string_view s) { return std::string(klumo::text::trimSpace(s)); }
 
 // The last line haproxy logged.
 std::string lastLine(const std::string& path) {
@@ -99,8 +86,6 @@ bool writeFile(const std::string& path, const std::string& text) {
 std::string settingsOf(const std::string& config) {
   return config.substr(0, config.find("\nbackend "));
 }
-
-void logLine(const std::string& text) { std::cerr << ("lumod: router: " + text + "\n"); }
 
 klumo::Error checkListen(const std::string& listen) {
   auto colon = listen.rfind(':');
@@ -153,12 +138,12 @@ klumo::Result<std::unique_ptr<HaproxyRouter>> HaproxyRouter::start(const Options
     // the first pass gives the current ones.
     r->process_ = DetachedProcess::adopt(master);
     r->loaded_ = settingsOf(readSmall(r->file("haproxy.cfg")));
-    logLine("took up haproxy (pid " + std::to_string(master) + ") serving " +
+    logLine("router", "took up haproxy (pid " + std::to_string(master) + ") serving " +
             r->urlOf("EVON.REGION." + options.domain));
     return r;
   }
   if (auto err = r->launch(planPool({}, {}, options.domain, r->setup_.mapFile).next)) return err;
-  logLine("started haproxy (pid " + std::to_string(r->pid()) + ") serving " +
+  logLine("router", "started haproxy (pid " + std::to_string(r->pid()) + ") serving " +
           r->urlOf("EVON.REGION." + options.domain));
   return r;
 }
@@ -300,7 +285,7 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
     up = !map.err && !servers.err;
   }
   if (!up) {
-    logLine("haproxy is gone (" + (process_.pid() > 0 ? std::string("no answer") : process_.end()) +
+    logLine("router", "haproxy is gone (" + (process_.pid() > 0 ? std::string("no answer") : process_.end()) +
             "); starting it again");
     process_.awaitEnd(std::chrono::seconds(0));
     // A worker whose master was killed serves its old routes for a few
@@ -319,14 +304,14 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
   // these routes.
   if (auto err = write(plan.next)) return err;
   if (plan.grow) {
-    logLine("growing haproxy's pool to " + std::to_string(plan.next.backends.size()) +
+    logLine("router", "growing haproxy's pool to " + std::to_string(plan.next.backends.size()) +
             " routes of " + std::to_string(plan.next.backends[0].slots.size()) + " instances");
     return reload();
   }
   if (loaded_ != settingsOf(haproxyConfig(setup_, {}))) {
     // A haproxy taken up from a lumod that was told another listen
     // address (or wrote other settings) takes this one's.
-    logLine("reloading haproxy: its settings are not this lumod's (listen " + options_.listen +
+    logLine("router", "reloading haproxy: its settings are not this lumod's (listen " + options_.listen +
             ")");
     return reload();
   }
@@ -348,7 +333,7 @@ void HaproxyRouter::stopLeftOver(const std::string& dir) {
   HaproxyRouter r(o);
   pid_t master = r.masterOnFile();
   if (master <= 0 || r.workerPid() <= 0) return;
-  logLine("stopping haproxy (pid " + std::to_string(master) +
+  logLine("router", "stopping haproxy (pid " + std::to_string(master) +
           "), which an earlier lumod left serving: no router is asked for");
   r.process_ = DetachedProcess::adopt(master);
   // r's destructor stops it.

@@ -13,7 +13,9 @@ std::function<void(const std::string&)> sink;
 
 }  // namespace
 
-void logLine(const std::string& line) {
+void logLine(const std::string& line) { logLine("runtime", line); }
+
+void logLine(const std::string& topic, const std::string& line) {
   std::string shown = klumo::text::visibleControls(line);
   std::string one;
   one.reserve(shown.size());
@@ -30,7 +32,7 @@ void logLine(const std::string& line) {
   if (sink) {
     sink(one);
   } else {
-    std::cerr << "lumod: runtime: " + one + "\n" << std::flush;
+    std::cerr << "lumod: " + topic + ": " + one + "\n" << std::flush;
   }
 }
 

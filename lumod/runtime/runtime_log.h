@@ -12,6 +12,8 @@ namespace lumod::runtime {
 
 // Writes "lumod: runtime: LINE\n" on stderr.
 void logLine(const std::string& line);
+// The same for another part of lumod: "lumod: TOPIC: LINE\n".
+void logLine(const std::string& topic, const std::string& line);
 
 // Where the lines go instead (a test's capture); an empty sink restores stderr.
 void setLogSink(std::function<void(const std::string&)> sink);
