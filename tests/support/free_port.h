@@ -7,4 +7,9 @@ namespace klumo::testing {
 
 int freeLoopbackPort();
 
+// A socket listening on a loopback port of the system's choosing, with
+// room for `backlog` connections not yet accepted; its port in `port`.
+// -1 when no socket could be made.
+int listenOnLoopback(int backlog, int& port);
+
 }  // namespace klumo::testing
