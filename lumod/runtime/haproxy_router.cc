@@ -139,12 +139,12 @@ klumo::Result<std::unique_ptr<HaproxyRouter>> HaproxyRouter::start(const Options
     r->process_ = DetachedProcess::adopt(master);
     r->loaded_ = settingsOf(readSmall(r->file("haproxy.cfg")));
     logLine("router", "took up haproxy (pid " + std::to_string(master) + ") serving " +
-            r->urlOf("EVON.REGION." + options.domain));
+                          r->urlOf("EVON.REGION." + options.domain));
     return r;
   }
   if (auto err = r->launch(planPool({}, {}, options.domain, r->setup_.mapFile).next)) return err;
   logLine("router", "started haproxy (pid " + std::to_string(r->pid()) + ") serving " +
-          r->urlOf("EVON.REGION." + options.domain));
+                        r->urlOf("EVON.REGION." + options.domain));
   return r;
 }
 
@@ -285,8 +285,9 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
     up = !map.err && !servers.err;
   }
   if (!up) {
-    logLine("router", "haproxy is gone (" + (process_.pid() > 0 ? std::string("no answer") : process_.end()) +
-            "); starting it again");
+    logLine("router", "haproxy is gone (" +
+                          (process_.pid() > 0 ? std::string("no answer") : process_.end()) +
+                          "); starting it again");
     process_.awaitEnd(std::chrono::seconds(0));
     // A worker whose master was killed serves its old routes for a few
     // seconds more, on the same port as the new one: it stops listening now
@@ -305,14 +306,15 @@ klumo::Error HaproxyRouter::apply(const std::vector<Route>& routes) {
   if (auto err = write(plan.next)) return err;
   if (plan.grow) {
     logLine("router", "growing haproxy's pool to " + std::to_string(plan.next.backends.size()) +
-            " routes of " + std::to_string(plan.next.backends[0].slots.size()) + " instances");
+                          " routes of " + std::to_string(plan.next.backends[0].slots.size()) +
+                          " instances");
     return reload();
   }
   if (loaded_ != settingsOf(haproxyConfig(setup_, {}))) {
     // A haproxy taken up from a lumod that was told another listen
     // address (or wrote other settings) takes this one's.
-    logLine("router", "reloading haproxy: its settings are not this lumod's (listen " + options_.listen +
-            ")");
+    logLine("router", "reloading haproxy: its settings are not this lumod's (listen " +
+                          options_.listen + ")");
     return reload();
   }
   for (const auto& line : plan.commands) {
@@ -334,7 +336,7 @@ void HaproxyRouter::stopLeftOver(const std::string& dir) {
   pid_t master = r.masterOnFile();
   if (master <= 0 || r.workerPid() <= 0) return;
   logLine("router", "stopping haproxy (pid " + std::to_string(master) +
-          "), which an earlier lumod left serving: no router is asked for");
+                        "), which an earlier lumod left serving: no router is asked for");
   r.process_ = DetachedProcess::adopt(master);
   // r's destructor stops it.
 }
