@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "api/log_record_scan.h"
+
 namespace klumo::api {
 
 namespace {
@@ -17,48 +19,16 @@ namespace od = simdjson::ondemand;
 // How often a slice is read again up to a later cut before the answer is
 // left to the general reader.
 constexpr int kTries = 8;
-// What is asked of the transfer at a time, at the least: a window that
-// reads far ahead of its slice moves more bytes each time it moves on.
+// What the window makes room for before a read, at the least. A read takes
+// all the room there is, so that a whole piece of the transfer goes straight
+// in rather than through the transfer's own buffer.
 constexpr std::size_t kRead = 64 * 1024;
+// The window's room, in slices: what is left of a slice when the window
+// moves on is moved back to its start, so the room is made large enough
+// that this happens only every few slices.
+constexpr std::size_t kWindowSlices = 8;
 // The parser reads up to this many bytes past a slice's end.
 constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
-
-// A record member, with its bit in the set of members seen.
-struct Member {
-  std::string_view name;
-  std::string_view LogLine::*field;
-  unsigned bit;
-};
-constexpr Member kMembers[] = {
-    {"instance_id", &LogLine::InstanceID, 1},
-    {"message", &LogLine::Message, 2},
-    {"timestamp", &LogLine::Timestamp, 4},
-    {"type", &LogLine::Type, 8},
-};
-
-// Whether a key's bytes, from after its opening quote, are `name` and the
-// closing quote. The parser's padding makes the bytes readable; a length
-// known here lets the compiler compare a word or two at once.
-template <std::size_t N>
-bool spells(const char* key, const char (&name)[N]) {
-  return std::memcmp(key, name, N - 1) == 0;
-}
-
-// The member a key stands for, compared as it is written (a key with
-// escapes matches none and is left to the general reader); null for none.
-const Member* memberNamed(od::raw_json_string key) {
-  const char* k = key.raw();
-  switch (k[0]) {
-    case 'i': return spells(k, "instance_id\"") ? &kMembers[0] : nullptr;
-    case 'm': return spells(k, "message\"") ? &kMembers[1] : nullptr;
-    case 't':
-      if (spells(k, "timestamp\"")) return &kMembers[2];
-      return spells(k, "type\"") ? &kMembers[3] : nullptr;
-    default: return nullptr;
-  }
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // The answer is {"records":[ R, R, ... ]}. Its records are cut into slices
 // at a "}" followed by "," and "{" and then a member name or "}" (with white
@@ -137,9 +107,9 @@ class Reader {
         end_ -= begin_ - 1;
         begin_ = 1;
       }
-      if (room() < want) grow(std::max({cap_ * 2, end_ + want, 2 * slice_ + kRead}));
+      if (room() < want) grow(std::max({cap_ * 2, end_ + want, kWindowSlices * slice_}));
     }
-    auto r = body_.Read(w_.get() + end_, want);
+    auto r = body_.Read(w_.get() + end_, room());
     if (r.err) err_ = r.err;
     if (r.err || r.value == 0) {
       finished_ = true;
@@ -149,7 +119,8 @@ class Reader {
   }
 
   void grow(std::size_t cap) {
-    std::unique_ptr<char[]> w(new char[cap + kPadding]);
+    // Zeroed: the readers look up to the padding's end past a slice.
+    std::unique_ptr<char[]> w(new char[cap + kPadding]());
     if (w_) std::memcpy(w.get(), w_.get(), end_);
     w_ = std::move(w);
     cap_ = cap;
@@ -172,7 +143,7 @@ class Reader {
   }
 
   void space(std::size_t& i) {
-    while (has(i + 1) && isSpace(at()[i])) ++i;
+    while (has(i + 1) && isJsonSpace(at()[i])) ++i;
   }
 
   bool word(std::size_t& i, std::string_view w) {
@@ -208,9 +179,9 @@ class Reader {
     // The whole answer is in.
     std::size_t i = avail();
     const char* d = at();
-    while (i > 0 && isSpace(d[i - 1])) --i;
+    while (i > 0 && isJsonSpace(d[i - 1])) --i;
     if (i == 0 || d[--i] != '}') return Cut::None;
-    while (i > 0 && isSpace(d[i - 1])) --i;
+    while (i > 0 && isJsonSpace(d[i - 1])) --i;
     if (i == 0 || d[--i] != ']') return Cut::None;
     end = i;
     return Cut::Last;
@@ -227,23 +198,13 @@ class Reader {
     return ok;
   }
 
+  // The lines are handed on once the whole slice has been read.
   bool records(const char* p, std::size_t length) {
-    // Most slices hold no escape at all: their texts are then taken as they
-    // stand without looking at each.
-    plain_ = std::memchr(p, '\\', length) == nullptr;
-    const auto room = static_cast<std::size_t>(w_.get() + cap_ + kPadding - p);
-    od::document doc;
-    if (parser_.iterate(p, length, room).get(doc) != simdjson::SUCCESS) return false;
-    od::array list;
-    if (doc.get_array().get(list) != simdjson::SUCCESS) return false;
-    // The lines are handed on once the whole slice has been read.
+    // Most slices hold no escape at all: one pass over their bytes reads
+    // them. Any other is for the full parser.
     lines_.clear();
-    for (auto element : list) {
-      od::object o;
-      if (element.get_object().get(o) != simdjson::SUCCESS) return false;
-      if (!record(o, lines_.emplace_back())) return false;
-    }
-    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
+    plain_ = readPlainLogRecords(std::string_view(p, length), lines_);
+    if (!plain_ && !parsed(p, length)) return false;
     for (LogLine& l : lines_) {
       // A control character in a text is written as an escape: with none
       // in the slice, no text holds a tab or a form feed.
@@ -254,12 +215,30 @@ class Reader {
     return true;
   }
 
+  // The slice read by simdjson's On Demand parser. With no backslash in it,
+  // its texts are taken as they stand without looking at each.
+  bool parsed(const char* p, std::size_t length) {
+    plain_ = std::memchr(p, '\\', length) == nullptr;
+    const auto room = static_cast<std::size_t>(w_.get() + cap_ + kPadding - p);
+    od::document doc;
+    if (parser_.iterate(p, length, room).get(doc) != simdjson::SUCCESS) return false;
+    od::array list;
+    if (doc.get_array().get(list) != simdjson::SUCCESS) return false;
+    lines_.clear();
+    for (auto element : list) {
+      od::object o;
+      if (element.get_object().get(o) != simdjson::SUCCESS) return false;
+      if (!record(o, lines_.emplace_back())) return false;
+    }
+    return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  }
+
   bool record(od::object& o, LogLine& r) {
     unsigned seen = 0;
     for (auto member : o) {
       od::field f;
       if (std::move(member).get(f) != simdjson::SUCCESS) return false;
-      const Member* m = memberNamed(f.key());
+      const LogMember* m = logMemberNamed(f.key().raw());
       if (m == nullptr || (seen & m->bit) != 0 || !text(f.value(), r.*m->field)) return false;
       seen |= m->bit;
     }
@@ -273,7 +252,7 @@ class Reader {
     // The token runs from the opening quote to the next token: the closing
     // quote and the white space after it.
     std::string_view token = v.raw_json_token();
-    while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
+    while (!token.empty() && isJsonSpace(token.back())) token.remove_suffix(1);
     if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
         (plain_ || std::memchr(token.data(), '\\', token.size()) == nullptr)) {
       od::raw_json_string raw;
