@@ -29,61 +29,6 @@ bool spells(const char* key, const char (&name)[N]) {
   return std::memcmp(key, name, N - 1) == 0;
 }
 
-// The first byte from `s` on, before `e`, that ends a text as this reader
-// takes it: its closing quote, or a backslash or a control character, which
-// it leaves to a full parser; `e` when there is none. Sets `high` when a
-// byte before it is not ASCII, so that only such texts are checked for
-// UTF-8. Messages are most of an answer's bytes: they are looked at sixteen
-// bytes at a time.
-const char* textEnd(const char* s, const char* e, bool& high) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1f);
-  // The bytes of `v` that end a text, and those that are not ASCII, as bits.
-  // A byte is a control character when the larger of it and 0x1f, compared
-  // without sign, is 0x1f.
-  auto masks = [&](const char* at, std::uint64_t& ends, std::uint64_t& nonAscii, int shift) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
-    ends |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << shift;
-    nonAscii |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
-  };
-  auto found = [&](std::uint64_t ends, std::uint64_t nonAscii) {
-    const int at = std::countr_zero(ends);
-    if ((nonAscii & ((std::uint64_t{1} << at) - 1)) != 0) high = true;
-    return s + at;
-  };
-  // Sixty-four bytes at a time: most texts end within the first, so the
-  // branch that leaves is nearly always taken the same way.
-  for (; e - s >= 64; s += 64) {
-    std::uint64_t ends = 0;
-    std::uint64_t nonAscii = 0;
-    masks(s, ends, nonAscii, 0);
-    masks(s + 16, ends, nonAscii, 16);
-    masks(s + 32, ends, nonAscii, 32);
-    masks(s + 48, ends, nonAscii, 48);
-    if (ends != 0) return found(ends, nonAscii);
-    if (nonAscii != 0) high = true;
-  }
-  for (; e - s >= 16; s += 16) {
-    std::uint64_t ends = 0;
-    std::uint64_t nonAscii = 0;
-    masks(s, ends, nonAscii, 0);
-    if (ends != 0) return found(ends, nonAscii);
-    if (nonAscii != 0) high = true;
-  }
-#endif
-  for (; s < e; ++s) {
-    const auto c = static_cast<unsigned char>(*s);
-    if (c == '"' || c == '\\' || c < 0x20) return s;
-    if (c >= 0x80) high = true;
-  }
-  return e;
-}
-
 }  // namespace
 
 const LogMember* logMemberNamed(const char* k) {
@@ -97,9 +42,147 @@ const LogMember* logMemberNamed(const char* k) {
   }
 }
 
-bool readPlainLogRecords(std::string_view slice, std::vector<LogLine>& out) {
+// Where texts end, found from each slice's 64-byte blocks in turn: a
+// block's quotes, backslashes and control characters are found once, as
+// bits, and each text's end is then the next bit, so that finding it waits
+// on little more than the text's start. The slice must be followed by 64
+// readable bytes.
+class PlainRecordReader::TextEnds {
+ public:
+  TextEnds(const char* p, const char* e) : p_(p), e_(e) {}
+
+  // The first byte from `t` on that ends a text as this reader takes it:
+  // its closing quote, or a backslash or a control character, which it
+  // leaves to a full parser; `e` when there is none. Sets `high` when a byte
+  // before it is not ASCII, so that only such texts are checked for UTF-8.
+  const char* from(const char* t, bool& high) {
+    auto at = static_cast<std::size_t>(t - p_);
+    for (;;) {
+      const std::size_t block = at >> 6;
+      if (block != block_) load(block);
+      const std::uint64_t after = ~std::uint64_t{0} << (at & 63);
+      const std::uint64_t stops = stops_ & after;
+      if (stops != 0) {
+        const int bit = std::countr_zero(stops);
+        if ((high_ & after & ~(~std::uint64_t{0} << bit)) != 0) high = true;
+        const char* stop = p_ + (block << 6) + bit;
+        return stop < e_ ? stop : e_;
+      }
+      if ((high_ & after) != 0) high = true;
+      at = (block + 1) << 6;
+    }
+  }
+
+ private:
+  void load(std::size_t block) {
+    block_ = block;
+    const char* b = p_ + (block << 6);
+    std::uint64_t stops = 0;
+    std::uint64_t high = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    // A byte is a control character when the larger of it and 0x1f,
+    // compared without sign, is 0x1f.
+    const __m128i control = _mm_set1_epi8(0x1f);
+    auto lane = [&](int k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                       _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+      stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << k;
+      high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << k;
+    };
+    lane(0);
+    lane(16);
+    lane(32);
+    lane(48);
+#else
+    for (int k = 0; k < 64; ++k) {
+      const auto c = static_cast<unsigned char>(b[k]);
+      if (c == '"' || c == '\\' || c < 0x20) stops |= std::uint64_t{1} << k;
+      if (c >= 0x80) high |= std::uint64_t{1} << k;
+    }
+#endif
+    // The bytes past the slice's end stop every text there.
+    const std::ptrdiff_t left = e_ - b;
+    if (left < 64) {
+      const std::uint64_t past = left <= 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} << left;
+      stops |= past;
+      high &= ~past;
+    }
+    stops_ = stops;
+    high_ = high;
+  }
+
+  const char* p_;
+  const char* e_;
+  std::size_t block_ = SIZE_MAX;
+  std::uint64_t stops_ = 0;
+  std::uint64_t high_ = 0;
+};
+
+bool PlainRecordReader::matches(const char* t, const char* e, const Literal& l) {
+  if (e - t < l.size) return false;
+#if defined(__SSE2__)
+  // The slice's padding makes 32 bytes readable wherever a record is.
+  if (l.size <= 32) {
+    auto same = [&](int k) {
+      const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
+      const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.bytes + k));
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(got, want))) << k;
+    };
+    return ((same(0) | same(16)) & l.lanes) == l.lanes;
+  }
+#endif
+  return std::memcmp(t, l.bytes, l.size) == 0;
+}
+
+bool PlainRecordReader::read(std::string_view slice, std::vector<LogLine>& out) {
   const char* s = slice.data();
   const char* const e = s + slice.size();
+  auto space = [&] {
+    while (s < e && isJsonSpace(*s)) ++s;
+  };
+  TextEnds ends(s, e);
+  if (s == e || *s != '[') return false;
+  ++s;
+  space();
+  if (s < e && *s == ']') return s + 1 == e;
+  for (;;) {
+    LogLine& line = out.emplace_back();
+    if (!asLast(s, e, ends, line) && !record(s, e, ends, line)) return false;
+    space();
+    if (s < e && *s == ']') return s + 1 == e;
+    if (s == e || *s != ',') return false;
+    ++s;
+    space();
+  }
+}
+
+bool PlainRecordReader::asLast(const char*& s, const char* e, TextEnds& ends, LogLine& line) const {
+  const Layout& l = layout_;
+  if (l.texts < 0 || !matches(s, e, l.around[0])) return false;
+  const char* t = s + l.around[0].size;
+  for (int k = 0; k < l.texts; ++k) {
+    bool high = false;
+    const char* end = ends.from(t, high);
+    // What follows starts with the closing quote: it also tells whether the
+    // text ended there.
+    const Literal& after = l.around[k + 1];
+    if (!matches(end, e, after)) return false;
+    if (high && !simdjson::validate_utf8(t, static_cast<std::size_t>(end - t))) return false;
+    line.*l.field[k] = std::string_view(t, static_cast<std::size_t>(end - t));
+    t = end + after.size;
+  }
+  s = t;
+  return true;
+}
+
+bool PlainRecordReader::record(const char*& at, const char* e, TextEnds& ends, LogLine& line) {
+  line = LogLine();
+  const char* const start = at;
+  const char* s = at;
   auto space = [&] {
     while (s < e && isJsonSpace(*s)) ++s;
   };
@@ -110,39 +193,56 @@ bool readPlainLogRecords(std::string_view slice, std::vector<LogLine>& out) {
     space();
     return true;
   };
-  if (!take('[')) return false;
-  if (s < e && *s == ']') return s + 1 == e;
-  for (;;) {
-    if (!take('{')) return false;
-    LogLine& line = out.emplace_back();
-    unsigned seen = 0;
-    if (!take('}')) {
-      for (;;) {
-        if (s == e || *s != '"') return false;
-        ++s;
-        const LogMember* m = logMemberNamed(s);
-        if (m == nullptr || (seen & m->bit) != 0) return false;
-        seen |= m->bit;
-        s += m->name.size() + 1;
-        if (s > e) return false;
-        space();
-        if (!take(':') || s == e || *s != '"') return false;
-        bool high = false;
-        const char* text = ++s;
-        s = textEnd(s, e, high);
-        if (s == e || *s != '"') return false;
-        if (high && !simdjson::validate_utf8(text, static_cast<std::size_t>(s - text)))
-          return false;
-        line.*m->field = std::string_view(text, static_cast<std::size_t>(s - text));
-        ++s;
-        space();
-        if (take('}')) break;
-        if (!take(',')) return false;
-      }
-    }
-    if (s < e && *s == ']') return s + 1 == e;
-    if (!take(',')) return false;
+  // Where each text opens and closes (its quotes), for the layout.
+  const char* opens[4];
+  const char* closes[4];
+  std::string_view LogLine::*fields[4];
+  int texts = 0;
+  if (!take('{')) return false;
+  unsigned seen = 0;
+  while (s == e || *s != '}') {
+    if (texts > 0 && !take(',')) return false;
+    if (s == e || *s != '"') return false;
+    ++s;
+    const LogMember* m = logMemberNamed(s);
+    if (m == nullptr || (seen & m->bit) != 0) return false;
+    seen |= m->bit;
+    s += m->name.size() + 1;
+    if (s > e) return false;
+    space();
+    if (!take(':') || s == e || *s != '"') return false;
+    opens[texts] = s;
+    bool high = false;
+    const char* text = ++s;
+    s = ends.from(s, high);
+    if (s == e || *s != '"') return false;
+    if (high && !simdjson::validate_utf8(text, static_cast<std::size_t>(s - text))) return false;
+    line.*m->field = std::string_view(text, static_cast<std::size_t>(s - text));
+    closes[texts] = s;
+    fields[texts++] = m->field;
+    ++s;
+    space();
   }
+  // The record as its layout: the bytes from its "{" to the first text's
+  // opening quote, those from each text's closing quote to the next one's
+  // opening quote, and those from the last closing quote to the "}". One
+  // too long to keep leaves no layout.
+  const char* brace = s;
+  at = s + 1;
+  Layout& l = layout_;
+  l.texts = -1;
+  for (int k = 0; k <= texts; ++k) {
+    const char* from = k == 0 ? start : closes[k - 1];
+    const char* to = (k == texts ? brace : opens[k]) + 1;
+    const auto size = static_cast<std::size_t>(to - from);
+    if (size > Literal::kMax) return true;
+    std::memcpy(l.around[k].bytes, from, size);
+    l.around[k].size = static_cast<std::uint8_t>(size);
+    l.around[k].lanes = size >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << size) - 1;
+    if (k < texts) l.field[k] = fields[k];
+  }
+  l.texts = texts;
+  return true;
 }
 
 }  // namespace klumo::api

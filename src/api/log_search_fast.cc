@@ -203,7 +203,7 @@ class Reader {
     // Most slices hold no escape at all: one pass over their bytes reads
     // them. Any other is for the full parser.
     lines_.clear();
-    plain_ = readPlainLogRecords(std::string_view(p, length), lines_);
+    plain_ = plainReader_.read(std::string_view(p, length), lines_);
     if (!plain_ && !parsed(p, length)) return false;
     for (LogLine& l : lines_) {
       // A control character in a text is written as an escape: with none
@@ -305,6 +305,7 @@ class Reader {
   bool started_ = false;
   std::size_t given_ = 0;
   bool afterComma_ = false;
+  PlainRecordReader plainReader_;
   od::parser parser_;
   std::vector<LogLine> lines_;
   bool plain_ = false;
