@@ -20,13 +20,14 @@ namespace od = simdjson::ondemand;
 // left to the general reader.
 constexpr int kTries = 8;
 // What the window makes room for before a read, at the least. A read takes
-// all the room there is, so that a whole piece of the transfer goes straight
-// in rather than through the transfer's own buffer.
-constexpr std::size_t kRead = 64 * 1024;
-// The window's room, in slices: what is left of a slice when the window
-// moves on is moved back to its start, so the room is made large enough
-// that this happens only every few slices.
-constexpr std::size_t kWindowSlices = 8;
+// all the room there is, and the transfer hands over several pieces at a
+// time when the network has them: room for a few lets them go straight in
+// rather than through the transfer's own buffer, copied twice.
+constexpr std::size_t kRead = 4 * http::kReceivePiece;
+// The window's largest room, in slices. What is left of the slices read is
+// moved back to its start when the room runs short; in a large window that
+// is seldom.
+constexpr std::size_t kWindowSlices = 16;
 // The parser reads up to this many bytes past a slice's end.
 constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
 
@@ -101,14 +102,7 @@ class Reader {
   // Reads at least once more into the window, making room first.
   void fill(std::size_t missing) {
     const std::size_t want = std::max(missing, kRead);
-    if (room() < want) {
-      if (begin_ > 1) {
-        std::memmove(w_.get() + 1, at(), avail());
-        end_ -= begin_ - 1;
-        begin_ = 1;
-      }
-      if (room() < want) grow(std::max({cap_ * 2, end_ + want, kWindowSlices * slice_}));
-    }
+    if (room() < want) makeRoom(want);
     auto r = body_.Read(w_.get() + end_, room());
     if (r.err) err_ = r.err;
     if (r.err || r.value == 0) {
@@ -118,12 +112,25 @@ class Reader {
     end_ += r.value;
   }
 
-  void grow(std::size_t cap) {
-    // Zeroed: the readers look up to the padding's end past a slice.
-    std::unique_ptr<char[]> w(new char[cap + kPadding]());
-    if (w_) std::memcpy(w.get(), w_.get(), end_);
-    w_ = std::move(w);
-    cap_ = cap;
+  // Room for `want` more bytes after those kept. The window grows, up to
+  // its size for a large answer, before the bytes kept are moved back to its
+  // start: a small answer keeps a small window, and a large one seldom moves
+  // bytes.
+  void makeRoom(std::size_t want) {
+    std::size_t cap = cap_;
+    if (cap < kWindowSlices * slice_) cap = std::max(cap * 2, 2 * slice_ + want);
+    cap = std::max(cap, 1 + avail() + want);
+    if (cap == cap_) {
+      std::memmove(w_.get() + 1, at(), avail());
+    } else {
+      // Zeroed: the readers look up to the padding's end past a slice.
+      std::unique_ptr<char[]> w(new char[cap + kPadding]());
+      if (w_) std::memcpy(w.get() + 1, at(), avail());
+      w_ = std::move(w);
+      cap_ = cap;
+    }
+    end_ = 1 + avail();
+    begin_ = 1;
   }
 
   // Lets the first `n` bytes of the window go, counting the line breaks

@@ -10,6 +10,11 @@
 
 namespace klumo::http {
 
+// The most a response body hands over from the network at a time. A reader
+// that asks for at least this much gets each piece straight into its room;
+// one that asks for less has the rest kept and copied again.
+constexpr size_t kReceivePiece = 256 * 1024;
+
 class Body {
  public:
   virtual ~Body() = default;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "http/body.h"
 #include "os/net.h"
 
 namespace klumo::http {
@@ -72,7 +73,7 @@ CurlHeaderList applyRequest(CURL* e, char* errbuf, const CurlOptions& o, const R
   // a callback and a wake-up of its reader (a tenth of a million-record log
   // search's time with the 16 KiB default). Room that is not filled is not
   // touched.
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kReceivePiece));
   // libcurl's built-in bundle path hides OpenSSL's own variables, so the
   // usual ones are applied here.
   CaFile ca = caFileOf(o);

@@ -296,9 +296,10 @@ TEST(LogSearchFast, AFailedTransferIsTheResult) {
   }
 }
 
-// The reader looks at texts many bytes at a time: whatever byte ends a plain
-// run, at whatever offset, it must take or leave the text as the general
-// reader does.
+// The reader looks at texts many bytes at a time, and at a record laid out
+// as the one before it as that layout: whatever byte ends a plain run, at
+// whatever offset, it must take or leave the text as the general reader
+// does.
 TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
   struct Probe {
     std::string raw;  // as written in the body
@@ -314,7 +315,11 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       {"\xc3\xa9", true},
       {"\xe4\xb8\x96", true},
       {"\xf0\x9f\x98\x80", true},
+      {"\xe2\x80\xae", true},
       {"\x01", false},
+      {"\t", false},
+      {std::string(1, '\0'), false},
+      {"\"", false},
       {"\x1f", false},
       {"\xff", false},
       {"\xc3", false},
@@ -324,20 +329,27 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
   for (const Probe& p : probes) {
     for (std::size_t at = 0; at <= 70; ++at) {
       std::string message = std::string(at, 'a') + p.raw + std::string(70 - at, 'b');
-      const std::string body = R"({"records":[{"instance_id":"i-1","message":")" + message +
-                               R"(","type":"stdout"},{"message":")" + message + R"("}]})";
-      std::vector<std::string> quick;
-      const bool took = fast(body, quick);
-      EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
-      Json j;
-      Error parsed = parseJsonValue(body, j);
-      EXPECT_EQ(static_cast<bool>(parsed), !p.plain) << testing::PrintToString(body);
-      if (!took || parsed) continue;
-      LogSearchRet general;
-      Decoder d;
-      readJson(d, j, general);
-      ASSERT_FALSE(d.err());
-      EXPECT_EQ(quick, flat(general)) << testing::PrintToString(body);
+      const std::string record =
+          R"({"instance_id":"i-1","message":")" + message + R"(","type":"stdout"})";
+      // The text in records read token by token, and in one read as laid
+      // out as the record before it.
+      for (const std::string& body :
+           {R"({"records":[)" + record + R"(,{"message":")" + message + R"("}]})",
+            R"({"records":[{"instance_id":"i-0","message":"m","type":"stdout"},)" + record +
+                "]}"}) {
+        std::vector<std::string> quick;
+        const bool took = fast(body, quick);
+        EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
+        Json j;
+        Error parsed = parseJsonValue(body, j);
+        EXPECT_EQ(static_cast<bool>(parsed), !p.plain) << testing::PrintToString(body);
+        if (!took || parsed) continue;
+        LogSearchRet general;
+        Decoder d;
+        readJson(d, j, general);
+        ASSERT_FALSE(d.err());
+        EXPECT_EQ(quick, flat(general)) << testing::PrintToString(body);
+      }
     }
   }
 }
