@@ -19,15 +19,15 @@ namespace od = simdjson::ondemand;
 // How often a slice is read again up to a later cut before the answer is
 // left to the general reader.
 constexpr int kTries = 8;
-// What the window makes room for before a read, at the least. A read takes
-// all the room there is, and the transfer hands over several pieces at a
-// time when the network has them: room for a few lets them go straight in
-// rather than through the transfer's own buffer, copied twice.
-constexpr std::size_t kRead = 4 * http::kReceivePiece;
+// What the window makes room for before a read, at the least: a piece of
+// the transfer. A read takes all the room there is, so that the pieces the
+// transfer hands over at once go straight in rather than through its own
+// buffer, copied twice.
+constexpr std::size_t kRead = http::kReceivePiece;
 // The window's largest room, in slices. What is left of the slices read is
 // moved back to its start when the room runs short; in a large window that
 // is seldom.
-constexpr std::size_t kWindowSlices = 16;
+constexpr std::size_t kWindowSlices = 8;
 // The parser reads up to this many bytes past a slice's end.
 constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
 
@@ -110,21 +110,20 @@ class Reader {
       return;
     }
     end_ += r.value;
+    // The readers look up to the padding's end past a slice: those bytes
+    // are given a value.
+    std::memset(w_.get() + end_, 0, kPadding);
   }
 
-  // Room for `want` more bytes after those kept. The window grows, up to
-  // its size for a large answer, before the bytes kept are moved back to its
-  // start: a small answer keeps a small window, and a large one seldom moves
-  // bytes.
+  // Room for `want` more bytes after those kept, moved back to the window's
+  // start. A large answer's room is made once: what is never written is
+  // never touched, so a small answer costs no more.
   void makeRoom(std::size_t want) {
-    std::size_t cap = cap_;
-    if (cap < kWindowSlices * slice_) cap = std::max(cap * 2, 2 * slice_ + want);
-    cap = std::max(cap, 1 + avail() + want);
-    if (cap == cap_) {
+    const std::size_t cap = std::max(kWindowSlices * slice_, 1 + avail() + want);
+    if (cap <= cap_) {
       std::memmove(w_.get() + 1, at(), avail());
     } else {
-      // Zeroed: the readers look up to the padding's end past a slice.
-      std::unique_ptr<char[]> w(new char[cap + kPadding]());
+      std::unique_ptr<char[]> w(new char[cap + kPadding]);
       if (w_) std::memcpy(w.get() + 1, at(), avail());
       w_ = std::move(w);
       cap_ = cap;
