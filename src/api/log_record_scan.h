@@ -1,6 +1,6 @@
-// The members of a log search record, and the one-pass reader of a slice of
-// records that holds no escape: the usual case, read without a general JSON
-// parser's two passes over the bytes.
+// The members of a log search record, and the reader of a slice of records
+// whose texts hold no escape: the usual case, read in one pass over its
+// bytes, without a general JSON parser's work on every token.
 #pragma once
 
 #include <cstddef>
@@ -70,11 +70,13 @@ class PlainRecordReader {
     int texts = -1;
   };
 
+  // Where the texts of a slice end (log_record_scan.cc).
+  class TextEnds;
+
   // Whether the bytes at `t`, before `e`, are `l`'s.
   static bool matches(const char* t, const char* e, const Literal& l);
   // The record at `s` read as the layout kept, `s` then moved past its "}";
   // false when it is not laid out so.
-  class TextEnds;
   bool asLast(const char*& s, const char* e, TextEnds& ends, LogLine& line) const;
   // The record at `s` read token by token, `s` then moved past its "}", and
   // its layout kept; false when it is not a record this reader takes.
