@@ -1,10 +1,11 @@
 // The quick reader of log search answers, which may hold a million records:
 //   {"records":[{"instance_id":"..","message":"..","timestamp":"..","type":".."},...]}
 // in any layout and member order. The answer is read as it arrives into one
-// window of reused room, a slice of records at a time, each slice parsed in
-// place by simdjson's On Demand parser and its lines handed on before the
-// window moves on: neither the answer nor the parser's room is ever held
-// whole, so the same warm memory serves the whole transfer.
+// window of reused room, a slice of records at a time, each slice read in
+// place and its lines handed on before the window moves on: a slice whose
+// texts hold no escape by the reader of api/log_record_scan.h, any other by
+// simdjson's On Demand parser. Neither the answer nor a parser's room is
+// ever held whole, so the same warm memory serves the whole transfer.
 #pragma once
 
 #include <cstddef>
