@@ -116,9 +116,15 @@ size_t CurlExchange::onWrite(char* data, size_t size, size_t n, void* self) {
   auto* x = static_cast<CurlExchange*>(self);
   x->headDone_ = true;
   std::string_view bytes(data, size * n);
-  if (x->direct_.got < x->direct_.room) {
+  if (x->direct_.room > 0) {
     // A reader waits with nothing buffered: its room is filled first, and
-    // only what does not fit is kept.
+    // only what does not fit of the piece that fills it is kept. Once it is
+    // full the transfer pauses: libcurl may hand over a megabyte or more in
+    // one go, and all of it kept here would be copied twice.
+    if (x->direct_.got == x->direct_.room) {
+      x->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     const size_t k = std::min(bytes.size(), x->direct_.room - x->direct_.got);
     std::memcpy(x->direct_.to + x->direct_.got, bytes.data(), k);
     x->direct_.got += k;
@@ -241,12 +247,14 @@ Result<size_t> CurlExchange::read(char* buf, size_t n) {
   if (bufOff_ >= buf_.size()) {
     buf_.clear();
     bufOff_ = 0;
+    // What arrives while the reader waits goes straight into its room,
+    // starting with what libcurl held back while paused: it hands that over
+    // from within the call that resumes the transfer.
+    direct_ = {buf, n, 0};
     if (paused_ && !done_) {
       paused_ = false;
       curl_easy_pause(h_->easy, CURLPAUSE_CONT);
     }
-    // What arrives while the reader waits goes straight into its room.
-    direct_ = {buf, n, 0};
     pump([this] { return direct_.got > 0 || bufOff_ < buf_.size(); });
     const size_t got = direct_.got;
     direct_ = {};

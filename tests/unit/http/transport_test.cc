@@ -6,9 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "http/client.h"
 #include "unit/http/local_server.h"
@@ -279,6 +282,46 @@ TEST_F(TransportTest, StreamsTheBodyAsItArrives) {
   EXPECT_EQ(std::string(buf, r.value), "{\"status\":\"a\"}\n");
   firstRead.set_value();
   EXPECT_EQ(bodyOf(*res.value), "{\"status\":\"b\"}\n");
+}
+
+// libcurl hands over as much as the socket holds, often more than the
+// reader's room: what does not fit is held back, and every byte still
+// arrives once and in order, whatever the room, sized or chunked.
+TEST_F(TransportTest, ALargeBodyArrivesWholeThroughRoomsOfAnySize) {
+  std::string bytes(4 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 131 + i / 7919) % 251);
+  server.server.Get("/sized", [&bytes](const httplib::Request&, httplib::Response& res) {
+    res.set_content(bytes, "application/octet-stream");
+  });
+  server.server.Get("/chunked", [&bytes](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "application/octet-stream", [&bytes](size_t at, httplib::DataSink& sink) {
+          const size_t k = std::min<size_t>(1 << 20, bytes.size() - at);
+          sink.write(bytes.data() + at, k);
+          if (at + k == bytes.size()) sink.done();
+          return true;
+        });
+  });
+  start();
+  const size_t rooms[] = {7, 4096, 16385, 300000, 3 << 20};
+  for (const char* path : {"/sized", "/chunked"}) {
+    for (size_t room : rooms) {
+      auto res = send(request("GET", path));
+      ASSERT_FALSE(res.err) << path << ": " << res.err.text();
+      std::string got;
+      std::vector<char> buf(room);
+      for (;;) {
+        auto r = res.value->body->Read(buf.data(), buf.size());
+        ASSERT_FALSE(r.err) << path << " " << room << ": " << r.err.text();
+        if (r.value == 0) break;
+        got.append(buf.data(), r.value);
+      }
+      res.value->body->Close();
+      EXPECT_TRUE(got == bytes) << path << " in rooms of " << room << ": " << got.size()
+                                << " bytes";
+    }
+  }
 }
 
 TEST_F(TransportTest, CancelAbortsBothWaitingForTheHeadAndReadingTheBody) {
