@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/found_logs.h"
+#include "api/log_record_scan.h"
 #include "api/log_search_fast.h"
 #include "commands/log/log_view.h"
 #include "http/body.h"
@@ -79,5 +81,37 @@ void BM_LogListing(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_LogListing)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The plain reader alone, over the answer's records cut into slices of
+// about 256 KiB as the client cuts them, each read as an array in place:
+// the parse without the transfer, the window or the listing.
+void BM_PlainRecords(benchmark::State& state) {
+  const auto body = received(state);
+  // The records, each slice written "[R,R,...]" and followed by the
+  // reader's 64 readable bytes.
+  std::vector<std::string> slices;
+  const std::size_t first = body.find('[') + 1;
+  const std::size_t last = body.rfind(']');
+  for (std::size_t at = first; at < last;) {
+    std::size_t cut = body.find(",{\"", std::min(at + klumo::api::kLogSearchSlice, last));
+    if (cut == std::string::npos || cut > last) cut = last;
+    slices.push_back("[" + body.substr(at, cut - at) + "]" + std::string(64, ' '));
+    at = cut + 1;
+  }
+  klumo::api::PlainRecordReader reader;
+  std::vector<klumo::api::LogLine> lines;
+  for (auto _ : state) {
+    for (const std::string& s : slices) {
+      lines.clear();
+      if (!reader.read(std::string_view(s.data(), s.size() - 64), lines)) {
+        state.SkipWithError("a slice was refused");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_PlainRecords)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,87 +42,61 @@ const LogMember* logMemberNamed(const char* k) {
   }
 }
 
-// Where texts end, found from each slice's 64-byte blocks in turn: a
-// block's quotes, backslashes and control characters are found once, as
-// bits, and each text's end is then the next bit, so that finding it waits
-// on little more than the text's start. The slice must be followed by 64
-// readable bytes.
-class PlainRecordReader::TextEnds {
- public:
-  TextEnds(const char* p, const char* e) : p_(p), e_(e) {}
+namespace {
 
-  // The first byte from `t` on that ends a text as this reader takes it:
-  // its closing quote, or a backslash or a control character, which it
-  // leaves to a full parser; `e` when there is none. Sets `high` when a byte
-  // before it is not ASCII, so that only such texts are checked for UTF-8.
-  const char* from(const char* t, bool& high) {
-    auto at = static_cast<std::size_t>(t - p_);
-    for (;;) {
-      const std::size_t block = at >> 6;
-      if (block != block_) load(block);
-      const std::uint64_t after = ~std::uint64_t{0} << (at & 63);
-      const std::uint64_t stops = stops_ & after;
-      if (stops != 0) {
-        const int bit = std::countr_zero(stops);
-        if ((high_ & after & ~(~std::uint64_t{0} << bit)) != 0) high = true;
-        const char* stop = p_ + (block << 6) + bit;
-        return stop < e_ ? stop : e_;
-      }
-      if ((high_ & after) != 0) high = true;
-      at = (block + 1) << 6;
-    }
-  }
-
- private:
-  void load(std::size_t block) {
-    block_ = block;
-    const char* b = p_ + (block << 6);
-    std::uint64_t stops = 0;
-    std::uint64_t high = 0;
+// The first byte from `t` on that ends a text as the reader takes it: its
+// closing quote, or a backslash or a control character, which it leaves to
+// a full parser; `e` when there is none before it. Sets `high` when a byte
+// before it is not ASCII, so that only such texts are checked for UTF-8.
+// Reads up to 32 bytes past `e`, which must be readable.
+//
+// Each text is looked at from its own start, 32 bytes at a time: a
+// record's texts are found one after the other, each from the end of the
+// one before, so what counts is how soon the first end is known.
+const char* textEnd(const char* t, const char* e, bool& high) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    // A byte is a control character when the larger of it and 0x1f,
-    // compared without sign, is 0x1f.
-    const __m128i control = _mm_set1_epi8(0x1f);
-    auto lane = [&](int k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-      const __m128i hit =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                       _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
-      stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << k;
-      high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << k;
-    };
-    lane(0);
-    lane(16);
-    lane(32);
-    lane(48);
-#else
-    for (int k = 0; k < 64; ++k) {
-      const auto c = static_cast<unsigned char>(b[k]);
-      if (c == '"' || c == '\\' || c < 0x20) stops |= std::uint64_t{1} << k;
-      if (c >= 0x80) high |= std::uint64_t{1} << k;
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  // A byte is a control character when the larger of it and 0x1f, compared
+  // without sign, is 0x1f.
+  const __m128i control = _mm_set1_epi8(0x1f);
+  auto stopsOf = [&](__m128i v) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_max_epu8(v, control), control))));
+  };
+  auto highOf = [](__m128i v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); };
+  for (; t < e; t += 32) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16));
+    const std::uint32_t stops = stopsOf(v0) | stopsOf(v1) << 16;
+    const std::uint32_t hi = highOf(v0) | highOf(v1) << 16;
+    if (stops != 0) {
+      // Bytes past `e` may count as high: the text then has no end, which
+      // fails the record whatever its check says.
+      const int bit = std::countr_zero(stops);
+      if ((hi & ((std::uint32_t{1} << bit) - 1)) != 0) high = true;
+      return t + bit < e ? t + bit : e;
     }
-#endif
-    // The bytes past the slice's end stop every text there.
-    const std::ptrdiff_t left = e_ - b;
-    if (left < 64) {
-      const std::uint64_t past = left <= 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} << left;
-      stops |= past;
-      high &= ~past;
-    }
-    stops_ = stops;
-    high_ = high;
+    if (hi != 0) high = true;
   }
+  return e;
+#else
+  for (; t < e; ++t) {
+    const auto c = static_cast<unsigned char>(*t);
+    if (c == '"' || c == '\\' || c < 0x20) return t;
+    if (c >= 0x80) high = true;
+  }
+  return e;
+#endif
+}
 
-  const char* p_;
-  const char* e_;
-  std::size_t block_ = SIZE_MAX;
-  std::uint64_t stops_ = 0;
-  std::uint64_t high_ = 0;
-};
+}  // namespace
 
-bool PlainRecordReader::matches(const char* t, const char* e, const Literal& l) {
+// Inlined: called five times a record, and a call costs more than the
+// compare.
+[[gnu::always_inline]] inline bool PlainRecordReader::matches(const char* t, const char* e,
+                                                              const Literal& l) {
   if (e - t < l.size) return false;
 #if defined(__SSE2__)
   // The slice's padding makes 32 bytes readable wherever a record is.
@@ -132,6 +106,8 @@ bool PlainRecordReader::matches(const char* t, const char* e, const Literal& l) 
       const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.bytes + k));
       return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(got, want))) << k;
     };
+    // Most literals fit one load.
+    if (l.size <= 16) return (same(0) & l.lanes) == l.lanes;
     return ((same(0) | same(16)) & l.lanes) == l.lanes;
   }
 #endif
@@ -144,14 +120,13 @@ bool PlainRecordReader::read(std::string_view slice, std::vector<LogLine>& out) 
   auto space = [&] {
     while (s < e && isJsonSpace(*s)) ++s;
   };
-  TextEnds ends(s, e);
   if (s == e || *s != '[') return false;
   ++s;
   space();
   if (s < e && *s == ']') return s + 1 == e;
   for (;;) {
     LogLine& line = out.emplace_back();
-    if (!asLast(s, e, ends, line) && !record(s, e, ends, line)) return false;
+    if (!asLast(s, e, line) && !record(s, e, line)) return false;
     space();
     if (s < e && *s == ']') return s + 1 == e;
     if (s == e || *s != ',') return false;
@@ -160,13 +135,13 @@ bool PlainRecordReader::read(std::string_view slice, std::vector<LogLine>& out) 
   }
 }
 
-bool PlainRecordReader::asLast(const char*& s, const char* e, TextEnds& ends, LogLine& line) const {
+bool PlainRecordReader::asLast(const char*& s, const char* e, LogLine& line) const {
   const Layout& l = layout_;
   if (l.texts < 0 || !matches(s, e, l.around[0])) return false;
   const char* t = s + l.around[0].size;
   for (int k = 0; k < l.texts; ++k) {
     bool high = false;
-    const char* end = ends.from(t, high);
+    const char* end = textEnd(t, e, high);
     // What follows starts with the closing quote: it also tells whether the
     // text ended there.
     const Literal& after = l.around[k + 1];
@@ -179,7 +154,7 @@ bool PlainRecordReader::asLast(const char*& s, const char* e, TextEnds& ends, Lo
   return true;
 }
 
-bool PlainRecordReader::record(const char*& at, const char* e, TextEnds& ends, LogLine& line) {
+bool PlainRecordReader::record(const char*& at, const char* e, LogLine& line) {
   line = LogLine();
   const char* const start = at;
   const char* s = at;
@@ -214,7 +189,7 @@ bool PlainRecordReader::record(const char*& at, const char* e, TextEnds& ends, L
     opens[texts] = s;
     bool high = false;
     const char* text = ++s;
-    s = ends.from(s, high);
+    s = textEnd(s, e, high);
     if (s == e || *s != '"') return false;
     if (high && !simdjson::validate_utf8(text, static_cast<std::size_t>(s - text))) return false;
     line.*m->field = std::string_view(text, static_cast<std::size_t>(s - text));

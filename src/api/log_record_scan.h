@@ -33,7 +33,7 @@ const LogMember* logMemberNamed(const char* key);
 // order, with the same white space between them. So after reading a record
 // token by token, the reader keeps its layout (the bytes around its texts,
 // as they stand), and reads the next record as that layout with other texts
-// where it can: each text is found sixty-four bytes at a time, and the
+// where it can: each text is found thirty-two bytes at a time, and the
 // bytes between two texts are compared at once. A record that differs is
 // read token by token, and its layout kept in turn.
 class PlainRecordReader {
@@ -70,17 +70,14 @@ class PlainRecordReader {
     int texts = -1;
   };
 
-  // Where the texts of a slice end (log_record_scan.cc).
-  class TextEnds;
-
   // Whether the bytes at `t`, before `e`, are `l`'s.
   static bool matches(const char* t, const char* e, const Literal& l);
   // The record at `s` read as the layout kept, `s` then moved past its "}";
   // false when it is not laid out so.
-  bool asLast(const char*& s, const char* e, TextEnds& ends, LogLine& line) const;
+  bool asLast(const char*& s, const char* e, LogLine& line) const;
   // The record at `s` read token by token, `s` then moved past its "}", and
   // its layout kept; false when it is not a record this reader takes.
-  bool record(const char*& s, const char* e, TextEnds& ends, LogLine& line);
+  bool record(const char*& s, const char* e, LogLine& line);
 
   Layout layout_;
 };
