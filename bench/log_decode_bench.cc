@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,5 +114,27 @@ void BM_PlainRecords(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_PlainRecords)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The simple listing alone, made from lines already read, handed over as
+// the reader hands them (a slice's lines at once), in warm room.
+void BM_SimpleListingOfLines(benchmark::State& state) {
+  const auto body = received(state);
+  klumo::api::FoundLogs found;
+  if (klumo::api::readFoundLogs(body, found)) {
+    state.SkipWithError("the answer was refused");
+    return;
+  }
+  for (klumo::api::LogLine& l : found.lines) l.Plain = true;
+  const std::span<const klumo::api::LogLine> lines(found.lines);
+  klumo::commands::LogTextBuilder listing(klumo::commands::LogForm::Simple);
+  listing.expect(body.size());
+  for (auto _ : state) {
+    listing.reset();
+    for (std::size_t at = 0; at < lines.size(); at += 1800)
+      listing.addAll(lines.subspan(at, std::min<std::size_t>(1800, lines.size() - at)));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_SimpleListingOfLines)->ArgsProduct({{100000}, {0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,10 @@ class LineSink {
   // line.
   virtual void expect(std::size_t bytes) = 0;
   virtual void add(const LogLine& line) = 0;
+  // Lines read together, in order; by default added one by one.
+  virtual void addAll(std::span<const LogLine> lines) {
+    for (const LogLine& l : lines) add(l);
+  }
   // The lines given so far are not the answer's: the lines that follow are.
   virtual void reset() = 0;
 };

@@ -211,12 +211,10 @@ class Reader {
     lines_.clear();
     plain_ = plainReader_.read(std::string_view(p, length), lines_);
     if (!plain_ && !parsed(p, length)) return false;
-    for (LogLine& l : lines_) {
-      // A control character in a text is written as an escape: with none
-      // in the slice, no text holds a tab or a form feed.
-      l.Plain = plain_;
-      sink_.add(l);
-    }
+    // A control character in a text is written as an escape: with none in
+    // the slice, no text holds a tab or a form feed.
+    for (LogLine& l : lines_) l.Plain = plain_;
+    sink_.addAll(lines_);
     given_ += lines_.size();
     return true;
   }

@@ -1,6 +1,7 @@
 #include "commands/log/log_view.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "api/json_write.h"
@@ -145,6 +146,31 @@ void LogTextBuilder::add(const api::LogLine& line) {
     appendLine(toAlign_, form_, line, writer_, record_);
   }
   any_ = true;
+}
+
+void LogTextBuilder::addAll(std::span<const api::LogLine> lines) {
+  // The simple lines that go in place are copied into room made for all of
+  // them at once: for a message of some tens of bytes, two appends cost more
+  // than its copy.
+  if (form_ == LogForm::Simple && toAlign_.empty()) {
+    std::size_t n = 0;
+    std::size_t size = 0;
+    for (; n < lines.size() && (lines[n].Plain || !needsAligning(lines[n], form_)); ++n)
+      size += lines[n].Message.size() + 1;
+    if (n > 0) {
+      const std::size_t at = t_.size();
+      t_.resize(at + size);
+      char* p = t_.data() + at;
+      for (const api::LogLine& l : lines.first(n)) {
+        std::memcpy(p, l.Message.data(), l.Message.size());
+        p += l.Message.size();
+        *p++ = '\n';
+      }
+      any_ = true;
+      lines = lines.subspan(n);
+    }
+  }
+  for (const api::LogLine& l : lines) add(l);
 }
 
 void LogTextBuilder::reset() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,7 @@ class LogTextBuilder final : public api::LineSink {
 
   void expect(std::size_t bytes) override;
   void add(const api::LogLine& line) override;
+  void addAll(std::span<const api::LogLine> lines) override;
   void reset() override;
 
   std::string finish() &&;

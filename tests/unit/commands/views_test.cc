@@ -1,6 +1,8 @@
 // The tables and lines that deploy, instance and log print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,16 @@ TEST(LogView, BuilderGivesLogTextOfTheLinesSinceTheLastReset) {
     none.add(others.lines[0]);
     none.reset();
     EXPECT_EQ(std::move(none).finish(), "\n");
+    // Handed over a slice at a time, the lines that need aligning inside a
+    // slice or at its edge.
+    for (std::size_t slice : {1, 7, 30, 31, 50}) {
+      LogTextBuilder s(form);
+      const std::span<const api::LogLine> all(lines.lines);
+      for (std::size_t at = 0; at < all.size(); at += slice)
+        s.addAll(all.subspan(at, std::min(slice, all.size() - at)));
+      EXPECT_EQ(std::move(s).finish(), logText(lines.lines, form))
+          << static_cast<int>(form) << " in slices of " << slice;
+    }
   }
 }
 
