@@ -20,7 +20,9 @@
 
 namespace {
 
-std::string answer(int n, bool pretty) {
+// With `varied`, each message is of another length than the one before,
+// as when a service logs what it is doing rather than one line over again.
+std::string answer(int n, bool pretty, bool varied = false) {
   const std::string colon = pretty ? ": " : ":";
   const std::string comma = pretty ? ", " : ",";
   std::string b = "{\"records\"" + colon + "[";
@@ -28,8 +30,10 @@ std::string answer(int n, bool pretty) {
     if (i > 0) b += comma;
     b += "{\"instance_id\"" + colon + "\"i-" + std::to_string(i % 7) + "\"" + comma +
          "\"message\"" + colon + "\"2016-10-17 08:00:00 INFO request " + std::to_string(i) +
-         " served in 12 ms\"" + comma + "\"timestamp\"" + colon + "\"2016-10-17T08:00:00.123Z\"" +
-         comma + "\"type\"" + colon + "\"stdout\"}";
+         " served in 12 ms" +
+         (varied ? std::string(static_cast<std::size_t>(i * 7919 % 31), '.') : "") + "\"" + comma +
+         "\"timestamp\"" + colon + "\"2016-10-17T08:00:00.123Z\"" + comma + "\"type\"" + colon +
+         "\"stdout\"}";
   }
   return b + "]}";
 }
@@ -85,9 +89,11 @@ BENCHMARK(BM_LogListing)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark
 
 // The plain reader alone, over the answer's records cut into slices of
 // about 256 KiB as the client cuts them, each read as an array in place:
-// the parse without the transfer, the window or the listing.
+// the parse without the transfer, the window or the listing. The last
+// argument varies the messages' lengths.
 void BM_PlainRecords(benchmark::State& state) {
-  const auto body = received(state);
+  const auto body =
+      answer(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
   // The records, each slice written "[R,R,...]" and followed by the
   // reader's 64 readable bytes.
   std::vector<std::string> slices;
@@ -113,7 +119,7 @@ void BM_PlainRecords(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(BM_PlainRecords)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecords)->ArgsProduct({{100000}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The simple listing alone, made from lines already read, handed over as
 // the reader hands them (a slice's lines at once), in warm room.

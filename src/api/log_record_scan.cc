@@ -44,33 +44,45 @@ const LogMember* logMemberNamed(const char* k) {
 
 namespace {
 
-// The first byte from `t` on that ends a text as the reader takes it: its
-// closing quote, or a backslash or a control character, which it leaves to
-// a full parser; `e` when there is none before it. Sets `high` when a byte
-// before it is not ASCII, so that only such texts are checked for UTF-8.
-// Reads up to 32 bytes past `e`, which must be readable.
+// A text as the reader takes it ends at its closing quote, or at a
+// backslash or a control character, which it leaves to a full parser. A
+// text with a byte that is not ASCII is checked for UTF-8, so the finders
+// below also tell whether there is one before the end.
+
+#if defined(__SSE2__)
+// The bytes among the 16 at `p` that end a text, and those that are not
+// ASCII, as bits.
+struct Bits {
+  std::uint32_t stops;
+  std::uint32_t high;
+};
+[[gnu::always_inline]] inline Bits bitsAt(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // A byte is a control character when the larger of it and 0x1f, compared
+  // without sign, is 0x1f.
+  const __m128i control = _mm_set1_epi8(0x1f);
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+      _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(hit)),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(v))};
+}
+#endif
+
+// The first byte from `t` on that ends a text, or `e` when there is none
+// before it. Sets `high` when a byte before it is not ASCII. Reads up to 32
+// bytes past `e`, which must be readable.
 //
 // Each text is looked at from its own start, 32 bytes at a time: a
 // record's texts are found one after the other, each from the end of the
 // one before, so what counts is how soon the first end is known.
 const char* textEnd(const char* t, const char* e, bool& high) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  // A byte is a control character when the larger of it and 0x1f, compared
-  // without sign, is 0x1f.
-  const __m128i control = _mm_set1_epi8(0x1f);
-  auto stopsOf = [&](__m128i v) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_cmpeq_epi8(_mm_max_epu8(v, control), control))));
-  };
-  auto highOf = [](__m128i v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); };
   for (; t < e; t += 32) {
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16));
-    const std::uint32_t stops = stopsOf(v0) | stopsOf(v1) << 16;
-    const std::uint32_t hi = highOf(v0) | highOf(v1) << 16;
+    const Bits a = bitsAt(t);
+    const Bits b = bitsAt(t + 16);
+    const std::uint32_t stops = a.stops | b.stops << 16;
+    const std::uint32_t hi = a.high | b.high << 16;
     if (stops != 0) {
       // Bytes past `e` may count as high: the text then has no end, which
       // fails the record whatever its check says.
@@ -88,6 +100,35 @@ const char* textEnd(const char* t, const char* e, bool& high) {
     if (c >= 0x80) high = true;
   }
   return e;
+#endif
+}
+
+// Whether the text at `t` ends `n` bytes on, before `e`: whether textEnd
+// would give `t + n`. Sets `high` as textEnd does when it holds.
+//
+// A record's texts are often as long as the same record's before: those of
+// a fixed form (an identifier, a time stamp) always. Checking a guess
+// rather than looking for the end lets the next text's place be known
+// before this one's end is found, so that the texts of a record are looked
+// at side by side rather than one after another.
+[[gnu::always_inline]] inline bool endsAt(const char* t, const char* e, std::size_t n, bool& high) {
+#if defined(__SSE2__)
+  if (n >= 64 || static_cast<std::size_t>(e - t) <= n) return false;
+  std::uint64_t stops = 0;
+  std::uint64_t hi = 0;
+  for (std::size_t k = 0; k <= n; k += 16) {
+    const Bits b = bitsAt(t + k);
+    stops |= std::uint64_t{b.stops} << k;
+    hi |= std::uint64_t{b.high} << k;
+  }
+  // The bit of the end, and none before it.
+  const std::uint64_t at = std::uint64_t{1} << n;
+  if ((stops & (at | (at - 1))) != at) return false;
+  if ((hi & (at - 1)) != 0) high = true;
+  return true;
+#else
+  (void)t, (void)e, (void)n, (void)high;
+  return false;
 #endif
 }
 
@@ -135,13 +176,17 @@ bool PlainRecordReader::read(std::string_view slice, std::vector<LogLine>& out) 
   }
 }
 
-bool PlainRecordReader::asLast(const char*& s, const char* e, LogLine& line) const {
-  const Layout& l = layout_;
+bool PlainRecordReader::asLast(const char*& s, const char* e, LogLine& line) {
+  Layout& l = layout_;
   if (l.texts < 0 || !matches(s, e, l.around[0])) return false;
   const char* t = s + l.around[0].size;
   for (int k = 0; k < l.texts; ++k) {
     bool high = false;
-    const char* end = textEnd(t, e, high);
+    const char* end = t + l.guess[k];
+    if (!endsAt(t, e, l.guess[k], high)) {
+      end = textEnd(t, e, high);
+      l.guess[k] = static_cast<std::size_t>(end - t);
+    }
     // What follows starts with the closing quote: it also tells whether the
     // text ended there.
     const Literal& after = l.around[k + 1];
@@ -214,7 +259,10 @@ bool PlainRecordReader::record(const char*& at, const char* e, LogLine& line) {
     std::memcpy(l.around[k].bytes, from, size);
     l.around[k].size = static_cast<std::uint8_t>(size);
     l.around[k].lanes = size >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << size) - 1;
-    if (k < texts) l.field[k] = fields[k];
+    if (k < texts) {
+      l.field[k] = fields[k];
+      l.guess[k] = static_cast<std::size_t>(closes[k] - opens[k] - 1);
+    }
   }
   l.texts = texts;
   return true;

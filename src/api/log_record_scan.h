@@ -33,9 +33,10 @@ const LogMember* logMemberNamed(const char* key);
 // order, with the same white space between them. So after reading a record
 // token by token, the reader keeps its layout (the bytes around its texts,
 // as they stand), and reads the next record as that layout with other texts
-// where it can: each text is found thirty-two bytes at a time, and the
-// bytes between two texts are compared at once. A record that differs is
-// read token by token, and its layout kept in turn.
+// where it can: each text's end is first looked for where the record
+// before had it, and else found thirty-two bytes at a time, and the bytes
+// between two texts are compared at once. A record that differs is read
+// token by token, and its layout kept in turn.
 class PlainRecordReader {
  public:
   // Reads `slice`, which must be followed by at least 64 readable bytes, as
@@ -67,6 +68,9 @@ class PlainRecordReader {
   struct Layout {
     Literal around[5];
     std::string_view LogLine::*field[4] = {};
+    // Each text's length in the record that set it, or in the last one
+    // where it differed: a guess at the next record's.
+    std::size_t guess[4] = {};
     int texts = -1;
   };
 
@@ -74,7 +78,7 @@ class PlainRecordReader {
   static bool matches(const char* t, const char* e, const Literal& l);
   // The record at `s` read as the layout kept, `s` then moved past its "}";
   // false when it is not laid out so.
-  bool asLast(const char*& s, const char* e, LogLine& line) const;
+  bool asLast(const char*& s, const char* e, LogLine& line);
   // The record at `s` read token by token, `s` then moved past its "}", and
   // its layout kept; false when it is not a record this reader takes.
   bool record(const char*& s, const char* e, LogLine& line);

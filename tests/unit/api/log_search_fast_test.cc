@@ -326,29 +326,36 @@ TEST(LogSearchFast, AgreesWithTheGeneralReaderAtEveryOffset) {
       {"\xed\xa0\x80", false},
       {"\xc0\xaf", false},
   };
+  // A message under 64 bytes and one over.
   for (const Probe& p : probes) {
-    for (std::size_t at = 0; at <= 70; ++at) {
-      std::string message = std::string(at, 'a') + p.raw + std::string(70 - at, 'b');
-      const std::string record =
-          R"({"instance_id":"i-1","message":")" + message + R"(","type":"stdout"})";
-      // The text in records read token by token, and in one read as laid
-      // out as the record before it.
-      for (const std::string& body :
-           {R"({"records":[)" + record + R"(,{"message":")" + message + R"("}]})",
-            R"({"records":[{"instance_id":"i-0","message":"m","type":"stdout"},)" + record +
-                "]}"}) {
-        std::vector<std::string> quick;
-        const bool took = fast(body, quick);
-        EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
-        Json j;
-        Error parsed = parseJsonValue(body, j);
-        EXPECT_EQ(static_cast<bool>(parsed), !p.plain) << testing::PrintToString(body);
-        if (!took || parsed) continue;
-        LogSearchRet general;
-        Decoder d;
-        readJson(d, j, general);
-        ASSERT_FALSE(d.err());
-        EXPECT_EQ(quick, flat(general)) << testing::PrintToString(body);
+    for (std::size_t length : {40, 70}) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string message = std::string(at, 'a') + p.raw + std::string(length - at, 'b');
+        const std::string record =
+            R"({"instance_id":"i-1","message":")" + message + R"(","type":"stdout"})";
+        auto after = [&record](const std::string& before) {
+          return R"({"records":[{"instance_id":"i-0","message":")" + before +
+                 R"(","type":"stdout"},)" + record + "]}";
+        };
+        // The text in records read token by token; in one read as laid out
+        // as the record before it; and in one whose texts are as long as
+        // those of the record before, but for the probe.
+        for (const std::string& body :
+             {R"({"records":[)" + record + R"(,{"message":")" + message + R"("}]})", after("m"),
+              after(std::string(length + 1, 'c'))}) {
+          std::vector<std::string> quick;
+          const bool took = fast(body, quick);
+          EXPECT_EQ(took, p.plain) << testing::PrintToString(body);
+          Json j;
+          Error parsed = parseJsonValue(body, j);
+          EXPECT_EQ(static_cast<bool>(parsed), !p.plain) << testing::PrintToString(body);
+          if (!took || parsed) continue;
+          LogSearchRet general;
+          Decoder d;
+          readJson(d, j, general);
+          ASSERT_FALSE(d.err());
+          EXPECT_EQ(quick, flat(general)) << testing::PrintToString(body);
+        }
       }
     }
   }
