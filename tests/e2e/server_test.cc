@@ -2,10 +2,13 @@
 // start, the users read again on SIGHUP, and the metrics Prometheus reads.
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "klumoctl_user.h"
 #include "signed_http.h"
@@ -214,20 +217,33 @@ TEST(Server, MetricsThatPromtoolReads) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 421);
 
+  const std::vector<std::string> counts = {
+      "lumod_requests_total{route=\"GET /v1/regions\",status=\"200\"} 1\n",
+      "lumod_requests_total{route=\"POST /v1/evons\",status=\"200\"} 1\n",
+      "lumod_requests_total{route=\"POST /v1/evons/*/deployments\",status=\"200\"} 1\n",
+      "lumod_requests_total{route=\"GET /v1/evons\",status=\"401\"} 1\n",
+      "lumod_requests_total{route=\"none\",status=\"421\"} 1\n",
+      "lumod_request_duration_seconds_count{route=\"POST /v1/evons\"} 1\n",
+      "lumod_instances{state=\"running\"} 2\n",
+  };
+  auto holdsAll = [&counts](const std::string& body) {
+    return std::all_of(counts.begin(), counts.end(), [&body](const std::string& line) {
+      return body.find(line) != std::string::npos;
+    });
+  };
+  // A request is counted once its answer is written, which the client may
+  // see first: the page is read again until the last one is in.
   httplib::Client scraper("127.0.0.1", metricsPort);
   auto page = scraper.Get("/metrics");
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       page && !holdsAll(page->body) && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    page = scraper.Get("/metrics");
+  }
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
-  for (const char* line : {
-           "lumod_requests_total{route=\"GET /v1/regions\",status=\"200\"} 1\n",
-           "lumod_requests_total{route=\"POST /v1/evons\",status=\"200\"} 1\n",
-           "lumod_requests_total{route=\"POST /v1/evons/*/deployments\",status=\"200\"} 1\n",
-           "lumod_requests_total{route=\"GET /v1/evons\",status=\"401\"} 1\n",
-           "lumod_requests_total{route=\"none\",status=\"421\"} 1\n",
-           "lumod_request_duration_seconds_count{route=\"POST /v1/evons\"} 1\n",
-           "lumod_instances{state=\"running\"} 2\n",
-       }) {
+  for (const std::string& line : counts) {
     EXPECT_NE(page->body.find(line), std::string::npos) << line << page->body;
   }
   std::string file = lumod.scratchDir() + "/metrics.txt";
