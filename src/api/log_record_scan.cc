@@ -182,8 +182,10 @@ bool PlainRecordReader::asLast(const char*& s, const char* e, LogLine& line) {
   const char* t = s + l.around[0].size;
   for (int k = 0; k < l.texts; ++k) {
     bool high = false;
-    const char* end = t + l.guess[k];
-    if (!endsAt(t, e, l.guess[k], high)) {
+    const char* end = nullptr;
+    if (endsAt(t, e, l.guess[k], high)) {
+      end = t + l.guess[k];
+    } else {
       end = textEnd(t, e, high);
       l.guess[k] = static_cast<std::size_t>(end - t);
     }
