@@ -134,8 +134,12 @@ void LogTextBuilder::expect(std::size_t bytes) {
   reserve(form_ == LogForm::Simple ? bytes : bytes + bytes / 4);
 }
 
+bool LogTextBuilder::inPlace(const api::LogLine& line) const {
+  return toAlign_.empty() && (line.Plain || !needsAligning(line, form_));
+}
+
 void LogTextBuilder::add(const api::LogLine& line) {
-  if (toAlign_.empty() && (line.Plain || !needsAligning(line, form_))) {
+  if (inPlace(line)) {
     if (form_ == LogForm::Simple) {
       t_ += line.Message;
       t_ += '\n';
@@ -152,11 +156,10 @@ void LogTextBuilder::addAll(std::span<const api::LogLine> lines) {
   // The simple lines that go in place are copied into room made for all of
   // them at once: for a message of some tens of bytes, two appends cost more
   // than its copy.
-  if (form_ == LogForm::Simple && toAlign_.empty()) {
+  if (form_ == LogForm::Simple) {
     std::size_t n = 0;
     std::size_t size = 0;
-    for (; n < lines.size() && (lines[n].Plain || !needsAligning(lines[n], form_)); ++n)
-      size += lines[n].Message.size() + 1;
+    for (; n < lines.size() && inPlace(lines[n]); ++n) size += lines[n].Message.size() + 1;
     if (n > 0) {
       const std::size_t at = t_.size();
       t_.resize(at + size);

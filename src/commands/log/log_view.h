@@ -63,6 +63,10 @@ class LogTextBuilder final : public api::LineSink {
   void reserve(std::size_t bytes);
 
  private:
+  // Whether `line` goes straight into the listing: nothing before it needs
+  // aligning, and nor does it.
+  bool inPlace(const api::LogLine& line) const;
+
   LogForm form_;
   // The lines before the first that needs aligning.
   std::string t_;
