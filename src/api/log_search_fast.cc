@@ -20,9 +20,9 @@ namespace od = simdjson::ondemand;
 // left to the general reader.
 constexpr int kTries = 8;
 // What the window makes room for before a read, at the least: a piece of
-// the transfer. A read takes all the room there is, so that the pieces the
-// transfer hands over at once go straight in rather than through its own
-// buffer, copied twice.
+// the transfer. A read takes all the room there is: the transfer fills it
+// before it pauses, so the window is filled, and the transfer resumed, less
+// often.
 constexpr std::size_t kRead = http::kReceivePiece;
 // The window's largest room, in slices. What is left of the slices read is
 // moved back to its start when the room runs short; in a large window that

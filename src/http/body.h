@@ -10,9 +10,10 @@
 
 namespace klumo::http {
 
-// The most a response body hands over from the network at a time. A reader
-// that asks for at least this much gets each piece straight into its room;
-// one that asks for less has the rest kept and copied again.
+// The most a response body takes from the network at a time. What arrives
+// while a reader waits goes straight into its room; once the room is full
+// the transfer pauses, and only what did not fit of the last piece is kept
+// and copied again. A reader with more room waits less often.
 constexpr size_t kReceivePiece = 256 * 1024;
 
 class Body {
